@@ -1,0 +1,25 @@
+// Composition of statements at run time: printf-style into a text that grows
+// as needed (a statement is never cut), and stored texts as SQL literals.
+#pragma once
+
+#include <string>
+
+namespace upgrade {
+
+#if defined(__GNUC__)
+#define UPGRADE_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define UPGRADE_PRINTF_FORMAT(fmt, args)
+#endif
+
+// printf-style composition; "%f" gives six digits after the decimal point.
+std::string Compose(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
+
+// A stored text as an SQL string literal: between single quotes, every single
+// quote inside doubled. A NULL text (null pointer) becomes the keyword NULL.
+std::string SqlLiteral(const char* text);
+
+inline constexpr const char kBeginTransaction[] = "Begin Transaction;";
+inline constexpr const char kCommitTransaction[] = "Commit Transaction;";
+
+}  // namespace upgrade

@@ -1,0 +1,38 @@
+#include "chains/main/main_chain.h"
+
+#include <cstdio>
+
+#include "chains/common/console.h"
+#include "chains/common/run_steps.h"
+#include "chains/common/sql_text.h"
+#include "chains/main/steps.h"
+#include "driver/connection_slots.h"
+#include "platform/platform.h"
+
+namespace upgrade {
+
+const std::vector<Step>& MainChainSteps() {
+    static const std::vector<Step> steps = [] {
+        std::vector<Step> all = MainStepsFrom31To90();
+        for (auto range : {MainStepsFrom91To144, MainStepsFrom145To200}) {
+            std::vector<Step> more = range();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }();
+    return steps;
+}
+
+void RunMainChain(int32_t startVersion) {
+    PrintMessage("软件正在操作,请勿关闭!\n");
+    RunSteps(MainChainSteps(), startVersion, [](Target target) -> DbConnection& {
+        return target == Target::Arbitrage ? ArbitrageDatabase() : MainDatabase();
+    });
+    const std::string stamp = Compose("update verinfo set dbversion=%d;", kMainDatabaseVersion);
+    if (MainDatabase().Execute(stamp.c_str()) != 0) PrintMessage("Save db version fail.");
+    PrintMessage("Execute Finished!");
+    std::fflush(stdout);
+    platform::PauseMilliseconds(2000);
+}
+
+}  // namespace upgrade

@@ -1,0 +1,20 @@
+// Binding the client's database library and its factory at run time.
+#pragma once
+
+#include <string>
+
+#include "driver/vemradb.h"
+
+namespace upgrade {
+
+inline constexpr const char kLibraryFile[] = "vemradb.dll";
+
+struct LibraryBinding {
+    CreateVemraDBFunction factory = nullptr;
+    // When binding failed: one line saying what happened, naming the file.
+    std::string failure;
+};
+
+LibraryBinding BindLibrary();
+
+}  // namespace upgrade

@@ -1,0 +1,54 @@
+#include "driver/upgrade_run.h"
+
+#include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/main/main_chain.h"
+#include "driver/connection_slots.h"
+#include "driver/start_version.h"
+
+namespace upgrade {
+namespace {
+
+constexpr int kMode = 1;
+constexpr int kOpenExisting = 2;
+constexpr int kOpenOrCreate = 6;
+
+void OpenWithRetry(DbConnection& connection, const char* fileName) {
+    if (connection.Open(fileName, kMode, kOpenExisting) != 0) {
+        connection.Open(fileName, kMode, kOpenOrCreate);
+    }
+}
+
+}  // namespace
+
+bool RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments) {
+    DbConnection* main = factory();
+    if (main == nullptr) return false;
+    SetMainDatabase(main);
+    OpenWithRetry(*main, kMainDatabaseFile);
+    DbConnection* firstArbitrage = factory();
+    if (firstArbitrage == nullptr) {
+        main->Close();
+        SetMainDatabase(nullptr);
+        return false;
+    }
+    SetArbitrageDatabase(firstArbitrage);
+    OpenWithRetry(*firstArbitrage, kArbitrageDatabaseFile);
+
+    const int32_t startVersion = argumentCount == 1 ? ParseStartVersion(arguments[0]) : ReadStartVersion();
+    RunMainChain(startVersion);
+
+    firstArbitrage->Close();
+    DbConnection* arbitrage = factory();
+    SetArbitrageDatabase(arbitrage);
+    if (arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kMode, kOpenExisting) == 0) {
+        RunArbitrageChain();
+    }
+
+    main->Close();
+    if (arbitrage != nullptr) arbitrage->Close();
+    SetMainDatabase(nullptr);
+    SetArbitrageDatabase(nullptr);
+    return arbitrage != nullptr;
+}
+
+}  // namespace upgrade

@@ -1,0 +1,60 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// "vemradb.dll" is bound as "libvemradb.so".
+std::string SharedObjectName(const std::string& windowsFileName) {
+    std::string stem = windowsFileName;
+    const std::string dll = ".dll";
+    if (stem.size() > dll.size() && stem.compare(stem.size() - dll.size(), dll.size(), dll) == 0) {
+        stem.resize(stem.size() - dll.size());
+    }
+    return "lib" + stem + ".so";
+}
+
+std::string ExecutableDirectory() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    const std::string executable(path, static_cast<size_t>(length));
+    return executable.substr(0, executable.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+Library LoadLibraryByName(const char* windowsFileName) {
+    Library library;
+    const std::string name = SharedObjectName(windowsFileName);
+    for (const std::string& directory : {ExecutableDirectory(), std::string("./")}) {
+        if (directory.empty()) continue;
+        library.path = directory + name;
+        library.handle = dlopen(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library.handle != nullptr) {
+            library.error.clear();
+            return library;
+        }
+        const char* error = dlerror();
+        // The first directory's message is kept unless the second says more.
+        if (library.error.empty() && error != nullptr) library.error = error;
+    }
+    return library;
+}
+
+void* FindExport(Library& library, const char* name) {
+    dlerror();
+    void* address = dlsym(library.handle, name);
+    if (address == nullptr) {
+        const char* error = dlerror();
+        library.error = error != nullptr ? error : "no such export";
+    }
+    return address;
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "tests/support/recording_db.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace testing_db {
+namespace {
+
+// A cursor over scripted rows, reading columns with SQLite's conversions.
+class RecordingResultSet final : public DbResultSet {
+public:
+    RecordingResultSet(RecordingDb& owner, const std::vector<Row>& rows) : owner_(owner), rows_(rows) {}
+
+    void Unused0() override {}
+    void Unused1() override {}
+    bool IsEof() override { return position_ >= rows_.size(); }
+    int GetInt(int column) override {
+        const Cell* cell = At(column);
+        if (cell == nullptr) return 0;
+        if (const auto* i = std::get_if<int64_t>(cell)) return static_cast<int>(*i);
+        if (const auto* d = std::get_if<double>(cell)) return std::isfinite(*d) ? static_cast<int>(*d) : 0;
+        if (const auto* s = std::get_if<std::string>(cell)) return std::atoi(s->c_str());
+        return 0;
+    }
+    const char* GetString(int column) override {
+        const Cell* cell = At(column);
+        if (cell == nullptr || std::holds_alternative<std::monostate>(*cell)) return nullptr;
+        if (const auto* s = std::get_if<std::string>(cell)) return s->c_str();
+        if (const auto* i = std::get_if<int64_t>(cell)) text_ = std::to_string(*i);
+        if (const auto* d = std::get_if<double>(cell)) text_ = std::to_string(*d);
+        return text_.c_str();
+    }
+    double GetDouble(int column) override {
+        const Cell* cell = At(column);
+        if (cell == nullptr) return 0.0;
+        if (const auto* i = std::get_if<int64_t>(cell)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(cell)) return *d;
+        if (const auto* s = std::get_if<std::string>(cell)) return std::atof(s->c_str());
+        return 0.0;
+    }
+    void Unused6() override {}
+    void MoveNext() override {
+        if (position_ < rows_.size()) ++position_;
+    }
+    void Release() override {
+        owner_.CursorReleased();
+        delete this;
+    }
+
+private:
+    ~RecordingResultSet() = default;
+    const Cell* At(int column) const {
+        if (position_ >= rows_.size() || column < 0 || static_cast<size_t>(column) >= rows_[position_].size()) {
+            return nullptr;
+        }
+        return &rows_[position_][static_cast<size_t>(column)];
+    }
+
+    RecordingDb& owner_;
+    std::vector<Row> rows_;
+    size_t position_ = 0;
+    std::string text_;
+};
+
+RecordingFactory* installed = nullptr;
+
+}  // namespace
+
+std::vector<std::string> CallLog::Statements(const std::string& connection) const {
+    std::vector<std::string> statements;
+    for (const Call& call : calls) {
+        if ((call.operation == "Execute" || call.operation == "Query") &&
+            (connection.empty() || call.connection == connection)) {
+            statements.push_back(call.text);
+        }
+    }
+    return statements;
+}
+
+bool RecordingDb::Fails(const std::string& statement) const {
+    return std::find(failing_.begin(), failing_.end(), statement) != failing_.end() ||
+           (failWhen_ && failWhen_(statement));
+}
+
+int RecordingDb::Open(const char* fileName, int mode, int flags) {
+    log_.calls.push_back({name_, "Open", std::string(fileName) + "," + std::to_string(mode) + "," + std::to_string(flags)});
+    return std::find(failingOpenFlags_.begin(), failingOpenFlags_.end(), flags) != failingOpenFlags_.end() ? 1 : 0;
+}
+
+int RecordingDb::Execute(const char* statement) {
+    log_.calls.push_back({name_, "Execute", statement});
+    return Fails(statement) ? 1 : 0;
+}
+
+int RecordingDb::Query(const char* statement, DbResultSet** cursor) {
+    log_.calls.push_back({name_, "Query", statement});
+    if (Fails(statement)) return 1;
+    if (std::find(noCursor_.begin(), noCursor_.end(), statement) != noCursor_.end()) return 0;
+    const auto scripted = queries_.find(statement);
+    static const std::vector<Row> none;
+    *cursor = new RecordingResultSet(*this, scripted != queries_.end() ? scripted->second : none);
+    ++openCursors_;
+    return 0;
+}
+
+void RecordingDb::Close() {
+    log_.calls.push_back({name_, "Close", ""});
+    closed_ = true;
+}
+
+RecordingDb& RecordingFactory::Add(const std::string& name) {
+    connections.push_back(std::make_unique<RecordingDb>(name, log));
+    return *connections.back();
+}
+
+void RecordingFactory::Install() { installed = this; }
+
+DbConnection* RecordingFactory::Create() {
+    if (installed == nullptr || installed->handedOut >= installed->connections.size()) return nullptr;
+    return installed->connections[installed->handedOut++].get();
+}
+
+}  // namespace testing_db

@@ -1,0 +1,102 @@
+// A recording double of the database library: connections whose statements
+// succeed or fail as a test scripts them, whose queries give scripted rows,
+// and which log every call, with the connection's name, in one shared log.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "driver/vemradb.h"
+
+namespace testing_db {
+
+// One column value: NULL, an integer, a double or a text (GBK bytes).
+using Cell = std::variant<std::monostate, int64_t, double, std::string>;
+using Row = std::vector<Cell>;
+inline const Cell Null{};
+
+struct Call {
+    std::string connection;  // the connection's name
+    std::string operation;   // "Open", "Execute", "Query", "Close"
+    std::string text;        // the statement, or for Open "name,mode,flags"
+    bool operator==(const Call&) const = default;
+};
+
+// The log every connection of one test writes to.
+struct CallLog {
+    std::vector<Call> calls;
+    // Only the statements sent (Execute and Query), in order.
+    std::vector<std::string> Statements(const std::string& connection = "") const;
+};
+
+class RecordingDb final : public DbConnection {
+public:
+    RecordingDb(std::string name, CallLog& log) : name_(std::move(name)), log_(log) {}
+
+    // Scripting.
+    void FailOpen(int flags) { failingOpenFlags_.push_back(flags); }
+    void Fail(const std::string& statement) { failing_.push_back(statement); }
+    void FailWhen(std::function<bool(const std::string&)> predicate) { failWhen_ = std::move(predicate); }
+    void FailEverything() {
+        FailWhen([](const std::string&) { return true; });
+    }
+    void Rows(const std::string& query, std::vector<Row> rows) { queries_[query] = std::move(rows); }
+    // A query that gives 0 but no cursor.
+    void NoCursor(const std::string& query) { noCursor_.push_back(query); }
+
+    const std::string& name() const { return name_; }
+    bool closed() const { return closed_; }
+    // Cursors handed out and not yet released.
+    int openCursors() const { return openCursors_; }
+
+    int Open(const char* fileName, int mode, int flags) override;
+    void Unused1() override {}
+    void Unused2() override {}
+    int Execute(const char* statement) override;
+    int Query(const char* statement, DbResultSet** cursor) override;
+    void Unused5() override {}
+    void Unused6() override {}
+    void Unused7() override {}
+    void Unused8() override {}
+    void Close() override;
+
+    void CursorReleased() { --openCursors_; }
+
+private:
+    bool Fails(const std::string& statement) const;
+
+    std::string name_;
+    CallLog& log_;
+    std::vector<int> failingOpenFlags_;
+    std::vector<std::string> failing_;
+    std::function<bool(const std::string&)> failWhen_;
+    std::map<std::string, std::vector<Row>> queries_;
+    std::vector<std::string> noCursor_;
+    bool closed_ = false;
+    int openCursors_ = 0;
+};
+
+// A factory that hands out scripted connections in order; the test scripts
+// each one before the run and reads them afterwards.
+class RecordingFactory {
+public:
+    // The connections the driver receives, in order: main, first arbitrage,
+    // second arbitrage.
+    RecordingDb& Add(const std::string& name);
+    // The library's factory, as the driver calls it.
+    static DbConnection* Create();
+    // Makes this factory the one `Create` draws from.
+    void Install();
+
+    CallLog log;
+    std::vector<std::unique_ptr<RecordingDb>> connections;
+    size_t handedOut = 0;
+};
+
+}  // namespace testing_db

@@ -1,0 +1,169 @@
+#include "tests/support/sample_databases.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/vemradb.h"
+#include "tests/support/gbk.h"
+
+VEMRADB_EXPORT DbConnection* CreateVemraDB();
+
+namespace testing_db {
+namespace fs = std::filesystem;
+namespace {
+
+// A connection of the stand-in library to an existing file, closed with the
+// object.
+class OpenDatabase {
+public:
+    explicit OpenDatabase(const fs::path& file, int flags = 2) : db_(CreateVemraDB()) {
+        if (db_->Open(file.c_str(), 1, flags) != 0) {
+            db_->Close();
+            throw std::runtime_error("cannot open " + file.string());
+        }
+    }
+    ~OpenDatabase() { db_->Close(); }
+    DbConnection* operator->() { return db_; }
+
+private:
+    DbConnection* db_;
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Trimmed(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string ReadPipe(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(count));
+    close(fd);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FixtureStatements(const std::string& fixture) {
+    std::istringstream script(ReadFile(fs::path(DBUPGRADE_FIXTURES_DIR) / (fixture + ".sql")));
+    std::vector<std::string> statements;
+    std::string statement;
+    for (std::string line; std::getline(script, line);) {
+        const std::string trimmed = Trimmed(line);
+        if (statement.empty() && (trimmed.empty() || trimmed.rfind("--", 0) == 0)) continue;
+        statement += line;
+        statement += '\n';
+        if (!trimmed.empty() && trimmed.back() == ';') {
+            statements.push_back(Gbk(statement));
+            statement.clear();
+        }
+    }
+    if (!Trimmed(statement).empty()) throw std::runtime_error(fixture + ": statement without final ';'");
+    return statements;
+}
+
+void BuildDatabase(const fs::path& file, const std::string& fixture) {
+    fs::remove(file);
+    OpenDatabase db(file, 6);
+    for (const std::string& statement : FixtureStatements(fixture)) {
+        ASSERT_EQ(db->Execute(statement.c_str()), 0) << fixture << ": " << Utf8(statement);
+    }
+}
+
+std::vector<TextRow> QueryRows(const fs::path& file, const std::string& query, int columns) {
+    OpenDatabase db(file);
+    DbResultSet* cursor = nullptr;
+    if (db->Query(query.c_str(), &cursor) != 0 || cursor == nullptr) {
+        throw std::runtime_error("query failed: " + Utf8(query));
+    }
+    std::vector<TextRow> rows;
+    for (; !cursor->IsEof(); cursor->MoveNext()) {
+        TextRow row;
+        for (int column = 0; column < columns; ++column) {
+            const char* text = cursor->GetString(column);
+            row.push_back(text != nullptr ? std::optional<std::string>(text) : std::nullopt);
+        }
+        rows.push_back(std::move(row));
+    }
+    cursor->Release();
+    return rows;
+}
+
+int ExecuteOn(const fs::path& file, const std::string& statement) {
+    OpenDatabase db(file);
+    return db->Execute(statement.c_str());
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::random_device seed;
+    const std::string name = "dbupgrade-test-" + std::to_string(getpid()) + "-" + std::to_string(seed());
+    path_ = fs::temp_directory_path() / name;
+    fs::create_directories(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, bool libraryBeside) {
+    const fs::path tool = directory / "dbupgrade";
+    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
+    const fs::path library = directory / fs::path(DBUPGRADE_LIBRARY).filename();
+    if (libraryBeside) {
+        fs::copy_file(DBUPGRADE_LIBRARY, library, fs::copy_options::overwrite_existing);
+    } else {
+        fs::remove(library);
+    }
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ToolRun run;
+    // The tool prints little on standard error; read it after the output.
+    run.output = ReadPipe(out[0]);
+    run.errors = ReadPipe(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void BuildSampleDatabases(const fs::path& directory) {
+    BuildDatabase(directory / "vemradb.dat", "main_v30");
+    BuildDatabase(directory / "VarUruzuvozi.dat", "arbitrage_initial");
+}
+
+}  // namespace testing_db

@@ -1,0 +1,61 @@
+// Sample databases for the tests: SQLite files built from the fixture scripts
+// under tests/fixtures, read back through the stand-in library, and runs of
+// the real dbupgrade on them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_db {
+
+// A fixture script's statements, converted to GBK: each statement ends with
+// ";" at the end of a line; lines starting with "--" are comments.
+std::vector<std::string> FixtureStatements(const std::string& fixture);
+
+// Builds `file` from the fixture script tests/fixtures/<fixture>.sql (UTF-8,
+// stored as GBK like the client's own texts). Fails the test on a statement
+// the engine refuses.
+void BuildDatabase(const std::filesystem::path& file, const std::string& fixture);
+
+// The rows of `query` on `file`, its first `columns` columns read as text
+// (GBK bytes); std::nullopt for NULL.
+using TextRow = std::vector<std::optional<std::string>>;
+std::vector<TextRow> QueryRows(const std::filesystem::path& file, const std::string& query, int columns);
+
+// Runs `statement` on `file`; gives the library's result.
+int ExecuteOn(const std::filesystem::path& file, const std::string& statement);
+
+// A fresh directory under the system's temporary directory, removed with
+// the object.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ToolRun {
+    int exitStatus = -1;
+    std::string output;  // standard output, bytes as printed
+    std::string errors;  // standard error
+};
+
+// Runs the built dbupgrade in `directory` with `arguments`. With
+// `libraryBeside`, a copy of the built library is put beside a copy of the
+// tool in the directory, as on the client's machine.
+ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments = {},
+                bool libraryBeside = true);
+
+// Builds the two old-version sample databases (main database at version 30,
+// arbitrage database before its chain) in `directory`.
+void BuildSampleDatabases(const std::filesystem::path& directory);
+
+}  // namespace testing_db
