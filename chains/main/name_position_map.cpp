@@ -4,19 +4,18 @@
 
 namespace upgrade {
 
-std::optional<NamePositions> ReadNamePositions(DbConnection& connection, const char* query, const char* markedName,
-                                               int& markedIdx) {
-    NamePositions positions;
+std::optional<NamePositions> ReadNamePositions(DbConnection& connection, const char* query,
+                                               std::string_view markedName) {
+    NamePositions layout;
     const bool read = ForEachRow(connection, query, [&](DbResultSet& row) {
-        const char* text = row.GetString(0);
-        if (text == nullptr) return;
-        const std::string name = text;
+        const char* name = row.GetString(0);
+        if (name == nullptr) return;
         const int idx = row.GetInt(1);
-        positions.emplace(name, idx);
-        if (name == markedName) markedIdx = idx;
+        layout.positions.try_emplace(name, idx);
+        if (name == markedName) layout.marked = idx;
     });
     if (!read) return std::nullopt;
-    return positions;
+    return layout;
 }
 
 }  // namespace upgrade
