@@ -64,11 +64,13 @@ std::string FuzzedRows::NextText() {
     std::string text;
     const int pieces = data_.ConsumeIntegralInRange<int>(0, 6);
     for (int i = 0; i < pieces; ++i) {
-        switch (data_.ConsumeIntegralInRange<int>(0, 3)) {
+        switch (data_.ConsumeIntegralInRange<int>(0, 7)) {
             case 0:
+            case 1:
+            case 2:
                 text += data_.PickValueInArray(kFragments);
                 break;
-            case 1:
+            case 3:
                 text += std::string(data_.ConsumeIntegralInRange<size_t>(0, 10000), 'x');
                 break;
             default:

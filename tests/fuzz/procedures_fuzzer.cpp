@@ -188,8 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     kTargets[target].procedure();
 
-    std::set<std::string> values = rows.texts();
-    values.insert(baseline.literals.begin(), baseline.literals.end());
     for (const testing_db::Call& call : connections.log.calls) {
         if (call.operation != "Execute" && call.operation != "Query") continue;
         StatementChecker& checker = call.connection == "main" ? *checkers.main : *checkers.arbitrage;
@@ -197,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             checker.Apply(call.text);
             continue;
         }
-        const std::string problem = checker.Check(call.text, values);
+        const std::string problem = checker.Check(call.text, rows.texts(), baseline.literals);
         if (!problem.empty()) Fail(call.connection, call.text, problem);
     }
     if (connections.main.openCursors() != 0 || connections.arbitrage.openCursors() != 0) {

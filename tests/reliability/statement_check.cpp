@@ -99,12 +99,13 @@ void StatementChecker::Apply(const std::string& statement) {
     sqlite3_exec(db_, statement.c_str(), nullptr, nullptr, nullptr);
 }
 
-std::string StatementChecker::Check(const std::string& statement, const std::set<std::string>& values) {
+std::string StatementChecker::Check(const std::string& statement, const std::set<std::string>& values,
+                                    const std::set<std::string>& fixedTexts) {
     const StatementTokens tokens = TokenizeStatement(statement);
     if (tokens.unterminated) return "unterminated quote";
     if (tokens.comment) return "comment";
     for (const std::string& literal : tokens.literals) {
-        if (values.count(literal) == 0) return "literal '" + literal + "' is none of the values given";
+        if (values.count(literal) == 0 && fixedTexts.count(literal) == 0) return "literal '" + literal + "' is none of the values given";
     }
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;

@@ -35,8 +35,10 @@ public:
     // Runs a fixed statement of a procedure, whatever it gives.
     void Apply(const std::string& statement);
     // Checks a composed statement and runs it; gives what is wrong with it,
-    // or an empty text. `values` are the texts it may carry as literals.
-    std::string Check(const std::string& statement, const std::set<std::string>& values);
+    // or an empty text. The texts it may carry as literals are those of
+    // `values` and of `fixedTexts`.
+    std::string Check(const std::string& statement, const std::set<std::string>& values,
+                      const std::set<std::string>& fixedTexts);
     // Back to the schema alone.
     void Reset();
 
