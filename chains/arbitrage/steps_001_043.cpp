@@ -170,6 +170,7 @@ std::vector<Step> ArbitrageSteps() {
             "alter table HedgingStrategyOrderInfo add AccountId2 varchar(100) default '';",
             "alter table HedgingStrategyOrderInfo add nHuhuan INTEGER Default 0;",
         }},
+        // The combinations table here is the one step 32 created.
         {41, R1, {
             "alter table ArbitrageInstrumentInfo add UseAheadZone integer default 0;",
             "alter table ArbitrageInstrumentInfo add AheadZoneTick double default 0.00;",

@@ -22,7 +22,8 @@ public:
     // False when the query failed or gave no cursor.
     explicit operator bool() const { return cursor_ != nullptr; }
 
-    // Calls `visit` once per row, in order, then releases the cursor.
+    // Calls `visit` once per row, in order, then releases the cursor; does
+    // nothing when the query gave no cursor.
     void ForEach(const RowVisit& visit);
 
 private:
