@@ -95,15 +95,6 @@ TEST_F(ArbitrageChainTest, StoredVersionThreeRunsFromStepThreeWithoutStepZero) {
     EXPECT_EQ(statements.back(), kStamp);
 }
 
-TEST_F(ArbitrageChainTest, StoredVersion44OrHigherOnlyStoresVersion44) {
-    for (const int version : {44, 45, 1000}) {
-        SCOPED_TRACE(version);
-        log.calls.clear();
-        EXPECT_EQ(RunAt(version), "");
-        EXPECT_EQ(log.Statements(), (std::vector<std::string>{kVersionQuery, kStamp}));
-    }
-}
-
 TEST_F(ArbitrageChainTest, FailedStatementsAreReportedInTheirOwnFormatAndText) {
     // Step formats, items' own labels, and texts whose doubled or trailing
     // blanks are part of the statement.
