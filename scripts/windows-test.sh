@@ -30,18 +30,9 @@ finish() {
 }
 
 install_missing() {
-    local packages=()
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
-    [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
-    command -v wine >/dev/null || packages+=(wine)
-    command -v sqlite3 >/dev/null || packages+=(sqlite3)
-    command -v iconv >/dev/null || packages+=(libc-bin)
-    [ ${#packages[@]} -eq 0 ] && return
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing ${packages[*]}"
-    "${sudo[@]}" apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${packages[@]}" >/dev/null
+    local packages=(g++-mingw-w64-x86-64-posix wine64 wine)
+    command -v npm >/dev/null || packages+=(npm)
+    bash "$root/scripts/install-deps.sh" "${packages[@]}"
 }
 
 build() {
@@ -130,7 +121,7 @@ check_imports() {
 }
 
 install_missing || {
-    fail "installing the MinGW-w64, Wine and SQLite packages"
+    fail "installing the build, MinGW-w64 and Wine packages"
     finish
 }
 if build; then
