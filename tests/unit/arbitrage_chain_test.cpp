@@ -22,23 +22,12 @@ const std::string kStep2 = "alter table arpos add orderid integer;";
 const std::string kStep3 = "alter table arpos add direction integer;";
 const std::string kLastOfStep43 = "alter table AlgorithmOrder add InitialOrderNum integer default 0;";
 
-class ArbitrageChainTest : public ::testing::Test {
+class ArbitrageChainTest : public ::testing::Test, protected SlotDoubles {
 protected:
-    void SetUp() override {
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-    }
-    void TearDown() override {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
-    }
-
     // Runs the chain on an arbitrage database at `version`; gives its output.
     std::string RunAt(int version) {
         arbitrage.Rows(kVersionQuery, {{int64_t{version}}});
-        testing::internal::CaptureStdout();
-        upgrade::RunArbitrageChain();
-        return testing::internal::GetCapturedStdout();
+        return Printed(upgrade::RunArbitrageChain);
     }
 
     bool Sent(const std::string& statement) const {
@@ -46,9 +35,6 @@ protected:
         return std::find(statements.begin(), statements.end(), statement) != statements.end();
     }
 
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
 };
 
 TEST_F(ArbitrageChainTest, OnlyStepsZeroToThreeKeepVersion44FromBeingStored) {

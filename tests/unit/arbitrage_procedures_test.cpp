@@ -19,23 +19,10 @@ const std::string kBegin = "Begin Transaction;";
 const std::string kCommit = "Commit Transaction;";
 const std::string kRollback = "Rollback Transaction;";
 
-class ArbitrageProcedureTest : public ::testing::Test {
+class ArbitrageProcedureTest : public ::testing::Test, protected SlotDoubles {
 protected:
-    void SetUp() override {
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-    }
-    void TearDown() override {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
-    }
-
     // Runs `procedure`; gives what it printed.
-    std::string Run(void (*procedure)()) {
-        testing::internal::CaptureStdout();
-        procedure();
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string Run(void (*procedure)()) { return Printed(procedure); }
 
     Statements Sent() const { return log.Statements("arbitrage"); }
 
@@ -57,9 +44,6 @@ protected:
         return std::find(sent.begin(), sent.end(), kRollback) != sent.end();
     }
 
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
 };
 
 // Leg record backfill.
