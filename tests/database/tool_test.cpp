@@ -1,4 +1,9 @@
+// The real dbupgrade with the real stand-in library, in a directory of its
+// own as on the client's machine.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
@@ -6,12 +11,78 @@
 namespace {
 
 using namespace testing_db;
+namespace fs = std::filesystem;
 
-TEST(ToolTest, PlaceholderRuns) {
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string MainVersion(const fs::path& dir) {
+    return *QueryRows(dir / "vemradb.dat", "select dbversion from verinfo;", 1).at(0).at(0);
+}
+
+std::string ArbitrageVersion(const fs::path& dir) {
+    return *QueryRows(dir / "VarUruzuvozi.dat", "select ver from verInfo where idx=0;", 1).at(0).at(0);
+}
+
+// Databases newer than every step: only the frames of both chains run.
+void BuildCurrentDatabases(const fs::path& dir, int mainVersion, int arbitrageVersion) {
+    for (const auto& [file, statements] :
+         {std::pair<const char*, std::vector<std::string>>{
+              "vemradb.dat",
+              {"create table verinfo(dbversion integer, productver text);",
+               "insert into verinfo values(" + std::to_string(mainVersion) + ",'" + Gbk("客户端") + "');"}},
+          {"VarUruzuvozi.dat",
+           {"create table verInfo(idx integer PRIMARY KEY,ver integer);",
+            "insert into verInfo values(0," + std::to_string(arbitrageVersion) + ");"}}}) {
+        std::ofstream(dir / file).close();
+        for (const std::string& statement : statements) ASSERT_EQ(ExecuteOn(dir / file, statement), 0);
+    }
+}
+
+TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
+    ScratchDirectory dir;
+    BuildCurrentDatabases(dir.path(), 250, 60);
+    const ToolRun run = RunTool(dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.output, Gbk("dbversion: 250, product version: 客户端软件正在操作,请勿关闭!\nExecute Finished!"))
+        << Utf8(run.output);
+    EXPECT_EQ(MainVersion(dir.path()), "201");
+    EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
+}
+
+TEST(ToolTest, OneArgumentSetsTheStartVersionWithoutReadingIt) {
+    ScratchDirectory dir;
+    BuildCurrentDatabases(dir.path(), 150, 60);
+    const ToolRun run = RunTool(dir.path(), {"300"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
+    EXPECT_EQ(MainVersion(dir.path()), "201");
+}
+
+TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
     ScratchDirectory dir;
     BuildSampleDatabases(dir.path());
     const ToolRun run = RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(MainVersion(dir.path()), "201");
+    EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
+}
+
+TEST(ToolTest, MissingLibraryIsNamedAndNothingIsTouched) {
+    ScratchDirectory dir;
+    BuildCurrentDatabases(dir.path(), 30, 0);
+    const std::string before = FileBytes(dir / "vemradb.dat");
+    const ToolRun run = RunTool(dir.path(), {}, /*libraryBeside=*/false);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("Cannot load the database library"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("libvemradb.so"), std::string::npos) << run.errors;
+    EXPECT_EQ(FileBytes(dir / "vemradb.dat"), before);
+    EXPECT_FALSE(fs::exists(dir / "VarUruzuvozi.dat.journal"));
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// The frames of both chains over recording connections: messages, version
+// stamps, the pause, and the arbitrage chain's version bootstrap and success
+// flag. Versions above every step keep these tests apart from the tables.
+#include <gtest/gtest.h>
+
+#include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/main/main_chain.h"
+#include "driver/connection_slots.h"
+#include "tests/support/gbk.h"
+#include "tests/support/recorded_pause.h"
+#include "tests/support/recording_db.h"
+
+namespace {
+
+using testing_db::CallLog;
+using testing_db::Gbk;
+using testing_db::RecordingDb;
+
+constexpr char kVersionQuery[] = "select ver from verInfo where idx=0;";
+constexpr char kCreateVersionTable[] = "create table verInfo(idx integer PRIMARY KEY,ver integer);";
+constexpr char kInsertVersionRow[] = "insert into verInfo values(0,0);";
+constexpr char kCreateArpos[] =
+    "create table arpos(objid integer,instrument1 varchar(30),instrument2 varchar(30),buyvol1 integer,sellvol1 "
+    "integer,buyvol2 integer,sellvol2 integer,avgprice1 float,avgprice2 float);";
+constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
+
+struct Chains {
+    CallLog log;
+    RecordingDb main{"main", log};
+    RecordingDb arbitrage{"arbitrage", log};
+    Chains() {
+        upgrade::SetMainDatabase(&main);
+        upgrade::SetArbitrageDatabase(&arbitrage);
+    }
+    ~Chains() {
+        upgrade::SetMainDatabase(nullptr);
+        upgrade::SetArbitrageDatabase(nullptr);
+    }
+    std::string RunMain(int32_t version) {
+        testing::internal::CaptureStdout();
+        upgrade::RunMainChain(version);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string RunArbitrage() {
+        testing::internal::CaptureStdout();
+        upgrade::RunArbitrageChain();
+        return testing::internal::GetCapturedStdout();
+    }
+    std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
+};
+
+TEST(MainChainFrameTest, AboveEveryStepOnlyTheFrameRuns) {
+    Chains chains;
+    testing_db::RecordedPauses().clear();
+    EXPECT_EQ(chains.RunMain(201), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
+    EXPECT_EQ(chains.log.Statements(), std::vector<std::string>{"update verinfo set dbversion=201;"});
+    EXPECT_EQ(testing_db::RecordedPauses(), std::vector<unsigned>{2000});
+}
+
+TEST(MainChainFrameTest, FailedStampIsReportedWithoutTheStatement) {
+    Chains chains;
+    chains.main.FailEverything();
+    EXPECT_EQ(chains.RunMain(5000), Gbk("软件正在操作,请勿关闭!\nSave db version fail.Execute Finished!"));
+}
+
+TEST(ArbitrageChainFrameTest, StoredVersionAtOrAboveTheLastStepStampsOnly) {
+    for (int64_t stored : {44, 90}) {
+        Chains chains;
+        chains.arbitrage.Rows(kVersionQuery, {{stored}});
+        EXPECT_EQ(chains.RunArbitrage(), "");
+        EXPECT_EQ(chains.Sent(), (std::vector<std::string>{kVersionQuery, kArbitrageStamp})) << stored;
+        EXPECT_EQ(chains.arbitrage.openCursors(), 0);
+    }
+}
+
+// The version row bootstrap when the version cannot be read.
+TEST(ArbitrageChainFrameTest, VersionBootstrap) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        bool versionQueryFails;
+        std::vector<std::string> expectedStart;
+        std::string expectedOutputStart;
+    };
+    const Case cases[] = {
+        {"no version table", {}, true, {kVersionQuery, kCreateVersionTable, kInsertVersionRow, kCreateArpos}, ""},
+        {"create refused: no insert", {kCreateVersionTable}, true, {kVersionQuery, kCreateVersionTable, kCreateArpos},
+         std::string("Exesql fail. [") + kCreateVersionTable + "]"},
+        {"insert refused", {kInsertVersionRow}, true,
+         {kVersionQuery, kCreateVersionTable, kInsertVersionRow, kCreateArpos},
+         std::string("ExeSql fail. [") + kInsertVersionRow + "]"},
+        {"table without its row", {}, false, {kVersionQuery, kInsertVersionRow, kCreateArpos}, ""},
+    };
+    for (const Case& c : cases) {
+        Chains chains;
+        for (const std::string& statement : c.failing) chains.arbitrage.Fail(statement);
+        if (c.versionQueryFails) chains.arbitrage.Fail(kVersionQuery);
+        const std::string output = chains.RunArbitrage();
+        const auto sent = chains.Sent();
+        ASSERT_GE(sent.size(), c.expectedStart.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + c.expectedStart.size()), c.expectedStart)
+            << c.name;
+        EXPECT_EQ(output.rfind(c.expectedOutputStart, 0), 0u) << c.name << ": " << output;
+        EXPECT_EQ(sent.back(), kArbitrageStamp) << c.name;
+    }
+}
+
+TEST(ArbitrageChainFrameTest, FailedStepZeroClearsTheFlagButTheChainRunsOn) {
+    Chains chains;
+    chains.arbitrage.Rows(kVersionQuery, {{int64_t{0}}});
+    chains.arbitrage.Fail(kCreateArpos);
+    const std::string output = chains.RunArbitrage();
+    EXPECT_EQ(output.rfind(std::string("ExeSql fail. [") + kCreateArpos + "]", 0), 0u) << output;
+    const auto sent = chains.Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kArbitrageStamp), 0);
+}
+
+TEST(ArbitrageChainFrameTest, PositiveVersionPassesOverStepZero) {
+    Chains chains;
+    chains.arbitrage.Rows(kVersionQuery, {{int64_t{3}}});
+    chains.RunArbitrage();
+    const auto sent = chains.Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kCreateArpos), 0);
+}
+
+TEST(ArbitrageChainFrameTest, FailedStampIsReportedWithTheStatement) {
+    Chains chains;
+    chains.arbitrage.Rows(kVersionQuery, {{int64_t{44}}});
+    chains.arbitrage.Fail(kArbitrageStamp);
+    EXPECT_EQ(chains.RunArbitrage(), std::string("ExeSql fail.[") + kArbitrageStamp + "]");
+}
+
+}  // namespace

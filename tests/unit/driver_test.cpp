@@ -1,0 +1,174 @@
+// The driver over recording connections: the order of factory calls, opens
+// and closes, the start version, and the version line.
+#include <gtest/gtest.h>
+
+#include "chains/main/main_chain.h"
+#include "driver/start_version.h"
+#include "driver/upgrade_run.h"
+#include "tests/support/gbk.h"
+#include "tests/support/recorded_pause.h"
+#include "tests/support/recording_db.h"
+
+namespace {
+
+using testing_db::Call;
+using testing_db::Gbk;
+using testing_db::RecordingDb;
+using testing_db::RecordingFactory;
+
+constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
+constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
+
+struct DriverRun {
+    RecordingFactory factory;
+    RecordingDb& main = factory.Add("main");
+    RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
+    RecordingDb& arbitrage = factory.Add("arbitrage-2");
+
+    DriverRun() { factory.Install(); }
+
+    // Runs the upgrade with `arguments`, giving what it printed.
+    std::string Run(std::vector<const char*> arguments) {
+        testing::internal::CaptureStdout();
+        ok = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data());
+        return testing::internal::GetCapturedStdout();
+    }
+    // The first statement the main chain sent after the start version was
+    // known: a gated step's, or the version stamp when no step ran.
+    bool MainStepsRan() const {
+        const auto statements = factory.log.Statements("main");
+        for (const std::string& statement : statements) {
+            if (statement != kVersionQuery && statement != kMainStamp) return true;
+        }
+        return false;
+    }
+    bool ok = false;
+};
+
+TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("x")}});
+    run.Run({});
+    EXPECT_TRUE(run.ok);
+
+    std::vector<Call> lifecycle;
+    for (const Call& call : run.factory.log.calls) {
+        if (call.operation == "Open" || call.operation == "Close") lifecycle.push_back(call);
+    }
+    const std::vector<Call> expected{
+        {"main", "Open", "vemradb.dat,1,2"},
+        {"arbitrage-1", "Open", "VarUruzuvozi.dat,1,2"},
+        {"arbitrage-1", "Close", ""},
+        {"arbitrage-2", "Open", "VarUruzuvozi.dat,1,2"},
+        {"main", "Close", ""},
+        {"arbitrage-2", "Close", ""},
+    };
+    EXPECT_EQ(lifecycle, expected);
+    EXPECT_TRUE(run.factory.log.Statements("arbitrage-1").empty());
+    EXPECT_FALSE(run.factory.log.Statements("arbitrage-2").empty());
+    EXPECT_EQ(testing_db::RecordedPauses().back(), 2000u);
+}
+
+TEST(DriverTest, FailedOpenIsRetriedOnceWithCreateFlags) {
+    DriverRun run;
+    run.main.FailOpen(2);
+    run.main.FailOpen(6);
+    run.firstArbitrage.FailOpen(2);
+    run.Run({"300"});
+    std::vector<std::string> opens;
+    for (const Call& call : run.factory.log.calls) {
+        if (call.operation == "Open") opens.push_back(call.connection + " " + call.text);
+    }
+    EXPECT_EQ(opens, (std::vector<std::string>{"main vemradb.dat,1,2", "main vemradb.dat,1,6",
+                                               "arbitrage-1 VarUruzuvozi.dat,1,2", "arbitrage-1 VarUruzuvozi.dat,1,6",
+                                               "arbitrage-2 VarUruzuvozi.dat,1,2"}));
+    // The main chain goes on over the unopened connection and stamps 201.
+    EXPECT_EQ(run.factory.log.Statements("main").back(), kMainStamp);
+}
+
+TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
+    DriverRun run;
+    run.arbitrage.FailOpen(2);
+    const std::string output = run.Run({"300"});
+    EXPECT_TRUE(run.ok);
+    EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
+    EXPECT_TRUE(run.arbitrage.closed());
+    EXPECT_TRUE(run.main.closed());
+    EXPECT_EQ(output, Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
+}
+
+TEST(DriverTest, VersionLineRunsOnIntoTheStartMessage) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{250}, Gbk("客户端 2.5")}});
+    const std::string output = run.Run({});
+    EXPECT_EQ(output.rfind(Gbk("dbversion: 250, product version: 客户端 2.5软件正在操作,请勿关闭!\n"), 0), 0u)
+        << testing_db::Utf8(output);
+    EXPECT_FALSE(run.MainStepsRan());
+}
+
+TEST(DriverTest, NullProductVersionPrintsAsEmptyText) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{250}, testing_db::Null}});
+    const std::string output = run.Run({});
+    EXPECT_EQ(output.rfind(Gbk("dbversion: 250, product version: 软件"), 0), 0u) << testing_db::Utf8(output);
+}
+
+// How the start version is chosen: from the one argument, else from the
+// main database, else the fallback 11 that runs every main step.
+TEST(DriverTest, StartVersionSource) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        bool versionRow;   // verinfo holds version 250
+        bool noCursor;     // the version query hands back no cursor
+        bool expectQuery;  // the version was read
+        bool expectSteps;  // main steps ran
+    };
+    const Case cases[] = {
+        {"one argument above every step", {"300"}, true, false, false, false},
+        {"argument beginning with a letter gives 0", {"v300"}, true, false, false, true},
+        {"two arguments are ignored", {"0", "0"}, true, false, true, false},
+        {"no argument reads the database", {}, true, false, true, false},
+        {"empty verinfo falls back to 11", {}, false, false, true, true},
+        {"no cursor falls back to 11", {}, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        if (c.versionRow) run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("p")}});
+        if (c.noCursor) run.main.NoCursor(kVersionQuery);
+        const std::string output = run.Run(c.arguments);
+        const auto statements = run.factory.log.Statements("main");
+        EXPECT_EQ(!statements.empty() && statements.front() == kVersionQuery, c.expectQuery) << c.name;
+        EXPECT_EQ(output.find("dbversion:") != std::string::npos, c.expectQuery && c.versionRow) << c.name;
+        EXPECT_EQ(statements.back(), kMainStamp) << c.name;
+        EXPECT_EQ(run.factory.connections[0]->openCursors(), 0) << c.name;
+        if (!upgrade::MainChainSteps().empty()) {
+            EXPECT_EQ(run.MainStepsRan(), c.expectSteps) << c.name;
+        }
+    }
+}
+
+TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
+    RecordingFactory factory;
+    factory.Add("main");
+    factory.Install();
+    const char* arguments[] = {"300"};
+    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    EXPECT_TRUE(factory.log.Statements().empty());
+    EXPECT_TRUE(factory.connections[0]->closed());
+}
+
+TEST(StartVersionTest, ParsesTheLeadingInteger) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"150", 150},          {"  \t42abc", 42},     {"+7", 7},
+        {"-5", -5},            {"abc", 0},            {"", 0},
+        {"- 5", 0},            {"2147483647", 2147483647}, {"2147483648", 2147483647},
+        {"99999999999999999999", 2147483647},         {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},   {"0031", 31},
+    };
+    for (const auto& [argument, expected] : cases) {
+        EXPECT_EQ(upgrade::ParseStartVersion(argument), expected) << '"' << argument << '"';
+    }
+}
+
+}  // namespace
