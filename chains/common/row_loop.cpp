@@ -1,19 +1,44 @@
 #include "chains/common/row_loop.h"
 
+#include "chains/common/sql_text.h"
+
 namespace upgrade {
 
-bool ForEachRow(DbConnection& connection, const char* query, const std::function<void(DbResultSet& row)>& visit) {
-    DbResultSet* cursor = nullptr;
-    if (connection.Query(query, &cursor) != 0 || cursor == nullptr) {
+QueryCursor::QueryCursor(DbConnection& connection, const char* query) {
+    if (connection.Query(query, &cursor_) != 0 && cursor_ != nullptr) {
         // A cursor handed back with a failure is still the library's to free.
-        if (cursor != nullptr) cursor->Release();
-        return false;
+        cursor_->Release();
+        cursor_ = nullptr;
     }
-    while (!cursor->IsEof()) {
-        visit(*cursor);
-        cursor->MoveNext();
+}
+
+QueryCursor::~QueryCursor() {
+    if (cursor_ != nullptr) cursor_->Release();
+}
+
+void QueryCursor::ForEach(const RowVisit& visit) {
+    if (cursor_ == nullptr) return;
+    while (!cursor_->IsEof()) {
+        visit(*cursor_);
+        cursor_->MoveNext();
     }
-    cursor->Release();
+    cursor_->Release();
+    cursor_ = nullptr;
+}
+
+bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& visit) {
+    QueryCursor rows(connection, query);
+    if (!rows) return false;
+    rows.ForEach(visit);
+    return true;
+}
+
+bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit) {
+    QueryCursor rows(connection, query);
+    if (!rows) return false;
+    connection.Execute(kBeginTransaction);
+    rows.ForEach(visit);
+    connection.Execute(kCommitTransaction);
     return true;
 }
 
