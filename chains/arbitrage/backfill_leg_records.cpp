@@ -27,13 +27,13 @@ void BackfillLegRecords() {
             const int validDate = order.GetInt(4);
             // An order whose offset is chosen automatically records the flag '7'.
             const int offset = order.GetInt(9) == 1 ? '7' : FlagCode(order.GetString(2));
-            const std::string firstLeg = Compose("insert into ArOrderLegInfo values(%d,%d,0,%d,%d,1,%s,%d);", arId, id,
-                                                 offset, FlagCode(order.GetString(6)),
-                                                 SqlLiteral(order.GetString(5)).c_str(), validDate);
+            const std::string firstLeg =
+                Compose("insert into ArOrderLegInfo values(%d,%d,0,%d,%d,1,%s,%d);", arId, id, offset,
+                        FlagCode(order.GetString(6)), SqlLiteral(order.GetString(5)).c_str(), validDate);
             Send(db, firstLeg.c_str(), kSilent);
-            const std::string secondLeg = Compose("insert into ArOrderLegInfo values(%d,%d,1,%d,%d,-1,%s,%d);", arId, id,
-                                                  offset, FlagCode(order.GetString(7)),
-                                                  SqlLiteral(order.GetString(8)).c_str(), validDate);
+            const std::string secondLeg =
+                Compose("insert into ArOrderLegInfo values(%d,%d,1,%d,%d,-1,%s,%d);", arId, id, offset,
+                        FlagCode(order.GetString(7)), SqlLiteral(order.GetString(8)).c_str(), validDate);
             Send(db, secondLeg.c_str(), kSilent);
         });
 }
