@@ -114,8 +114,8 @@ std::string Text(sqlite3_stmt* row, int column) {
     return text != nullptr ? text : "";
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -234,32 +234,32 @@ LockHolder::~LockHolder() {
     waitpid(child_, nullptr, 0);
 }
 
-DatabaseDump DumpDatabase(const fs::path& file, const std::function<bool(const std::string& table)>& withoutKey) {
+DatabaseDump DumpDatabase(const fs::path& file, const std::function<LeftOut(const std::string& table)>& leftOut) {
     std::vector<std::string> tables;
     Database(file).ForEachRow("select name from sqlite_master where type='table' order by name;",
                               [&](sqlite3_stmt* row) { tables.push_back(Text(row, 0)); });
     DatabaseDump dump;
-    for (const std::string& table : tables) dump[table] = DumpTable(file, table, withoutKey && withoutKey(table));
+    for (const std::string& table : tables) dump[table] = DumpTable(file, table, leftOut ? leftOut(table) : LeftOut{});
     return dump;
 }
 
-TableDump DumpTable(const fs::path& file, const std::string& table, bool withoutKey) {
+TableDump DumpTable(const fs::path& file, const std::string& table, const LeftOut& leftOut) {
     Database db(file);
-    int key = -1;
-    if (withoutKey) {
-        int keyColumns = 0;
-        db.ForEachRow("PRAGMA table_info(" + QuotedName(table) + ");", [&](sqlite3_stmt* row) {
-            if (sqlite3_column_int(row, 5) == 0) return;
-            ++keyColumns;
-            if (Upper(Text(row, 2)) == "INTEGER") key = sqlite3_column_int(row, 0);
-        });
-        if (keyColumns != 1) key = -1;
-    }
+    std::set<int> skipped;
+    int keyColumns = 0, integerKey = -1;
+    db.ForEachRow("PRAGMA table_info(" + QuotedName(table) + ");", [&](sqlite3_stmt* row) {
+        const int column = sqlite3_column_int(row, 0);
+        if (leftOut.columns.count(Lower(Text(row, 1))) != 0) skipped.insert(column);
+        if (sqlite3_column_int(row, 5) == 0) return;
+        ++keyColumns;
+        if (Lower(Text(row, 2)) == "integer") integerKey = column;
+    });
+    if (leftOut.key && keyColumns == 1 && integerKey >= 0) skipped.insert(integerKey);
     TableDump rows;
     db.ForEachRow("select * from " + QuotedName(table) + ";", [&](sqlite3_stmt* row) {
         std::string text;
         for (int column = 0; column < sqlite3_column_count(row); ++column) {
-            if (column == key) continue;
+            if (skipped.count(column) != 0) continue;
             if (!text.empty()) text += '\x1f';
             text += RenderColumn(row, column);
         }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,17 +66,24 @@ private:
     int child_ = -1;
 };
 
-// The rows of one table, in storage order, each rendered exactly (type and
-// value of every column). `withoutKey` leaves out an INTEGER PRIMARY KEY
-// column, whose values the engine assigns to rows inserted with NULL.
-using TableDump = std::vector<std::string>;
-TableDump DumpTable(const std::filesystem::path& file, const std::string& table, bool withoutKey = false);
+// Columns left out of a dump: an INTEGER PRIMARY KEY column, whose values
+// the engine assigns to rows inserted with NULL, and columns by name (any
+// case).
+struct LeftOut {
+    bool key = false;
+    std::set<std::string> columns;
+};
 
-// Every table of a database file by name; `withoutKey` tells for which
-// tables the key is left out.
+// The rows of one table, in storage order, each rendered exactly (type and
+// value of every column).
+using TableDump = std::vector<std::string>;
+TableDump DumpTable(const std::filesystem::path& file, const std::string& table, const LeftOut& leftOut = {});
+
+// Every table of a database file by name; `leftOut` tells what each table's
+// dump leaves out.
 using DatabaseDump = std::map<std::string, TableDump>;
 DatabaseDump DumpDatabase(const std::filesystem::path& file,
-                          const std::function<bool(const std::string& table)>& withoutKey = nullptr);
+                          const std::function<LeftOut(const std::string& table)>& leftOut = nullptr);
 
 // The result of PRAGMA integrity_check ("ok" for a sound file), or the
 // engine's message when the file cannot be read at all.
