@@ -281,6 +281,64 @@ std::string IntegrityCheck(const fs::path& file) {
     }
 }
 
+std::vector<testing_db::Row> SelectRows(const fs::path& file, const std::string& query) {
+    std::vector<testing_db::Row> rows;
+    Database(file).ForEachRow(query, [&](sqlite3_stmt* row) {
+        testing_db::Row values;
+        for (int column = 0; column < sqlite3_column_count(row); ++column) {
+            switch (sqlite3_column_type(row, column)) {
+                case SQLITE_INTEGER:
+                    values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(row, column)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(row, column));
+                    break;
+                case SQLITE_NULL:
+                    values.emplace_back(testing_db::Null);
+                    break;
+                default: {
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_blob(row, column));
+                    values.emplace_back(std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(row, column))));
+                }
+            }
+        }
+        rows.push_back(std::move(values));
+    });
+    return rows;
+}
+
+void InsertRow(const fs::path& file, const std::string& table,
+               const std::vector<std::pair<std::string, testing_db::Cell>>& values) {
+    std::string names, places;
+    for (const auto& [name, value] : values) {
+        names += (names.empty() ? "" : ",") + QuotedName(name);
+        places += places.empty() ? "?" : ",?";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string insert = "insert into " + QuotedName(table) + "(" + names + ") values(" + places + ");";
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+    for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i) {
+        const int place = static_cast<int>(i + 1);
+        const testing_db::Cell& value = values[i].second;
+        if (const auto* integer = std::get_if<int64_t>(&value)) {
+            result = sqlite3_bind_int64(statement, place, *integer);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            result = sqlite3_bind_double(statement, place, *real);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            result = sqlite3_bind_text(statement, place, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        } else {
+            result = sqlite3_bind_null(statement, place);
+        }
+    }
+    if (result == SQLITE_OK) result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (result != SQLITE_OK) throw std::runtime_error(insert + ": " + message);
+}
+
 long long QueryInteger(const fs::path& file, const std::string& query, long long fallback) {
     long long value = fallback;
     try {

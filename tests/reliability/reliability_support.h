@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_db.h"
+
 namespace reliability {
 
 // The test-only library that forwards to the stand-in and can kill its
@@ -88,6 +90,13 @@ DatabaseDump DumpDatabase(const std::filesystem::path& file,
 // The result of PRAGMA integrity_check ("ok" for a sound file), or the
 // engine's message when the file cannot be read at all.
 std::string IntegrityCheck(const std::filesystem::path& file);
+
+// Rows of `query` on a file with the values as stored.
+std::vector<testing_db::Row> SelectRows(const std::filesystem::path& file, const std::string& query);
+
+// Stores one row, its values bound as they are (texts as their bytes).
+void InsertRow(const std::filesystem::path& file, const std::string& table,
+               const std::vector<std::pair<std::string, testing_db::Cell>>& values);
 
 // A single integer query on a file; `fallback` when it gives no row or fails.
 long long QueryInteger(const std::filesystem::path& file, const std::string& query, long long fallback);
