@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -177,93 +178,109 @@ bool CreatedPositionTable(const std::vector<LoggedStatement>& log) {
     return false;
 }
 
-class InterruptedRunTest : public testing::TestWithParam<Sample> {};
-
-TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
-    const Sample sample = GetParam();
-    auto build = [&](const fs::path& directory) {
-        testing_db::BuildDatabase(directory / kMainFile, sample.main);
-        testing_db::BuildDatabase(directory / kArbitrageFile, sample.arbitrage);
-    };
-
-    ScratchDirectory uninterrupted;
-    build(uninterrupted.path());
-    const fs::path referenceLog = uninterrupted / "statements.log";
-    const auto referenceRun = reliability::RunInterruptible(uninterrupted.path(), referenceLog, 0);
-    ASSERT_EQ(referenceRun.exitStatus, 0) << referenceRun.errors;
-    const Outcome reference = Dump(uninterrupted.path(), false);
-    const Outcome referenceApart = Dump(uninterrupted.path(), true);
-    const auto referenceStatements = reliability::ReadStatementLog(referenceLog);
-    const std::vector<long> kills = KillPoints(referenceStatements, InterruptionPoints());
-
-    std::map<std::string, std::vector<long>> copies, changed, added;
-    std::vector<long> versionKept;
-    for (const long k : kills) {
-        SCOPED_TRACE("killed after statement " + std::to_string(k));
-        ScratchDirectory dir;
-        build(dir.path());
-        const auto killed = reliability::RunInterruptible(dir.path(), dir / "statements.log", k);
-        ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
-        const auto again = reliability::RunToolWith(dir.path());
-        ASSERT_EQ(again.exitStatus, 0) << again.errors;
-
-        for (const char* file : {kMainFile, kArbitrageFile}) {
-            EXPECT_EQ(reliability::IntegrityCheck(dir / file), "ok") << file;
-            EXPECT_FALSE(fs::exists(dir / (std::string(file) + "-journal"))) << file;
-        }
-        EXPECT_EQ(reliability::QueryInteger(dir / kMainFile, "select dbversion from verinfo;", -1), 201);
-        const long long arbitrageVersion =
-            reliability::QueryInteger(dir / kArbitrageFile, "select ver from verInfo where idx=0;", -1);
-        if (CreatedPositionTable(reliability::ReadStatementLog(dir / "statements.log"))) {
-            if (arbitrageVersion != 44) versionKept.push_back(k);
-        } else {
-            EXPECT_EQ(arbitrageVersion, 44);
-        }
-
-        for (const auto& [table, difference] : Compare(referenceApart, Dump(dir.path(), true))) {
-            const std::string name = table.substr(table.find(':') + 1);
-            if (IsUserTable(name)) {
-                EXPECT_EQ(difference.missing, 0u) << table << ": rows of the user's data lost";
-            }
-        }
-        for (const auto& [table, difference] : Compare(reference, Dump(dir.path(), false))) {
-            if (difference.newTable) {
-                added[table].push_back(k);
-            } else if (difference.missing == 0 && difference.extraAreCopies) {
-                copies[table].push_back(k);
-            } else {
-                changed[table].push_back(k);
-                EXPECT_EQ(kChangedAgain.count(table), 1u) << table << ": rows changed by the run after the kill";
-            }
-        }
-    }
-
-    std::ostringstream summary;
-    summary << sample.main << " + " << sample.arbitrage << ": " << kills.size()
-            << " runs killed and run again; a full run sends "
-            << std::count_if(referenceStatements.begin(), referenceStatements.end(),
-                             [](const LoggedStatement& statement) { return !statement.query; })
-            << " statements with Execute\n";
-    const auto list = [&summary](const char* title, const std::map<std::string, std::vector<long>>& tables) {
-        for (const auto& [table, points] : tables) {
-            summary << "  " << title << " " << table << " after k =";
-            for (const long k : points) summary << ' ' << k;
-            summary << '\n';
-        }
-    };
-    list("rows inserted again:", copies);
-    list("rows changed:", changed);
-    list("tables only after the kill:", added);
-    if (!versionKept.empty()) {
-        summary << "  arbitrage version kept (position table made by the killed run) after k =";
-        for (const long k : versionKept) summary << ' ' << k;
-        summary << '\n';
-    }
-    std::cout << summary.str();
+void Build(const Sample& sample, const fs::path& directory) {
+    testing_db::BuildDatabase(directory / kMainFile, sample.main);
+    testing_db::BuildDatabase(directory / kArbitrageFile, sample.arbitrage);
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePairs, InterruptedRunTest,
-                         testing::Values(Sample{"main_v30", "arbitrage_initial"}, Sample{"main_v30", "arbitrage_v28"}),
-                         [](const testing::TestParamInfo<Sample>& info) { return std::string(info.param.arbitrage); });
+// The run that was never interrupted, made once per sample pair and process.
+struct Reference {
+    ScratchDirectory dir;
+    Outcome whole, apart;
+    std::vector<long> kills;
+};
+
+const Reference& ReferenceOf(const Sample& sample) {
+    static std::map<std::string, std::unique_ptr<Reference>> references;
+    std::unique_ptr<Reference>& reference = references[std::string(sample.main) + "+" + sample.arbitrage];
+    if (reference == nullptr) {
+        reference = std::make_unique<Reference>();
+        Build(sample, reference->dir.path());
+        const fs::path log = reference->dir / "statements.log";
+        const auto run = reliability::RunInterruptible(reference->dir.path(), log, 0);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        reference->whole = Dump(reference->dir.path(), false);
+        reference->apart = Dump(reference->dir.path(), true);
+        reference->kills = KillPoints(reliability::ReadStatementLog(log), InterruptionPoints());
+    }
+    return *reference;
+}
+
+// One kill point of one sample pair: the `index`-th value of k.
+struct Interruption {
+    Sample sample;
+    size_t index;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+    PrintTo(interruption.sample, out);
+    *out << ", kill point " << interruption.index;
+}
+
+std::vector<Interruption> AllInterruptions() {
+    const Sample samples[] = {{"main_v30", "arbitrage_initial"}, {"main_v30", "arbitrage_v28"}};
+    // KillPoints gives at most this many values.
+    const int points = InterruptionPoints();
+    const size_t most = static_cast<size_t>(2 * std::max(1, points / 2) + 2 + std::max(1, points / 4));
+    std::vector<Interruption> all;
+    for (const Sample& sample : samples) {
+        for (size_t index = 0; index < most; ++index) all.push_back({sample, index});
+    }
+    return all;
+}
+
+class InterruptedRunTest : public testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
+    const Sample sample = GetParam().sample;
+    const Reference& reference = ReferenceOf(sample);
+    if (GetParam().index >= reference.kills.size()) GTEST_SKIP() << "fewer kill points for this pair";
+    const long k = reference.kills[GetParam().index];
+
+    ScratchDirectory dir;
+    Build(sample, dir.path());
+    const auto killed = reliability::RunInterruptible(dir.path(), dir / "statements.log", k);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
+    const auto again = reliability::RunToolWith(dir.path());
+    ASSERT_EQ(again.exitStatus, 0) << again.errors;
+
+    for (const char* file : {kMainFile, kArbitrageFile}) {
+        EXPECT_EQ(reliability::IntegrityCheck(dir / file), "ok") << file;
+        EXPECT_FALSE(fs::exists(dir / (std::string(file) + "-journal"))) << file;
+    }
+    EXPECT_EQ(reliability::QueryInteger(dir / kMainFile, "select dbversion from verinfo;", -1), 201);
+    const long long arbitrageVersion =
+        reliability::QueryInteger(dir / kArbitrageFile, "select ver from verInfo where idx=0;", -1);
+    const bool versionKept = CreatedPositionTable(reliability::ReadStatementLog(dir / "statements.log"));
+    if (!versionKept) {
+        EXPECT_EQ(arbitrageVersion, 44);
+    }
+
+    for (const auto& [table, difference] : Compare(reference.apart, Dump(dir.path(), true))) {
+        if (IsUserTable(table.substr(table.find(':') + 1))) {
+            EXPECT_EQ(difference.missing, 0u) << table << ": rows of the user's data lost";
+        }
+    }
+    // One line per kill, for scripts/reliability-long.sh to gather.
+    std::ostringstream summary;
+    summary << "interrupted " << sample.main << " + " << sample.arbitrage << " after k = " << k << ":";
+    for (const auto& [table, difference] : Compare(reference.whole, Dump(dir.path(), false))) {
+        if (difference.newTable) {
+            summary << " new table " << table << ";";
+        } else if (difference.missing == 0 && difference.extraAreCopies) {
+            summary << " inserted again " << table << ";";
+        } else {
+            summary << " changed " << table << ";";
+            EXPECT_EQ(kChangedAgain.count(table), 1u) << table << ": rows changed by the run after the kill";
+        }
+    }
+    if (versionKept && arbitrageVersion != 44) summary << " arbitrage version kept;";
+    std::cout << summary.str() << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, InterruptedRunTest, testing::ValuesIn(AllInterruptions()),
+                         [](const testing::TestParamInfo<Interruption>& info) {
+                             return std::string(info.param.sample.arbitrage) + "_" + std::to_string(info.param.index);
+                         });
 
 }  // namespace

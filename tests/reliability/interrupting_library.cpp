@@ -3,13 +3,14 @@
 // DBUPGRADE_KILL_AFTER_EXECUTES=k it raises SIGKILL as soon as the k-th
 // Execute of the process has returned, as a user closing the console or a
 // power cut would. With DBUPGRADE_STATEMENT_LOG=<file> it appends every
-// statement and its result to that file, written at once so that a kill
-// loses none of them.
+// statement, its result and how long it took to that file, written at once
+// so that a kill loses none of them.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,16 +36,19 @@ long ExecutesBeforeKill() {
     return limit;
 }
 
-// One record per statement: "<E|Q> <file> <result> <length>\n<statement>\n".
-void LogStatement(char kind, const std::string& file, int result, const char* statement) {
+// One record per statement:
+// "<E|Q> <file> <result> <milliseconds> <length>\n<statement>\n".
+void LogStatement(char kind, const std::string& file, int result, std::chrono::steady_clock::time_point started,
+                  const char* statement) {
     static const int log = [] {
         const char* path = std::getenv("DBUPGRADE_STATEMENT_LOG");
         return path != nullptr ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
     if (log < 0) return;
     const size_t length = std::strlen(statement);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     std::string record = std::string(1, kind) + " " + file + " " + std::to_string(result) + " " +
-                         std::to_string(length) + "\n";
+                         std::to_string(took.count()) + " " + std::to_string(length) + "\n";
     record.append(statement, length);
     record += '\n';
     const char* data = record.data();
@@ -69,14 +73,16 @@ public:
     void Unused2() override { real_->Unused2(); }
     int Execute(const char* statement) override {
         static long executes = 0;
+        const auto started = std::chrono::steady_clock::now();
         const int result = real_->Execute(statement);
-        LogStatement('E', file_, result, statement);
+        LogStatement('E', file_, result, started, statement);
         if (++executes == ExecutesBeforeKill()) raise(SIGKILL);
         return result;
     }
     int Query(const char* statement, DbResultSet** cursor) override {
+        const auto started = std::chrono::steady_clock::now();
         const int result = real_->Query(statement, cursor);
-        LogStatement('Q', file_, result, statement);
+        LogStatement('Q', file_, result, started, statement);
         return result;
     }
     void Unused5() override { real_->Unused5(); }

@@ -181,7 +181,9 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
         char kind = 0;
         LoggedStatement statement;
         size_t length = 0;
-        if (!(fields >> kind >> statement.file >> statement.result >> length)) break;
+        long long took = 0;
+        if (!(fields >> kind >> statement.file >> statement.result >> took >> length)) break;
+        statement.took = std::chrono::milliseconds(took);
         statement.query = kind == 'Q';
         statement.text.resize(length);
         if (!in.read(statement.text.data(), static_cast<std::streamsize>(length))) break;

@@ -44,6 +44,7 @@ struct LoggedStatement {
     bool query;        // Query rather than Execute
     std::string file;  // the file its connection opened
     int result;
+    std::chrono::milliseconds took;
     std::string text;
 };
 std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
