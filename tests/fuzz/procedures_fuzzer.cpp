@@ -14,7 +14,6 @@
 
 #include "chains/arbitrage/procedures.h"
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "tests/fuzz/fuzzed_rows.h"
 #include "tests/reliability/statement_check.h"
 #include "tests/support/recording_db.h"
@@ -22,7 +21,6 @@
 namespace {
 
 using reliability::StatementChecker;
-using testing_db::CallLog;
 using testing_db::RecordingDb;
 
 // The tables each procedure meets, as the chains leave them before its step.
@@ -111,20 +109,6 @@ struct Baseline {
     std::set<std::string> literals;
 };
 
-struct Connections {
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
-    Connections() {
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-    }
-    ~Connections() {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
-    }
-};
-
 struct Checkers {
     std::unique_ptr<StatementChecker> main;
     std::unique_ptr<StatementChecker> arbitrage;
@@ -134,7 +118,7 @@ Baseline& BaselineOf(size_t target) {
     static Baseline baselines[kTargetCount];
     static bool made[kTargetCount] = {};
     if (!made[target]) {
-        Connections connections;
+        testing_db::SlotDoubles connections;
         kTargets[target].procedure();
         for (const std::string& statement : connections.log.Statements()) {
             baselines[target].statements.insert(statement);
@@ -180,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Checkers& checkers = CheckersOf(target);
 
     fuzzing::FuzzedRows rows(data);
-    Connections connections;
+    testing_db::SlotDoubles connections;
     for (RecordingDb* db : {&connections.main, &connections.arbitrage}) {
         db->RowsFrom([&rows](const std::string&) { return rows.Next(); });
         // One statement in eight fails, as a refused or locked one would.
