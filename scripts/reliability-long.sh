@@ -8,7 +8,7 @@
 # - each fuzzer for five minutes (or the seconds given as the second
 #   argument), through scripts/fuzz.sh.
 # Prints what the interrupted runs changed and ends with "N passed, N failed"
-# and a nonzero status on any failure. About 15 minutes on 15 cores.
+# and a nonzero status on any failure. About a quarter of an hour on 15 cores.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 points=${1:-50}
@@ -48,7 +48,12 @@ echo "arbitrage version kept after $(grep -c 'arbitrage version kept' "$logs/kil
 grep -A8 '^\[  FAILED  \]\|Failure' "$logs/kill.log" | head -40
 
 echo "== locked databases, damaged files, hostile rows, arguments"
-"$tests" --gtest_filter='-KillPoints/*' >"$logs/others.log" 2>&1
+for ((shard = 0; shard < shards; shard++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    "$tests" --gtest_filter='-KillPoints/*' >"$logs/others-$shard.log" 2>&1 &
+done
+wait
+cat "$logs"/others-*.log >"$logs/others.log"
 count "$logs/others.log"
 grep -E 'locked|waits|ms of|statements,|bytes of reports' "$logs/others.log" | sed 's/^/  /'
 grep -B2 -A8 'Failure' "$logs/others.log" | head -40
