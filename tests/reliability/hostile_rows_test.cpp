@@ -60,15 +60,31 @@ const std::vector<std::string>& HostileTexts() {
 
 const std::string& Hostile(size_t i) { return HostileTexts()[i % HostileTexts().size()]; }
 
-// Sample databases with hostile rows in every table a procedure reads.
-void AddHostileMainRows(const fs::path& main) {
-    // Combinations and their legs, copied to the arbitrage database by step
-    // 32; step 145 gives them settings from `arset` by name.
+// The tables and columns that the hostile rows need before the run, made
+// alike in the run without them: the settings by combination name, which
+// the main chain would create, and the order columns that the main chain and
+// the early arbitrage steps add.
+void PrepareMain(const fs::path& main) {
     testing_db::ExecuteOn(main,
                           "create table arset(ID integer,name varchar(50),fomula varchar(100),firstinstrument "
                           "varchar(50),secondinstrument varchar(50),ratio varchar(20),ticknum integer,mainleg "
                           "integer,reorder integer,slip double,useslip integer,aboveslipmod integer,ensureaddtick "
                           "integer,SendOrderType integer);");
+}
+
+void PrepareOrders(const fs::path& arbitrage) {
+    for (const char* column : {"Hedge VARCHAR(10)", "Hedge1 VARCHAR(10)", "investor2 varchar(20)",
+                               "AutoOffset integer"}) {
+        testing_db::ExecuteOn(arbitrage, std::string("alter table ArOrder add ") + column + ";");
+    }
+}
+
+void PrepareNothing(const fs::path&) {}
+
+// Hostile rows in every table a procedure of the main chain reads, and in
+// the combination tables that arbitrage step 32 copies; step 145 gives the
+// combinations settings from `arset` by name.
+void AddHostileMainRows(const fs::path& main) {
     const int64_t combinations[] = {40, 41, kMax, kMin};
     const double ticks[] = {1e308, kInfinity, -kInfinity, 0.2};
     for (size_t i = 0; i < 4; ++i) {
@@ -107,13 +123,8 @@ void AddHostileMainRows(const fs::path& main) {
     }
 }
 
-// Orders with hostile accounts, flags and status texts; the columns the main
-// chain and the early arbitrage steps add are there already.
+// Orders with hostile accounts, flags and status texts.
 void AddHostileOrders(const fs::path& arbitrage) {
-    for (const char* column : {"Hedge VARCHAR(10)", "Hedge1 VARCHAR(10)", "investor2 varchar(20)",
-                               "AutoOffset integer"}) {
-        testing_db::ExecuteOn(arbitrage, std::string("alter table ArOrder add ") + column + ";");
-    }
     const int64_t combinations[] = {40, 41, kMax, kMin};
     for (size_t i = 0; i < 4; ++i) {
         InsertRow(arbitrage, "ArOrder",
@@ -140,6 +151,7 @@ void AddHostileGridOrders(const fs::path& arbitrage) {
 struct Scenario {
     const char* name;
     const char* arbitrageFixture;
+    void (*prepareArbitrage)(const fs::path& arbitrage);
     void (*addArbitrageRows)(const fs::path& arbitrage);
 };
 
@@ -178,23 +190,11 @@ protected:
             ScratchDirectory& dir = hostile ? hostileDir_ : plainDir_;
             testing_db::BuildDatabase(dir / kMainFile, "main_v30");
             testing_db::BuildDatabase(dir / kArbitrageFile, GetParam().arbitrageFixture);
+            PrepareMain(dir / kMainFile);
+            GetParam().prepareArbitrage(dir / kArbitrageFile);
             if (hostile) {
                 AddHostileMainRows(dir / kMainFile);
                 GetParam().addArbitrageRows(dir / kArbitrageFile);
-            } else {
-                // The plain run gets the same tables and columns, without rows.
-                testing_db::ExecuteOn(dir / kMainFile, "create table arset(ID integer,name varchar(50),fomula "
-                                                      "varchar(100),firstinstrument varchar(50),secondinstrument "
-                                                      "varchar(50),ratio varchar(20),ticknum integer,mainleg "
-                                                      "integer,reorder integer,slip double,useslip integer,"
-                                                      "aboveslipmod integer,ensureaddtick integer,SendOrderType "
-                                                      "integer);");
-                if (GetParam().addArbitrageRows == AddHostileOrders) {
-                    for (const char* column : {"Hedge VARCHAR(10)", "Hedge1 VARCHAR(10)", "investor2 varchar(20)",
-                                               "AutoOffset integer"}) {
-                        testing_db::ExecuteOn(dir / kArbitrageFile, std::string("alter table ArOrder add ") + column + ";");
-                    }
-                }
             }
         }
         mainBefore_ = SelectRows(hostileDir_ / kMainFile, "select * from ArbitrageInstrumentInfo order by 1;");
@@ -348,8 +348,8 @@ TEST_P(HostileRowsTest, GridOrdersKeepTheirTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, HostileRowsTest,
-                         testing::Values(Scenario{"orders", "arbitrage_initial", AddHostileOrders},
-                                         Scenario{"grid", "arbitrage_v28", AddHostileGridOrders}),
+                         testing::Values(Scenario{"orders", "arbitrage_initial", PrepareOrders, AddHostileOrders},
+                                         Scenario{"grid", "arbitrage_v28", PrepareNothing, AddHostileGridOrders}),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
