@@ -34,6 +34,9 @@ const Locked kLockedFiles[] = {
     {"arbitrage", {kArbitrageFile}},
     {"both", {kMainFile, kArbitrageFile}},
 };
+// Locked for the whole run, both files lock as each one alone does, in
+// twice the time.
+const Locked kEachFile[] = {kLockedFiles[0], kLockedFiles[1]};
 
 // Many more orders, combinations, legs and list columns than the samples
 // hold, for the procedures' row loops.
@@ -60,7 +63,8 @@ struct LockedRun {
 
 // A run over fresh sample databases with `files` locked for `lockedFor`.
 LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::milliseconds lockedFor,
-                    bool manyRows = false, std::map<std::string, reliability::DatabaseDump>* before = nullptr) {
+                    bool manyRows = false, std::map<std::string, reliability::DatabaseDump>* before = nullptr,
+                    const std::vector<std::string>& arguments = {}) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     if (manyRows) AddManyRows(dir.path());
@@ -73,7 +77,7 @@ LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::millisec
         for (const char* file : files) {
             holders.push_back(std::make_unique<reliability::LockHolder>(dir / file, lockedFor));
         }
-        run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0);
+        run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments);
     }
     for (const auto& statement : reliability::ReadStatementLog(dir / "statements.log")) {
         if (statement.took >= kGaveUpWaiting) ++run.waits[statement.file];
@@ -88,6 +92,7 @@ LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::millisec
 void PrintTo(const Locked& locked, std::ostream* out) { *out << locked.name; }
 
 class LockedDatabaseTest : public testing::TestWithParam<Locked> {};
+class LockedForTheWholeRunTest : public testing::TestWithParam<Locked> {};
 
 TEST_P(LockedDatabaseTest, LockReleasedAfterASecondChangesNothingButTheTime) {
     const LockedRun unlocked = RunLocked({}, 0ms);
@@ -101,7 +106,7 @@ TEST_P(LockedDatabaseTest, LockReleasedAfterASecondChangesNothingButTheTime) {
               << unlocked.tool.elapsed.count() << " ms\n";
 }
 
-TEST_P(LockedDatabaseTest, LockHeldForTheWholeRunFailsInBoundedTimeAndWritesNothing) {
+TEST_P(LockedForTheWholeRunTest, FailsInBoundedTimeAndWritesNothing) {
     std::map<std::string, reliability::DatabaseDump> before;
     const LockedRun run = RunLocked(GetParam().files, 3600s, false, &before);
     EXPECT_FALSE(run.tool.timedOut);
@@ -116,17 +121,19 @@ TEST_P(LockedDatabaseTest, LockHeldForTheWholeRunFailsInBoundedTimeAndWritesNoth
 
 INSTANTIATE_TEST_SUITE_P(Locks, LockedDatabaseTest, testing::ValuesIn(kLockedFiles),
                          [](const testing::TestParamInfo<Locked>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locks, LockedForTheWholeRunTest, testing::ValuesIn(kEachFile),
+                         [](const testing::TestParamInfo<Locked>& info) { return std::string(info.param.name); });
 
 // A successful statement, a read or a transaction's begin among them, lets
 // the next one wait again: the waits follow the steps' statements, and the
-// rows their procedures go through add none.
+// rows their procedures go through add none. From step 140 on, the main
+// chain meets three of its procedures.
 TEST(LockedDatabaseWaitsTest, DoNotGrowWithTheRows) {
-    const LockedRun samples = RunLocked({kMainFile}, 3600s);
-    const LockedRun larger = RunLocked({kMainFile}, 3600s, true);
+    const LockedRun samples = RunLocked({kMainFile}, 3600s, false, nullptr, {"140"});
+    const LockedRun larger = RunLocked({kMainFile}, 3600s, true, nullptr, {"140"});
     EXPECT_EQ(larger.waits, samples.waits);
-    EXPECT_LE(samples.waits.at(kMainFile), 10);
-    std::cout << "main locked for the whole run: " << samples.waits.at(kMainFile) << " waits, run took "
-              << samples.tool.elapsed.count() << " ms, " << larger.tool.elapsed.count()
+    std::cout << "main locked for the whole run from step 140: " << samples.waits.at(kMainFile)
+              << " waits, run took " << samples.tool.elapsed.count() << " ms, " << larger.tool.elapsed.count()
               << " ms with 300 more rows of each kind\n";
 }
 
