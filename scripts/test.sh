@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: once as built, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
-# under Wine against the Linux build.
+# under Wine against the Linux build, then each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,3 +23,6 @@ done
 
 echo "== Windows build under Wine"
 bash scripts/windows-test.sh
+
+echo "== Fuzzers, a short while each"
+bash scripts/fuzz.sh 20
