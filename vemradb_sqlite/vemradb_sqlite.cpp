@@ -70,12 +70,13 @@ public:
     int Execute(const char* statement) override {
         sqlite3_stmt* prepared = Prepare(statement);
         if (prepared == nullptr) return 1;
+        const bool writes = !sqlite3_stmt_readonly(prepared);
         int result;
         do {
             result = sqlite3_step(prepared);
         } while (result == SQLITE_ROW);
         sqlite3_finalize(prepared);
-        return Finished(result == SQLITE_DONE);
+        return Finished(result == SQLITE_DONE, writes);
     }
 
     int Query(const char* statement, DbResultSet** cursor) override {
@@ -84,10 +85,10 @@ public:
         auto* rows = new SqliteResultSet(prepared);
         if (!rows->Succeeded()) {
             rows->Release();
-            return Finished(false);
+            return Finished(false, false);
         }
         *cursor = rows;
-        return Finished(true);
+        return Finished(true, false);
     }
 
     void Unused5() override {}
@@ -124,11 +125,13 @@ private:
     }
 
     // After a statement that gave up waiting for a lock, the next ones do not
-    // wait again until one gets through, so that a database locked for the
-    // whole run fails its statements at once instead of one wait each.
-    int Finished(bool succeeded) {
+    // wait again until one that writes gets through, so that a database
+    // locked for the whole run fails its statements at once instead of one
+    // wait each. Reads and transaction statements get through under another
+    // process's write lock and so say nothing about it.
+    int Finished(bool succeeded, bool wrote) {
         if (succeeded) {
-            lockGivenUp_ = false;
+            if (wrote) lockGivenUp_ = false;
             return 0;
         }
         if (waitStarted_) lockGivenUp_ = true;
