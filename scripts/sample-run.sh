@@ -6,13 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBUPGRADE_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBUPGRADE_TESTS=OFF >/dev/null
+cmake --build build-sample -j "$(nproc)" >/dev/null
 
 scratch=$(mktemp -d /tmp/dbupgrade-sample.XXXXXX)
 iconv -f UTF-8 -t GBK tests/fixtures/main_v30.sql | sqlite3 "$scratch/vemradb.dat"
 iconv -f UTF-8 -t GBK tests/fixtures/arbitrage_initial.sql | sqlite3 "$scratch/VarUruzuvozi.dat"
-cp build/dbupgrade build/libvemradb.so "$scratch/"
+cp build-sample/dbupgrade build-sample/libvemradb.so "$scratch/"
 
 versions() {
   echo "  main database:      $(sqlite3 "$scratch/vemradb.dat" 'select dbversion from verinfo;' 2>&1)"
