@@ -314,7 +314,10 @@ void GenerateOrders(const fs::path& fixtures, const fs::path& file, int64_t n, c
             BulkInsert::Row row;
             row.Set("ArId", combinations.firstId + static_cast<int64_t>(random() % combinations.count));
             row.Set("id", firstId + i);
+            row.Set("Direction", static_cast<int64_t>(48 + random() % 2));
             row.Set("Offset", offsets[random() % 3]);
+            row.Set("Price", static_cast<double>(random() % 400) / 10.0 - 20.0);
+            row.Set("Volume", static_cast<int64_t>(1 + random() % 10));
             row.Set("LegNum", int64_t{2});
             row.Set("ValidDate", 20240101 + static_cast<int64_t>(random() % 28));
             row.Set("InvestorId", Printf("8800%04lld", static_cast<long long>(random() % 10000)));
@@ -341,9 +344,9 @@ void GenerateGridOrders(const fs::path& fixtures, const fs::path& file, int64_t 
             row.Set("BuyVolue", static_cast<int64_t>(1 + random() % 5));
             row.Set("SellVolue", static_cast<int64_t>(1 + random() % 5));
             row.Set("LossVolue", static_cast<int64_t>(random() % 3));
-            row.Set("Offset", static_cast<int64_t>(random() % 2));
+            row.Set("Offset", static_cast<int64_t>(48 + random() % 2));
             row.Set("PriceType", static_cast<int64_t>(random() % 2));
-            row.Set("Hedge", int64_t{49});
+            row.Set("Hedge", static_cast<int64_t>(49 + 2 * (random() % 2)));
             row.Set("AccountId", Printf("8800%04lld", static_cast<long long>(random() % 10000)));
             row.Set("Instrument", Printf("m%04lld", static_cast<long long>(random() % instruments)));
             row.Set("ArSetName", setName + Printf("%lld", i));

@@ -13,8 +13,8 @@
 //   4. bench_replay replays the log through SQLite directly on fresh copies;
 //   5. bench_engineless runs the chains over a double that answers from the
 //      log, for the tool's own cost per statement.
-// Runs 2 and 4 are repeated (three times up to N = 100000, once above) and
-// the fastest run counts. Prints the results as a Markdown table, with the
+// Runs 2 and 4 take turns, five times up to N = 100000 and once above; the
+// fastest of each counts. Prints the results as a Markdown table, with the
 // machine it ran on.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -151,19 +151,7 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
         result.databaseMiB += static_cast<double>(fs::file_size(source / name)) / (1024.0 * 1024.0);
     }
-    const int repeats = n <= 100000 ? 3 : 1;
-
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-        std::fprintf(stderr, "[%lld %s] tool run %d\n", n, pair.c_str(), repeat + 1);
-        const fs::path directory = FreshCopy(source, base / "tool", {BENCH_TOOL, BENCH_STAND_IN});
-        const ChildRun run = Run(directory / fs::path(BENCH_TOOL).filename(), {}, directory);
-        if (run.exitStatus != 0) throw std::runtime_error("dbupgrade failed");
-        if (run.wallSeconds - kPauseSeconds < result.toolSeconds) {
-            result.toolSeconds = run.wallSeconds - kPauseSeconds;
-            result.toolCpuSeconds = run.cpuSeconds;
-        }
-        result.toolPeakKiB = std::max(result.toolPeakKiB, run.peakKiB);
-    }
+    const int repeats = n <= 100000 ? 5 : 1;
 
     std::fprintf(stderr, "[%lld %s] logged run\n", n, pair.c_str());
     const fs::path logged = FreshCopy(source, base / "logged", {BENCH_TOOL, BENCH_LOGGING_LIBRARY});
@@ -172,14 +160,26 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     }
     const fs::path log = logged / "vemradb-calls.log";
 
+    // Tool and replay take turns, so that a slow spell of the disk falls on
+    // both alike.
     for (int repeat = 0; repeat < repeats; ++repeat) {
-        std::fprintf(stderr, "[%lld %s] replay %d\n", n, pair.c_str(), repeat + 1);
-        const fs::path directory = FreshCopy(source, base / "replay", {});
-        const ChildRun run = Run(BENCH_REPLAY, {log.string()}, directory);
-        if (run.exitStatus != 0) throw std::runtime_error("bench_replay failed");
-        const auto fields = Fields(run.output);
+        std::fprintf(stderr, "[%lld %s] tool run and replay %d of %d\n", n, pair.c_str(), repeat + 1, repeats);
+        const fs::path toolDirectory = FreshCopy(source, base / "tool", {BENCH_TOOL, BENCH_STAND_IN});
+        const ChildRun tool = Run(toolDirectory / fs::path(BENCH_TOOL).filename(), {}, toolDirectory);
+        if (tool.exitStatus != 0) throw std::runtime_error("dbupgrade failed");
+        if (tool.wallSeconds - kPauseSeconds < result.toolSeconds) {
+            result.toolSeconds = tool.wallSeconds - kPauseSeconds;
+            result.toolCpuSeconds = tool.cpuSeconds;
+        }
+        result.toolPeakKiB = std::max(result.toolPeakKiB, tool.peakKiB);
+
+        const fs::path replayDirectory = FreshCopy(source, base / "replay", {});
+        const ChildRun replay = Run(BENCH_REPLAY, {log.string()}, replayDirectory);
+        if (replay.exitStatus != 0) throw std::runtime_error("bench_replay failed");
+        const auto fields = Fields(replay.output);
         if (Number(fields, "mismatches") != 0) {
-            throw std::runtime_error("the replay's statements did not succeed and fail as the tool's did: " + run.output);
+            throw std::runtime_error("the replay's statements did not succeed and fail as the tool's did: " +
+                                     replay.output);
         }
         result.replaySeconds = std::min(result.replaySeconds, Number(fields, "seconds"));
         result.engineHeapPeak = static_cast<long long>(Number(fields, "engine_heap_peak"));
