@@ -12,4 +12,10 @@ namespace upgrade {
 // failed or gave no cursor.
 bool ForEachRow(DbConnection& connection, const char* query, const std::function<void(DbResultSet& row)>& visit);
 
+// As ForEachRow, with "Begin Transaction;" sent once the query has given its
+// cursor and "Commit Transaction;" after the cursor is released; neither
+// result is looked at. A failed query sends neither.
+bool ForEachRowInTransaction(DbConnection& connection, const char* query,
+                             const std::function<void(DbResultSet& row)>& visit);
+
 }  // namespace upgrade

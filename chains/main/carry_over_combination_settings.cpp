@@ -1,0 +1,97 @@
+// Step 145: every combination gets its own trading settings, which until now
+// were kept by combination name in `arset`, and a slip derived from its legs.
+#include <string>
+#include <vector>
+
+#include "chains/common/row_loop.h"
+#include "chains/common/send.h"
+#include "chains/common/sql_text.h"
+#include "chains/main/procedures.h"
+#include "driver/connection_slots.h"
+
+namespace upgrade {
+
+void CarryOverCombinationSettings() {
+    DbConnection& db = MainDatabase();
+    // A composed statement that fails is passed over without a report; the
+    // rows written before it in the same transaction stay.
+    const auto sendComposed = [&db](const std::string& statement) { db.Execute(statement.c_str()); };
+
+    Send(db, "alter table ArbitrageInstrumentInfo add fomula varchar(1024) default 'A-B';", R1);
+
+    // The tick count's default comes from the first batch of the ensure-order
+    // strategy when there is one.
+    bool tickDefaultFound = false;
+    ForEachRowInTransaction(
+        db, "select BatchIndex, AddTick from EnsureOrderStrategy where BatchIndex = 1;", [&](DbResultSet& row) {
+            tickDefaultFound = true;
+            sendComposed(Compose("alter table ArbitrageInstrumentInfo add ticknum integer default %d;", row.GetInt(1)));
+        });
+    if (!tickDefaultFound) Send(db, "alter table ArbitrageInstrumentInfo add ticknum integer default 1;", R1);
+
+    Send(db, "alter table ArbitrageInstrumentInfo add reorder integer default 1;", R1);
+
+    // The slip's default is the system setting 58, read as an integer.
+    bool slipDefaultFound = false;
+    ForEachRowInTransaction(db, "SELECT ID,VALUE,MEMO FROM SYSTEMCONFIGS where ID = 58;", [&](DbResultSet& row) {
+        slipDefaultFound = true;
+        sendComposed(Compose("alter table ArbitrageInstrumentInfo add slip double default %d;", row.GetInt(1)));
+    });
+    if (!slipDefaultFound) Send(db, "alter table ArbitrageInstrumentInfo add slip double default 3.0;", R1);
+
+    Send(db, "alter table ArbitrageInstrumentInfo add useslip integer default 1;", R1);
+    Send(db, "alter table ArbitrageInstrumentInfo add aboveslipmod integer default 0;", R1);
+    Send(db, "alter table ArbitrageInstrumentInfo add ensureaddtick integer default 0;", R1);
+    Send(db, "alter table ArbitrageInstrumentInfo add SendOrderType integer default 0;", R1);
+
+    ForEachRowInTransaction(
+        db, "select name,fomula,ticknum,reorder,slip,useslip,aboveslipmod,ensureaddtick,SendOrderType from arset;",
+        [&](DbResultSet& row) {
+            const std::string name = SqlLiteral(row.GetString(0));
+            const std::string formula = SqlLiteral(row.GetString(1));
+            sendComposed(Compose("update ArbitrageInstrumentInfo set fomula = %s, ticknum = %d, reorder = %d, "
+                                 "slip = %f, useslip = %d, aboveslipmod = %d, ensureaddtick = %d, SendOrderType = %d "
+                                 "where InstrumentName = %s;",
+                                 formula.c_str(), row.GetInt(2), row.GetInt(3), row.GetDouble(4), row.GetInt(5),
+                                 row.GetInt(6), row.GetInt(7), row.GetInt(8), name.c_str()));
+        });
+
+    std::vector<int> combinations;
+    ForEachRowInTransaction(db, "select CombInstrumentIdentify from ArbitrageInstrumentInfo;",
+                            [&](DbResultSet& row) { combinations.push_back(row.GetInt(0)); });
+
+    // A combination's slip is the sum over its legs of slip times price tick.
+    // All sums are taken before the first slip is written.
+    std::vector<double> slipSums;
+    for (const int combination : combinations) {
+        double sum = 0.0;
+        const std::string legQuery = Compose("select ID from TradeContract where ParentId = %d;", combination);
+        ForEachRowInTransaction(db, legQuery.c_str(), [&](DbResultSet& leg) {
+            const std::string priceQuery = Compose(
+                "select PriceTick,slip from ArbitrageInstrumentInfo where CombInstrumentIdentify = %d;", leg.GetInt(0));
+            // Price ticks can be fractional (0.2): the tick is read as a double.
+            const bool read = ForEachRowInTransaction(db, priceQuery.c_str(), [&](DbResultSet& price) {
+                sum += price.GetDouble(1) * price.GetDouble(0);
+            });
+            // Each leg ends with a commit, also when its query failed.
+            if (!read) db.Execute(kCommitTransaction);
+        });
+        slipSums.push_back(sum);
+    }
+    for (size_t i = 0; i < combinations.size(); ++i) {
+        sendComposed(Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%d;",
+                             slipSums[i], combinations[i]));
+    }
+
+    ForEachRowInTransaction(
+        db, "select CombInstrumentIdentify,defaultinsert from ArbitrageInstrumentInfo;", [&](DbResultSet& row) {
+            sendComposed(Compose("update ArbitrageInstrumentInfo set SendOrderType = %d where CombInstrumentIdentify = %d;",
+                                 row.GetInt(1), row.GetInt(0)));
+        });
+
+    Send(db, "update ArbitrageInstrumentInfo set cmbsource = 1 where TradeContractCount = 2;", R2);
+    Send(db, "insert into panesconfig values(32,'篮子行情',0,0,0,' ');", R2);
+    Send(db, "insert into panesconfig values(33,'篮子下单信息',0,0,0,' ');", R2);
+}
+
+}  // namespace upgrade
