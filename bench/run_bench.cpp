@@ -1,6 +1,9 @@
 // bench_run: the whole upgrade at scale against the engine's own limit.
 //
-//   bench_run FIXTURES_DIR WORK_DIR [N ...]      (default N: 10000 100000 1000000)
+//   bench_run FIXTURES_DIR WORK_DIR [N[:PAIR] ...]
+//
+// N is the number of orders (default 10000 100000 1000000); PAIR, "initial"
+// or "grid", measures one pair alone (default both).
 //
 // For each N and each database pair (the initial pair; the grid pair, whose
 // arbitrage database stands at version 28):
@@ -13,8 +16,8 @@
 //   4. bench_replay replays the log through SQLite directly on fresh copies;
 //   5. bench_engineless runs the chains over a double that answers from the
 //      log, for the tool's own cost per statement.
-// Runs 2 and 4 take turns, five times up to N = 100000 and once above; the
-// fastest of each counts. Prints the results as a Markdown table, with the
+// Runs 2 and 4 take turns, five times up to N = 10000, three times up to
+// 100000 and once above; the fastest of each counts. Prints the results as a Markdown table, with the
 // machine it ran on.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -151,7 +154,7 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
         result.databaseMiB += static_cast<double>(fs::file_size(source / name)) / (1024.0 * 1024.0);
     }
-    const int repeats = n <= 100000 ? 5 : 1;
+    const int repeats = n <= 10000 ? 5 : n <= 100000 ? 3 : 1;
 
     std::fprintf(stderr, "[%lld %s] logged run\n", n, pair.c_str());
     const fs::path logged = FreshCopy(source, base / "logged", {BENCH_TOOL, BENCH_LOGGING_LIBRARY});
@@ -241,17 +244,25 @@ int main(int argc, char** argv) {
     try {
         const fs::path fixtures = fs::absolute(argv[1]);
         const fs::path work = fs::absolute(argv[2]);
-        std::vector<long long> sizes;
-        for (int i = 3; i < argc; ++i) sizes.push_back(std::stoll(argv[i]));
-        if (sizes.empty()) sizes = {10000, 100000, 1000000};
-        std::vector<Result> results;
-        for (long long n : sizes) {
-            for (const char* pair : {"initial", "grid"}) {
-                const Result& r = results.emplace_back(Measure(fixtures, work, n, pair));
-                std::fprintf(stderr, "[%lld %s] tool %.3f s, replay %.3f s, ratio %.3f, peak %.1f MiB\n", n, pair,
-                             r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
-                             static_cast<double>(r.toolPeakKiB) / 1024.0);
+        std::vector<std::pair<long long, std::string>> runs;
+        std::vector<std::string> sizes(argv + 3, argv + argc);
+        if (sizes.empty()) sizes = {"10000", "100000", "1000000"};
+        for (const std::string& size : sizes) {
+            const size_t colon = size.find(':');
+            const long long n = std::stoll(size.substr(0, colon));
+            if (colon != std::string::npos) {
+                runs.emplace_back(n, size.substr(colon + 1));
+            } else {
+                runs.emplace_back(n, "initial");
+                runs.emplace_back(n, "grid");
             }
+        }
+        std::vector<Result> results;
+        for (const auto& [n, pair] : runs) {
+            const Result& r = results.emplace_back(Measure(fixtures, work, n, pair));
+            std::fprintf(stderr, "[%lld %s] tool %.3f s, replay %.3f s, ratio %.3f, peak %.1f MiB\n", n, pair.c_str(),
+                         r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
+                         static_cast<double>(r.toolPeakKiB) / 1024.0);
         }
         PrintTable(results);
     } catch (const std::exception& error) {
