@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
+# under Wine against the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,3 +17,6 @@ for variant in plain sanitized; do
   echo "== $variant tests"
   (cd "$build" && ctest -j "$jobs" --output-on-failure)
 done
+
+echo "== Windows build under Wine"
+bash scripts/windows-test.sh

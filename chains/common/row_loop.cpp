@@ -3,42 +3,41 @@
 #include "chains/common/sql_text.h"
 
 namespace upgrade {
-namespace {
 
-// The cursor of `query`, or nullptr when the query failed or gave none.
-DbResultSet* OpenCursor(DbConnection& connection, const char* query) {
-    DbResultSet* cursor = nullptr;
-    if (connection.Query(query, &cursor) != 0 || cursor == nullptr) {
+QueryCursor::QueryCursor(DbConnection& connection, const char* query) {
+    if (connection.Query(query, &cursor_) != 0 && cursor_ != nullptr) {
         // A cursor handed back with a failure is still the library's to free.
-        if (cursor != nullptr) cursor->Release();
-        return nullptr;
+        cursor_->Release();
+        cursor_ = nullptr;
     }
-    return cursor;
 }
 
-void VisitAndRelease(DbResultSet& cursor, const std::function<void(DbResultSet& row)>& visit) {
-    while (!cursor.IsEof()) {
-        visit(cursor);
-        cursor.MoveNext();
-    }
-    cursor.Release();
+QueryCursor::~QueryCursor() {
+    if (cursor_ != nullptr) cursor_->Release();
 }
 
-}  // namespace
+void QueryCursor::ForEach(const RowVisit& visit) {
+    if (cursor_ == nullptr) return;
+    while (!cursor_->IsEof()) {
+        visit(*cursor_);
+        cursor_->MoveNext();
+    }
+    cursor_->Release();
+    cursor_ = nullptr;
+}
 
-bool ForEachRow(DbConnection& connection, const char* query, const std::function<void(DbResultSet& row)>& visit) {
-    DbResultSet* cursor = OpenCursor(connection, query);
-    if (cursor == nullptr) return false;
-    VisitAndRelease(*cursor, visit);
+bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& visit) {
+    QueryCursor rows(connection, query);
+    if (!rows) return false;
+    rows.ForEach(visit);
     return true;
 }
 
-bool ForEachRowInTransaction(DbConnection& connection, const char* query,
-                             const std::function<void(DbResultSet& row)>& visit) {
-    DbResultSet* cursor = OpenCursor(connection, query);
-    if (cursor == nullptr) return false;
+bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit) {
+    QueryCursor rows(connection, query);
+    if (!rows) return false;
     connection.Execute(kBeginTransaction);
-    VisitAndRelease(*cursor, visit);
+    rows.ForEach(visit);
     connection.Execute(kCommitTransaction);
     return true;
 }

@@ -7,15 +7,37 @@
 
 namespace upgrade {
 
+using RowVisit = std::function<void(DbResultSet& row)>;
+
+// The cursor of one query, for a procedure that sends something between the
+// query and its first row (a transaction's begin). The cursor is released
+// once: after its rows were visited, or with the object.
+class QueryCursor {
+public:
+    QueryCursor(DbConnection& connection, const char* query);
+    ~QueryCursor();
+    QueryCursor(const QueryCursor&) = delete;
+    QueryCursor& operator=(const QueryCursor&) = delete;
+
+    // False when the query failed or gave no cursor.
+    explicit operator bool() const { return cursor_ != nullptr; }
+
+    // Calls `visit` once per row, in order, then releases the cursor; does
+    // nothing when the query gave no cursor.
+    void ForEach(const RowVisit& visit);
+
+private:
+    DbResultSet* cursor_ = nullptr;
+};
+
 // Runs `query` on `connection` and calls `visit` once per row, in order, then
 // releases the cursor. Gives false, having visited nothing, when the query
 // failed or gave no cursor.
-bool ForEachRow(DbConnection& connection, const char* query, const std::function<void(DbResultSet& row)>& visit);
+bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& visit);
 
 // As ForEachRow, with "Begin Transaction;" sent once the query has given its
 // cursor and "Commit Transaction;" after the cursor is released; neither
 // result is looked at. A failed query sends neither.
-bool ForEachRowInTransaction(DbConnection& connection, const char* query,
-                             const std::function<void(DbResultSet& row)>& visit);
+bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit);
 
 }  // namespace upgrade

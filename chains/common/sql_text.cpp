@@ -29,4 +29,9 @@ std::string SqlLiteral(const char* text) {
     return literal;
 }
 
+int FlagCode(const char* text) {
+    if (text == nullptr) return 0;
+    return static_cast<signed char>(text[0]);
+}
+
 }  // namespace upgrade

@@ -19,6 +19,10 @@ std::string Compose(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
 // quote inside doubled. A NULL text (null pointer) becomes the keyword NULL.
 std::string SqlLiteral(const char* text);
 
+// The code of a one-character flag stored as text (offset, hedge): the first
+// byte as a signed 8-bit number. An empty or NULL text gives 0.
+int FlagCode(const char* text);
+
 inline constexpr const char kBeginTransaction[] = "Begin Transaction;";
 inline constexpr const char kCommitTransaction[] = "Commit Transaction;";
 

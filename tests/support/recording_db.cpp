@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include "driver/connection_slots.h"
+
 namespace testing_db {
 namespace {
 
@@ -119,6 +123,22 @@ void RecordingFactory::Install() { installed = this; }
 DbConnection* RecordingFactory::Create() {
     if (installed == nullptr || installed->handedOut >= installed->connections.size()) return nullptr;
     return installed->connections[installed->handedOut++].get();
+}
+
+SlotDoubles::SlotDoubles() {
+    upgrade::SetMainDatabase(&main);
+    upgrade::SetArbitrageDatabase(&arbitrage);
+}
+
+SlotDoubles::~SlotDoubles() {
+    upgrade::SetMainDatabase(nullptr);
+    upgrade::SetArbitrageDatabase(nullptr);
+}
+
+std::string SlotDoubles::Printed(const std::function<void()>& work) {
+    testing::internal::CaptureStdout();
+    work();
+    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace testing_db

@@ -99,4 +99,21 @@ public:
     size_t handedOut = 0;
 };
 
+// Two recording connections standing in the connection slots for as long as
+// the object lives: what the chains and procedures see as the main and the
+// arbitrage database.
+struct SlotDoubles {
+    SlotDoubles();
+    ~SlotDoubles();
+    SlotDoubles(const SlotDoubles&) = delete;
+    SlotDoubles& operator=(const SlotDoubles&) = delete;
+
+    // Runs `work`, giving what it printed.
+    static std::string Printed(const std::function<void()>& work);
+
+    CallLog log;
+    RecordingDb main{"main", log};
+    RecordingDb arbitrage{"arbitrage", log};
+};
+
 }  // namespace testing_db

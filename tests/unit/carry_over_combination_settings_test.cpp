@@ -34,16 +34,11 @@ std::string PriceQuery(int leg) {
            ";";
 }
 
-struct CarryOver {
-    CallLog log;
-    RecordingDb db{"main", log};
-    CarryOver() { upgrade::SetMainDatabase(&db); }
-    ~CarryOver() { upgrade::SetMainDatabase(nullptr); }
+struct CarryOver : testing_db::SlotDoubles {
+    RecordingDb& db = main;
 
     std::string Run() {
-        testing::internal::CaptureStdout();
-        upgrade::CarryOverCombinationSettings();
-        return testing::internal::GetCapturedStdout();
+        return Printed(upgrade::CarryOverCombinationSettings);
     }
     Statements Sent() const { return log.Statements(); }
     // The statements from `first` up to and including `last`.

@@ -24,28 +24,11 @@ constexpr char kCreateArpos[] =
     "integer,buyvol2 integer,sellvol2 integer,avgprice1 float,avgprice2 float);";
 constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
 
-struct Chains {
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
-    Chains() {
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-    }
-    ~Chains() {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
-    }
+struct Chains : testing_db::SlotDoubles {
     std::string RunMain(int32_t version) {
-        testing::internal::CaptureStdout();
-        upgrade::RunMainChain(version);
-        return testing::internal::GetCapturedStdout();
+        return Printed([version] { upgrade::RunMainChain(version); });
     }
-    std::string RunArbitrage() {
-        testing::internal::CaptureStdout();
-        upgrade::RunArbitrageChain();
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string RunArbitrage() { return Printed(upgrade::RunArbitrageChain); }
     std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
 };
 

@@ -2,6 +2,8 @@
 // and closes, the start version, and the version line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chains/main/main_chain.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
@@ -33,10 +35,18 @@ struct DriverRun {
         ok = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data());
         return testing::internal::GetCapturedStdout();
     }
+    // The main database's statements up to the main chain's version stamp;
+    // the arbitrage chain reads the main database after it (step 32).
+    std::vector<std::string> MainChainStatements() const {
+        auto statements = factory.log.Statements("main");
+        const auto stamp = std::find(statements.begin(), statements.end(), kMainStamp);
+        if (stamp != statements.end()) statements.erase(stamp + 1, statements.end());
+        return statements;
+    }
     // The first statement the main chain sent after the start version was
     // known: a gated step's, or the version stamp when no step ran.
     bool MainStepsRan() const {
-        const auto statements = factory.log.Statements("main");
+        const auto statements = MainChainStatements();
         for (const std::string& statement : statements) {
             if (statement != kVersionQuery && statement != kMainStamp) return true;
         }
@@ -83,7 +93,7 @@ TEST(DriverTest, FailedOpenIsRetriedOnceWithCreateFlags) {
                                                "arbitrage-1 VarUruzuvozi.dat,1,2", "arbitrage-1 VarUruzuvozi.dat,1,6",
                                                "arbitrage-2 VarUruzuvozi.dat,1,2"}));
     // The main chain goes on over the unopened connection and stamps 201.
-    EXPECT_EQ(run.factory.log.Statements("main").back(), kMainStamp);
+    EXPECT_EQ(run.MainChainStatements().back(), kMainStamp);
 }
 
 TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
@@ -137,7 +147,7 @@ TEST(DriverTest, StartVersionSource) {
         if (c.versionRow) run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("p")}});
         if (c.noCursor) run.main.NoCursor(kVersionQuery);
         const std::string output = run.Run(c.arguments);
-        const auto statements = run.factory.log.Statements("main");
+        const auto statements = run.MainChainStatements();
         EXPECT_EQ(!statements.empty() && statements.front() == kVersionQuery, c.expectQuery) << c.name;
         EXPECT_EQ(output.find("dbversion:") != std::string::npos, c.expectQuery && c.versionRow) << c.name;
         EXPECT_EQ(statements.back(), kMainStamp) << c.name;

@@ -99,8 +99,8 @@ const Case kCases[] = {
 TEST(InsertOrderListColumnsTest, SendsTheStatementsOfEachLayout) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        CallLog log;
-        RecordingDb db("main", log);
+        testing_db::SlotDoubles slots;
+        RecordingDb& db = slots.main;
         std::vector<Row> rows;
         for (const Column& column : c.list117) {
             rows.push_back({column.name ? Cell(Gbk(*column.name)) : Null, int64_t{column.idx}});
@@ -108,16 +108,11 @@ TEST(InsertOrderListColumnsTest, SendsTheStatementsOfEachLayout) {
         db.Rows(Gbk(kQuery), rows);
         if (c.noCursor) db.NoCursor(Gbk(kQuery));
         for (const std::string& statement : c.failing) db.Fail(Gbk(statement));
-        upgrade::SetMainDatabase(&db);
-
-        testing::internal::CaptureStdout();
-        upgrade::InsertOrderListColumns();
-        const std::string output = testing::internal::GetCapturedStdout();
-        upgrade::SetMainDatabase(nullptr);
+        const std::string output = slots.Printed(upgrade::InsertOrderListColumns);
 
         std::vector<std::string> expected;
         for (const std::string& statement : c.expected) expected.push_back(Gbk(statement));
-        EXPECT_EQ(log.Statements(), expected) << Readable(log.Statements());
+        EXPECT_EQ(slots.log.Statements(), expected) << Readable(slots.log.Statements());
         EXPECT_EQ(Utf8(output), c.output);
         EXPECT_EQ(db.openCursors(), 0);
     }

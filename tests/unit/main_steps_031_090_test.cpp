@@ -44,25 +44,16 @@ struct Sequence {
 };
 
 // One run of the chain from version 31 on connections that refuse everything.
-struct RefusedRun {
+struct RefusedRun : testing_db::SlotDoubles {
     RefusedRun() {
         main.FailEverything();
         arbitrage.FailEverything();
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-        testing::internal::CaptureStdout();
-        upgrade::RunMainChain(31);
-        output = testing::internal::GetCapturedStdout();
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
+        output = Printed([] { upgrade::RunMainChain(31); });
         for (const testing_db::Call& call : log.calls) {
             if (call.operation == "Execute") executed.push_back(call);
         }
     }
 
-    testing_db::CallLog log;
-    testing_db::RecordingDb main{"main", log};
-    testing_db::RecordingDb arbitrage{"arbitrage", log};
     std::string output;
     std::vector<testing_db::Call> executed;
 };

@@ -23,17 +23,9 @@ struct Sent {
 };
 
 Sent RunFrom(int startVersion) {
-    CallLog log;
-    RecordingDb main("main", log);
-    RecordingDb arbitrage("arbitrage", log);
-    upgrade::SetMainDatabase(&main);
-    upgrade::SetArbitrageDatabase(&arbitrage);
-    testing::internal::CaptureStdout();
-    upgrade::RunMainChain(startVersion);
-    testing::internal::GetCapturedStdout();
-    upgrade::SetMainDatabase(nullptr);
-    upgrade::SetArbitrageDatabase(nullptr);
-    return {log.Statements("main")};
+    testing_db::SlotDoubles slots;
+    slots.Printed([startVersion] { upgrade::RunMainChain(startVersion); });
+    return {slots.log.Statements("main")};
 }
 
 // The first statements of steps 120, 119 and 121.

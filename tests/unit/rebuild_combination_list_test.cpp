@@ -19,15 +19,10 @@ constexpr char kOldRows[] = "select ID,ShowIndex from _CombInstrumentList_old_20
 constexpr char kCreateGroups[] =
     "CREATE TABLE ARINSTRUMENTGROUP(ID INTEGER PRIMARY KEY,GROUPNAME NVARCHAR(256),KEYCODE INTEGER);";
 
-struct Rebuild {
-    CallLog log;
-    RecordingDb db{"main", log};
-    Rebuild() { upgrade::SetMainDatabase(&db); }
-    ~Rebuild() { upgrade::SetMainDatabase(nullptr); }
+struct Rebuild : testing_db::SlotDoubles {
+    RecordingDb& db = main;
     std::string Run() {
-        testing::internal::CaptureStdout();
-        upgrade::RebuildCombinationList();
-        return testing::internal::GetCapturedStdout();
+        return Printed(upgrade::RebuildCombinationList);
     }
 };
 

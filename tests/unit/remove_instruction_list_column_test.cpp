@@ -26,15 +26,10 @@ std::string Move(const char* utf8Name, int idx) {
     return Gbk("update listcolumns set idx=" + std::to_string(idx) + " where listid=128 and name='" + utf8Name + "';");
 }
 
-struct Removal {
-    CallLog log;
-    RecordingDb db{"main", log};
-    Removal() { upgrade::SetMainDatabase(&db); }
-    ~Removal() { upgrade::SetMainDatabase(nullptr); }
+struct Removal : testing_db::SlotDoubles {
+    RecordingDb& db = main;
     std::string Run() {
-        testing::internal::CaptureStdout();
-        upgrade::RemoveInstructionListColumn();
-        return testing::internal::GetCapturedStdout();
+        return Printed(upgrade::RemoveInstructionListColumn);
     }
 };
 

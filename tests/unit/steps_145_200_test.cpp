@@ -17,22 +17,9 @@ using testing_db::RecordingDb;
 
 constexpr char kInstructionLayout[] = "select name,idx from listcolumns where listid=128;";
 
-struct MainChain {
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
-    MainChain() {
-        upgrade::SetMainDatabase(&main);
-        upgrade::SetArbitrageDatabase(&arbitrage);
-    }
-    ~MainChain() {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
-    }
+struct MainChain : testing_db::SlotDoubles {
     std::string Run(int version) {
-        testing::internal::CaptureStdout();
-        upgrade::RunMainChain(version);
-        return testing::internal::GetCapturedStdout();
+        return Printed([version] { upgrade::RunMainChain(version); });
     }
     bool Sent(const std::string& statement) const {
         const auto statements = log.Statements();

@@ -1,0 +1,52 @@
+// Step 25: the numeric status of arbitrage orders, filled for every stored
+// order from the status text the client showed for it.
+#include <cstring>
+
+#include "chains/arbitrage/procedures.h"
+#include "chains/common/row_loop.h"
+#include "chains/common/send.h"
+#include "chains/common/sql_text.h"
+#include "driver/connection_slots.h"
+
+namespace upgrade {
+namespace {
+
+// The client's status texts and the status flags they stand for, tested in
+// this order, each against the whole text.
+struct StatusText {
+    const char* text;
+    char flag;
+};
+constexpr StatusText kStatusTexts[] = {
+    {"全部触发", '0'},
+    {"已排队", '3'},
+    {"非交易时间", '3'},
+    {"待审核", 'n'},
+    {"部分触发", '1'},
+};
+// Any other text, the empty one and NULL included.
+constexpr char kOtherStatus = '5';
+
+int StatusCode(const char* text) {
+    if (text == nullptr) return kOtherStatus;
+    for (const StatusText& status : kStatusTexts) {
+        if (std::strcmp(text, status.text) == 0) return status.flag;
+    }
+    return kOtherStatus;
+}
+
+}  // namespace
+
+void ConvertOrderStatus() {
+    DbConnection& db = ArbitrageDatabase();
+    Send(db, "ALTER TABLE ArOrder ADD OrderStatus int Default 0;", R2);
+
+    // A refused update is passed over inside the one transaction.
+    ForEachRowInTransaction(db, "select ArId,id,OrderStatusMsg from ArOrder;", [&db](DbResultSet& order) {
+        const std::string update = Compose("update ArOrder set OrderStatus = %d where ArID = %d and id = %d;",
+                                           StatusCode(order.GetString(2)), order.GetInt(0), order.GetInt(1));
+        Send(db, update.c_str(), kSilent);
+    });
+}
+
+}  // namespace upgrade

@@ -1,0 +1,62 @@
+// Step 28: the grid strategy tables in their new layout. The orders are
+// rebuilt keeping one per instrument, the order records start anew, and the
+// old tables stay under their dated names.
+#include "chains/arbitrage/procedures.h"
+#include "chains/common/row_loop.h"
+#include "chains/common/send.h"
+#include "chains/common/sql_text.h"
+#include "driver/connection_slots.h"
+
+namespace upgrade {
+
+void RebuildGridStrategyOrders() {
+    DbConnection& db = ArbitrageDatabase();
+    Send(db, "ALTER TABLE GridStrategyOrder RENAME TO _GridStrategyOrder_old_202101229;", R1);
+    Send(db,
+         "CREATE TABLE GridStrategyOrder(StrategyOrderId integer PRIMARY KEY,CircleNum integer,BuyVolue integer,"
+         "SellVolue integer,LossVolue integer,Offset integer,PriceType integer,Instrument varchar(128),"
+         "ArSetName varchar(200),bContinuous integer,TriggerType integer,nMaxNum integer,bOpen integer,"
+         "bLossClosePos integer,bBeforeClose integer,bParker integer)",
+         R2);
+
+    // One order per instrument; the new columns, and nMaxNum, start at 0. A
+    // refused order is passed over inside the one transaction.
+    ForEachRowInTransaction(
+        db,
+        "select StrategyOrderId,CircleNum,BuyVolue,SellVolue,LossVolue,Offset,PriceType,Instrument,"
+        "ArSetName,bContinuous,TriggerType from _GridStrategyOrder_old_202101229 group by Instrument;",
+        [&db](DbResultSet& order) {
+            const std::string insert =
+                Compose("insert into GridStrategyOrder values(%d,%d,%d,%d,%d,%d,%d,%s,%s,%d,%d,0,0,0,0,0);",
+                        order.GetInt(0), order.GetInt(1), order.GetInt(2), order.GetInt(3), order.GetInt(4),
+                        order.GetInt(5), order.GetInt(6), SqlLiteral(order.GetString(7)).c_str(),
+                        SqlLiteral(order.GetString(8)).c_str(), order.GetInt(9), order.GetInt(10));
+            Send(db, insert.c_str(), kSilent);
+        });
+
+    Send(db, "ALTER TABLE GridStrategyOrderInfo RENAME TO _GridStrategyOrderInfo_old_202101229;", R1);
+    Send(db,
+         "CREATE TABLE GridStrategyOrderInfo(StrategyOrderId integer,Id integer,ArSetName varchar(200),"
+         "AccountId varchar(100),Instrument varchar(128),OrderOffset integer,OrderHedge integer,Status integer,"
+         "OrderPrice double,OrderVolume integer,CircleNum integer,TradeVolume integer,fComission double,"
+         "fProfit double,InsetOrderDate integer,Offset integer,BuyVolue integer,SellVolue integer,"
+         "PriceType integer,LossVolue integer,MsgDetail varchar(256),ValidDate integer)",
+         R2);
+    Send(db,
+         "CREATE TABLE GridStrategyOrderPosData(StrategyOrderId integer,Id integer,AllTradeNum integer,"
+         "Tradenum integer,BuyTradeNum integer,SellTradeNum integer,BuyAvgPrice double,SellAvgPrice double,"
+         "BuyOpenNum integer,SellOpenNum integer,BuyCloseNum integer,SellCloseNum integer,fComission double,"
+         "fProfit double,ValidDate integer)",
+         R2);
+    Send(db,
+         "CREATE TABLE GridStrategyArOrderDetail(StrategyOrderId integer,Id integer,ArID integer,ArOrderId integer,"
+         "ValidDate integer)",
+         R2);
+    Send(db, "delete from GridStrategyOrderInfo;", R2);
+    Send(db, "delete from GridStrategyOrderDetail;", R2);
+    Send(db, "delete from GridStrategyTradeDetail;", R2);
+    Send(db, "ALTER TABLE GridStrategyTradeDetail ADD tradeidTwo varchar(32) Default '';", R2);
+    Send(db, "ALTER TABLE GridStrategyTradeDetail ADD instrumentIdTwo varchar(128) Default '';", R2);
+}
+
+}  // namespace upgrade
