@@ -2,8 +2,11 @@
 //
 //   bench_run FIXTURES_DIR WORK_DIR [N[:PAIR] ...]
 //
-// N is the number of orders (default 10000 100000 1000000); PAIR, "initial"
-// or "grid", measures one pair alone (default both).
+// N is the number of orders; PAIR, "initial" or "grid", measures one pair
+// alone (default both). Without sizes: 10000 100000 1000000:grid. The initial
+// pair at 1000000 takes hours: step 32 of the arbitrage chain updates the
+// orders of each combination by ArId, which no index of ArOrder leads with,
+// so each of its N/10 updates reads all N orders.
 //
 // For each N and each database pair (the initial pair; the grid pair, whose
 // arbitrage database stands at version 28):
@@ -246,7 +249,7 @@ int main(int argc, char** argv) {
         const fs::path work = fs::absolute(argv[2]);
         std::vector<std::pair<long long, std::string>> runs;
         std::vector<std::string> sizes(argv + 3, argv + argc);
-        if (sizes.empty()) sizes = {"10000", "100000", "1000000"};
+        if (sizes.empty()) sizes = {"10000", "100000", "1000000:grid"};
         for (const std::string& size : sizes) {
             const size_t colon = size.find(':');
             const long long n = std::stoll(size.substr(0, colon));

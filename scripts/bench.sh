@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks the whole upgrade at scale against the engine's own limit and
 # prints the table of results (bench/RESULTS.md holds one). Arguments: the
-# numbers of orders N to generate (default 10000 100000 1000000). Needs some
-# 10 GB of free disk under build-bench/ for N = 1000000.
+# numbers of orders N to generate, each alone for both database pairs or as
+# N:initial or N:grid for one (default 10000 100000 1000000:grid, some two
+# hours on a machine like the one in bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
