@@ -4,9 +4,11 @@
 // executed as it was sent, each query stepped through all its rows (as the
 // tool moved its cursor) with every column of every row read. The log is
 // loaded before the clock starts. Prints one line:
-//   seconds=S statements=K failed=F mismatches=M engine_heap_peak=B
+//   seconds=S cpu_seconds=C statements=K failed=F mismatches=M
+//   engine_heap_peak=B checksum=X
 // where `mismatches` counts statements whose success differs from the tool's.
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,6 +62,13 @@ sqlite3_stmt* Prepare(sqlite3* db, const Record& record) {
     return statement;
 }
 
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Cursor {
     sqlite3_stmt* statement;
     bool onRow;
@@ -74,6 +83,7 @@ int main(int argc, char** argv) {
     }
     const bench::Log log(argv[1], false);
 
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::map<std::string, sqlite3*> databases;         // by file name
     std::unordered_map<uint32_t, sqlite3*> connection;  // tool's connection -> database
@@ -145,9 +155,12 @@ int main(int argc, char** argv) {
     }
     for (auto& [name, db] : databases) sqlite3_close_v2(db);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double cpu = CpuSeconds() - cpuStart;
 
-    std::printf("seconds=%.6f statements=%llu failed=%llu mismatches=%llu engine_heap_peak=%lld checksum=%llu\n",
-                elapsed.count(), static_cast<unsigned long long>(statements), static_cast<unsigned long long>(failed),
+    std::printf(
+        "seconds=%.6f cpu_seconds=%.6f statements=%llu failed=%llu mismatches=%llu engine_heap_peak=%lld "
+        "checksum=%llu\n",
+        elapsed.count(), cpu, static_cast<unsigned long long>(statements), static_cast<unsigned long long>(failed),
                 static_cast<unsigned long long>(mismatches), static_cast<long long>(sqlite3_memory_highwater(0)),
                 static_cast<unsigned long long>(checksum));
     return 0;

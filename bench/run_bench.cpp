@@ -138,6 +138,7 @@ struct Result {
     double toolCpuSeconds;
     long toolPeakKiB;
     double replaySeconds;
+    double replayCpuSeconds;
     long long engineHeapPeak;
     long long statements;
     long long failed;
@@ -153,7 +154,7 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     const ChildRun generated = Run(BENCH_GENERATE, {fixtures.string(), source.string(), std::to_string(n), "20240101", pair}, base);
     if (generated.exitStatus != 0) throw std::runtime_error("bench_generate failed for " + std::to_string(n));
 
-    Result result{n, pair, 0, 1e300, 0, 0, 1e300, 0, 0, 0, 0};
+    Result result{n, pair, 0, 1e300, 0, 0, 1e300, 0, 0, 0, 0, 0};
     for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
         result.databaseMiB += static_cast<double>(fs::file_size(source / name)) / (1024.0 * 1024.0);
     }
@@ -187,7 +188,10 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
             throw std::runtime_error("the replay's statements did not succeed and fail as the tool's did: " +
                                      replay.output);
         }
-        result.replaySeconds = std::min(result.replaySeconds, Number(fields, "seconds"));
+        if (Number(fields, "seconds") < result.replaySeconds) {
+            result.replaySeconds = Number(fields, "seconds");
+            result.replayCpuSeconds = Number(fields, "cpu_seconds");
+        }
         result.engineHeapPeak = static_cast<long long>(Number(fields, "engine_heap_peak"));
         result.statements = static_cast<long long>(Number(fields, "statements"));
         result.failed = static_cast<long long>(Number(fields, "failed"));
@@ -224,13 +228,14 @@ void PrintTable(const std::vector<Result>& results) {
     std::printf("Machine: %ld cores (nproc), %s, memory %s; %s %s; SQLite %s\n\n", sysconf(_SC_NPROCESSORS_ONLN),
                 FirstLineWith("/proc/cpuinfo", "model name").c_str(), FirstLineWith("/proc/meminfo", "MemTotal").c_str(),
                 system.sysname, system.release, BENCH_SQLITE_VERSION);
-    std::printf("| N | pair | databases | tool time | replay time | ratio | tool CPU | peak memory | engine heap peak "
-                "| statements sent | failed | tool cost per statement |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| N | pair | databases | tool time | replay time | ratio | tool CPU | replay CPU | peak memory "
+                "| engine heap peak | statements sent | failed | tool cost per statement |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Result& r : results) {
-        std::printf("| %lld | %s | %.1f MiB | %.3f s | %.3f s | %.3f | %.3f s | %.1f MiB | %.1f MiB | %lld | %lld | %.0f ns |\n",
+        std::printf("| %lld | %s | %.1f MiB | %.3f s | %.3f s | %.3f | %.3f s | %.3f s | %.1f MiB | %.1f MiB | %lld | "
+                    "%lld | %.0f ns |\n",
                     r.n, r.pair.c_str(), r.databaseMiB, r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
-                    r.toolCpuSeconds, static_cast<double>(r.toolPeakKiB) / 1024.0,
+                    r.toolCpuSeconds, r.replayCpuSeconds, static_cast<double>(r.toolPeakKiB) / 1024.0,
                     static_cast<double>(r.engineHeapPeak) / (1024.0 * 1024.0), r.statements, r.failed,
                     r.nsPerStatement);
     }
