@@ -11,17 +11,17 @@
 // For each N and each database pair (the initial pair; the grid pair, whose
 // arbitrage database stands at version 28):
 //   1. bench_generate builds the pair in WORK_DIR;
-//   2. the tool upgrades fresh copies, beside the stand-in library, as on the
+//   2. the tool upgrades fresh copies beside the logging library, which
+//      writes the call log;
+//   3. the tool upgrades fresh copies beside the stand-in library, as on the
 //      client's machine: wall time less the two-second pause, CPU time and
 //      peak resident memory of the process;
-//   3. the tool upgrades fresh copies once more beside the logging library,
-//      which writes the call log;
 //   4. bench_replay replays the log through SQLite directly on fresh copies;
 //   5. bench_engineless runs the chains over a double that answers from the
 //      log, for the tool's own cost per statement.
-// Runs 2 and 4 take turns, five times up to N = 10000, three times up to
-// 100000 and once above; the fastest of each counts. Prints the results as a Markdown table, with the
-// machine it ran on.
+// Runs 3 and 4 take turns, five times up to N = 10000, three times up to
+// 100000 and once above; the fastest of each counts. Prints the results as
+// a Markdown table, with the machine it ran on, each row once it is measured.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -222,7 +222,7 @@ std::string FirstLineWith(const fs::path& file, const std::string& key) {
     return "?";
 }
 
-void PrintTable(const std::vector<Result>& results) {
+void PrintHeader() {
     utsname system{};
     uname(&system);
     std::printf("Machine: %ld cores (nproc), %s, memory %s; %s %s; SQLite %s\n\n", sysconf(_SC_NPROCESSORS_ONLN),
@@ -231,14 +231,15 @@ void PrintTable(const std::vector<Result>& results) {
     std::printf("| N | pair | databases | tool time | replay time | ratio | tool CPU | replay CPU | peak memory "
                 "| engine heap peak | statements sent | failed | tool cost per statement |\n");
     std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Result& r : results) {
-        std::printf("| %lld | %s | %.1f MiB | %.3f s | %.3f s | %.3f | %.3f s | %.3f s | %.1f MiB | %.1f MiB | %lld | "
-                    "%lld | %.0f ns |\n",
-                    r.n, r.pair.c_str(), r.databaseMiB, r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
-                    r.toolCpuSeconds, r.replayCpuSeconds, static_cast<double>(r.toolPeakKiB) / 1024.0,
-                    static_cast<double>(r.engineHeapPeak) / (1024.0 * 1024.0), r.statements, r.failed,
-                    r.nsPerStatement);
-    }
+    std::fflush(stdout);
+}
+
+void PrintRow(const Result& r) {
+    std::printf("| %lld | %s | %.1f MiB | %.3f s | %.3f s | %.3f | %.3f s | %.3f s | %.1f MiB | %.1f MiB | %lld | "
+                "%lld | %.0f ns |\n",
+                r.n, r.pair.c_str(), r.databaseMiB, r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
+                r.toolCpuSeconds, r.replayCpuSeconds, static_cast<double>(r.toolPeakKiB) / 1024.0,
+                static_cast<double>(r.engineHeapPeak) / (1024.0 * 1024.0), r.statements, r.failed, r.nsPerStatement);
     std::fflush(stdout);
 }
 
@@ -265,14 +266,10 @@ int main(int argc, char** argv) {
                 runs.emplace_back(n, "grid");
             }
         }
-        std::vector<Result> results;
-        for (const auto& [n, pair] : runs) {
-            const Result& r = results.emplace_back(Measure(fixtures, work, n, pair));
-            std::fprintf(stderr, "[%lld %s] tool %.3f s, replay %.3f s, ratio %.3f, peak %.1f MiB\n", n, pair.c_str(),
-                         r.toolSeconds, r.replaySeconds, r.toolSeconds / r.replaySeconds,
-                         static_cast<double>(r.toolPeakKiB) / 1024.0);
-        }
-        PrintTable(results);
+        // Each row is printed as soon as it is measured: a long run that is
+        // stopped keeps what it measured.
+        PrintHeader();
+        for (const auto& [n, pair] : runs) PrintRow(Measure(fixtures, work, n, pair));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_run: %s\n", error.what());
         return 1;
