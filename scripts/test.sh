@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The tests' scratch databases go to memory where the machine has it: the
+# engine's syncs to disk, not the tool, would otherwise take most of the time.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 for variant in plain sanitized; do
   build=build-test-$variant
   options=(-DCMAKE_BUILD_TYPE=Debug)

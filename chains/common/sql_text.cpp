@@ -1,19 +1,101 @@
 #include "chains/common/sql_text.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace upgrade {
+
+namespace {
+
+// Appends one conversion, written by printf with its own specification.
+template <typename Value>
+void AppendConversion(std::string& text, const std::string& specification, Value value) {
+    const int length = std::snprintf(nullptr, 0, specification.c_str(), value);
+    if (length <= 0) return;
+    const size_t start = text.size();
+    text.resize(start + static_cast<size_t>(length) + 1);
+    std::snprintf(text.data() + start, static_cast<size_t>(length) + 1, specification.c_str(), value);
+    text.resize(start + static_cast<size_t>(length));
+}
+
+// An integer conversion takes the argument type its length modifier names.
+template <typename Signed, typename Unsigned>
+void AppendInteger(std::string& text, const std::string& specification, char conversion, va_list& args) {
+    if (conversion == 'd' || conversion == 'i') {
+        AppendConversion(text, specification, va_arg(args, Signed));
+    } else {
+        AppendConversion(text, specification, va_arg(args, Unsigned));
+    }
+}
+
+template <typename Floating>
+void AppendFloating(std::string& text, const std::string& specification, Floating value) {
+    if (std::isnan(value)) {
+        text += "NULL";
+    } else if (std::isinf(value)) {
+        text += value > 0 ? "9e999" : "-9e999";
+    } else {
+        AppendConversion(text, specification, value);
+    }
+}
+
+}  // namespace
 
 std::string Compose(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    std::string text;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c != '%') {
+            text += *c;
+            continue;
+        }
+        // One conversion: flags, width and precision (a "*" taken from the
+        // arguments), length modifier, conversion letter.
+        std::string specification = "%";
+        for (++c; *c != '\0' && std::strchr("-+ #0123456789.*", *c) != nullptr; ++c) {
+            specification += *c == '*' ? std::to_string(va_arg(args, int)) : std::string(1, *c);
+        }
+        std::string length;
+        for (; *c != '\0' && std::strchr("hlLjzt", *c) != nullptr; ++c) length += *c;
+        if (*c == '\0') break;
+        const char conversion = *c;
+        specification += length + conversion;
+        if (std::strchr("diuoxX", conversion) != nullptr) {
+            if (length == "ll") {
+                AppendInteger<long long, unsigned long long>(text, specification, conversion, args);
+            } else if (length == "l") {
+                AppendInteger<long, unsigned long>(text, specification, conversion, args);
+            } else if (length == "z") {
+                AppendInteger<std::ptrdiff_t, size_t>(text, specification, conversion, args);
+            } else if (length == "j") {
+                AppendInteger<intmax_t, uintmax_t>(text, specification, conversion, args);
+            } else if (length == "t") {
+                AppendInteger<std::ptrdiff_t, size_t>(text, specification, conversion, args);
+            } else {
+                AppendInteger<int, unsigned>(text, specification, conversion, args);
+            }
+        } else if (std::strchr("fFeEgGaA", conversion) != nullptr) {
+            if (length == "L") {
+                AppendFloating(text, specification, va_arg(args, long double));
+            } else {
+                AppendFloating(text, specification, va_arg(args, double));
+            }
+        } else if (conversion == 'c') {
+            AppendConversion(text, specification, va_arg(args, int));
+        } else if (conversion == 's') {
+            AppendConversion(text, specification, va_arg(args, const char*));
+        } else if (conversion == 'p') {
+            AppendConversion(text, specification, va_arg(args, void*));
+        } else {
+            // "%%", and a letter printf does not know, stand as written.
+            text += conversion == '%' ? "%" : specification;
+        }
+    }
     va_end(args);
     return text;
 }

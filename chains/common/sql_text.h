@@ -13,6 +13,9 @@ namespace upgrade {
 #endif
 
 // printf-style composition; "%f" gives six digits after the decimal point.
+// A floating value that is not finite, which printf writes as a word the
+// engine would take for a column name ("inf", "nan"), is written as the SQL
+// that reads back as that value: 9e999, -9e999, or NULL for a NaN.
 std::string Compose(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
 
 // A stored text as an SQL string literal: between single quotes, every single

@@ -24,8 +24,9 @@ void RemoveInstructionListColumn() {
             Send(db, "delete from Listcolumns where listid = 128 and name = '指令编号';", R2);
         } else if (idx > removalIdx) {
             // A move that fails is passed over; the others still go through.
-            const std::string update = Compose("update listcolumns set idx=%d where listid=128 and name=%s;",
-                                               idx - 1, SqlLiteral(name.c_str()).c_str());
+            // Computed in 64 bits so that no stored `idx` overflows.
+            const std::string update = Compose("update listcolumns set idx=%lld where listid=128 and name=%s;",
+                                               idx - 1LL, SqlLiteral(name.c_str()).c_str());
             db.Execute(update.c_str());
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -19,12 +20,15 @@ public:
     void Unused0() override {}
     void Unused1() override {}
     bool IsEof() override { return position_ >= rows_.size(); }
+    // As SQLite reads a column as a 32-bit integer: the value as a 64-bit
+    // integer (a double cut towards zero and held to the 64-bit range, a text
+    // by its leading number), of which the low 32 bits are kept.
     int GetInt(int column) override {
         const Cell* cell = At(column);
         if (cell == nullptr) return 0;
         if (const auto* i = std::get_if<int64_t>(cell)) return static_cast<int>(*i);
-        if (const auto* d = std::get_if<double>(cell)) return std::isfinite(*d) ? static_cast<int>(*d) : 0;
-        if (const auto* s = std::get_if<std::string>(cell)) return std::atoi(s->c_str());
+        if (const auto* d = std::get_if<double>(cell)) return static_cast<int>(ToInt64(*d));
+        if (const auto* s = std::get_if<std::string>(cell)) return static_cast<int>(std::strtoll(s->c_str(), nullptr, 10));
         return 0;
     }
     const char* GetString(int column) override {
@@ -40,7 +44,7 @@ public:
         if (cell == nullptr) return 0.0;
         if (const auto* i = std::get_if<int64_t>(cell)) return static_cast<double>(*i);
         if (const auto* d = std::get_if<double>(cell)) return *d;
-        if (const auto* s = std::get_if<std::string>(cell)) return std::atof(s->c_str());
+        if (const auto* s = std::get_if<std::string>(cell)) return std::strtod(s->c_str(), nullptr);
         return 0.0;
     }
     void Unused6() override {}
@@ -54,6 +58,12 @@ public:
 
 private:
     ~RecordingResultSet() = default;
+    static int64_t ToInt64(double value) {
+        if (std::isnan(value)) return 0;
+        if (value <= -9223372036854775808.0) return INT64_MIN;
+        if (value >= 9223372036854775808.0) return INT64_MAX;
+        return static_cast<int64_t>(value);
+    }
     const Cell* At(int column) const {
         if (position_ >= rows_.size() || column < 0 || static_cast<size_t>(column) >= rows_[position_].size()) {
             return nullptr;
@@ -102,8 +112,9 @@ int RecordingDb::Query(const char* statement, DbResultSet** cursor) {
     if (Fails(statement)) return 1;
     if (std::find(noCursor_.begin(), noCursor_.end(), statement) != noCursor_.end()) return 0;
     const auto scripted = queries_.find(statement);
-    static const std::vector<Row> none;
-    *cursor = new RecordingResultSet(*this, scripted != queries_.end() ? scripted->second : none);
+    const std::vector<Row> rows =
+        scripted != queries_.end() ? scripted->second : rowSource_ ? rowSource_(statement) : std::vector<Row>{};
+    *cursor = new RecordingResultSet(*this, rows);
     ++openCursors_;
     return 0;
 }

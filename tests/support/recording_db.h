@@ -47,6 +47,8 @@ public:
         FailWhen([](const std::string&) { return true; });
     }
     void Rows(const std::string& query, std::vector<Row> rows) { queries_[query] = std::move(rows); }
+    // Rows for every query that Rows does not script.
+    void RowsFrom(std::function<std::vector<Row>(const std::string& query)> source) { rowSource_ = std::move(source); }
     // A query that gives 0 but no cursor.
     void NoCursor(const std::string& query) { noCursor_.push_back(query); }
 
@@ -77,6 +79,7 @@ private:
     std::vector<std::string> failing_;
     std::function<bool(const std::string&)> failWhen_;
     std::map<std::string, std::vector<Row>> queries_;
+    std::function<std::vector<Row>(const std::string&)> rowSource_;
     std::vector<std::string> noCursor_;
     bool closed_ = false;
     int openCursors_ = 0;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each one for a while (25 seconds, or
+# the number of seconds given): arbitrary stored rows and statement failures
+# into the eight procedures, and arbitrary arguments and version rows into
+# the start-version reading. Corpora grow in build-fuzz/corpus/ from run to
+# run; an input that breaks an invariant or crashes is kept in
+# build-fuzz/findings/ and counts as a failure. Ends with "N passed, N failed"
+# and a nonzero status on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-25}
+bash scripts/install-deps.sh clang libclang-rt-14-dev || exit 1
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBUPGRADE_TESTS=OFF \
+  -DDBUPGRADE_FUZZ=ON -DDBUPGRADE_SANITIZE=address,undefined >/dev/null || exit 1
+cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
+
+passed=0
+failed=0
+for target in procedures_fuzzer start_version_fuzzer; do
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus" "$build/findings"
+  log=$build/$target.log
+  "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$corpus" >"$log" 2>&1
+  status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "PASS $target: ${runs:-0} executions in $seconds s, corpus of $(ls "$corpus" | wc -l) inputs"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $target after ${runs:-0} executions (log: $log):"
+    grep -A3 -m1 -E 'composed statement|ERROR|runtime error|argument' "$log"
+  fi
+done
+echo "$passed passed, $failed failed"
+exit $((failed > 0))

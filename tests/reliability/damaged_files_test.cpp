@@ -1,0 +1,136 @@
+// Runs over a database file that is damaged or unusual: not a database,
+// empty, truncated, read-only, missing, or a directory. The tool neither
+// crashes nor hangs, reports the statements that fail, ends with the
+// driver's status, and leaves a file that it could not open or read exactly
+// as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+constexpr uid_t kNobody = 65534;
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The page size a database file's header gives.
+uintmax_t PageSize(const fs::path& file) {
+    const std::string header = reliability::ReadBytes(file).substr(16, 2);
+    const uintmax_t size = static_cast<unsigned char>(header[0]) * 256u + static_cast<unsigned char>(header[1]);
+    return size == 1 ? 65536 : size;
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& file)> apply;
+    bool keptAsItWas;   // the library cannot open, read or write it: it must stay as it was
+    bool unprivileged;  // the tool runs as a user who may not write the file
+};
+
+const Damage kDamages[] = {
+    {"NotADatabase",
+     [](const fs::path& file) { WriteBytes(file, std::string(5000, 'x') + "\nnot a database file\n"); }, true, false},
+    {"ZeroLength", [](const fs::path& file) { WriteBytes(file, ""); }, false, false},
+    {"TruncatedToHalf", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, true, false},
+    // Short of its last page and a part of the page before: the header
+    // counts more pages than the file holds.
+    {"TruncatedInsideAPage",
+     [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - PageSize(file) - 1000); }, true, false},
+    {"TruncatedInsideTheHeader", [](const fs::path& file) { fs::resize_file(file, 60); }, true, false},
+    {"ReadOnly", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }, true, true},
+    {"Missing", [](const fs::path& file) { fs::remove(file); }, false, false},
+    {"Directory",
+     [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+     },
+     true, false},
+};
+
+struct Case {
+    const Damage* damage;
+    const char* file;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.damage->name << " " << c.file; }
+
+std::string Snapshot(const fs::path& file) {
+    if (fs::is_directory(file)) {
+        std::string entries = "directory:";
+        for (const auto& entry : fs::directory_iterator(file)) entries += entry.path().filename().string() + ";";
+        return entries;
+    }
+    return fs::exists(file) ? reliability::ReadBytes(file) : "missing";
+}
+
+class DamagedFileTest : public testing::TestWithParam<Case> {};
+
+TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
+    const Case c = GetParam();
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const fs::path damaged = dir / c.file;
+    c.damage->apply(damaged);
+    if (c.damage->unprivileged && geteuid() == 0) {
+        // The directory and the other file are the user's; the damaged file
+        // stays root's and read-only.
+        ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path() != damaged) {
+                ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+            }
+        }
+    }
+    const std::string before = Snapshot(damaged);
+
+    reliability::ToolOptions options;
+    options.unprivileged = c.damage->unprivileged;
+    options.timeLimit = std::chrono::seconds(120);
+    const reliability::ToolRun run = reliability::RunToolWith(dir.path(), options);
+
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
+    if (c.damage->keptAsItWas) {
+        EXPECT_TRUE(Snapshot(damaged) == before) << "the damaged file was changed";
+        EXPECT_NE(run.output.find("fail"), std::string::npos) << "no failure reported";
+    }
+    for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+        const fs::path file = dir / name;
+        if (file == damaged && c.damage->keptAsItWas) continue;
+        EXPECT_EQ(reliability::IntegrityCheck(file), "ok") << name;
+        EXPECT_FALSE(fs::exists(dir / (std::string(name) + "-journal"))) << name;
+    }
+    std::cout << c.damage->name << " " << c.file << ": exit " << run.exitStatus << ", " << run.elapsed.count()
+              << " ms, " << run.output.size() << " bytes of reports\n";
+}
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const Damage& damage : kDamages) {
+        for (const char* file : {"vemradb.dat", "VarUruzuvozi.dat"}) cases.push_back({&damage, file});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.damage->name) +
+                                    (info.param.file == std::string("vemradb.dat") ? "Main" : "Arbitrage");
+                         });
+
+}  // namespace

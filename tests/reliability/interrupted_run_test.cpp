@@ -1,0 +1,286 @@
+// Runs of the tool killed after k statements and then run again to the end:
+// both files stay sound and take their versions, every row of the user's own
+// data is there with its values, and whatever else differs from a run that
+// was never interrupted is a row that a re-sent step inserted again, or one
+// of the changes listed below that re-sent steps are known to make.
+//
+// DBUPGRADE_INTERRUPTION_POINTS sets how many values of k each sample pair
+// tries (a handful by default; scripts/reliability-long.sh asks for more).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reliability::DatabaseDump;
+using reliability::LeftOut;
+using reliability::LoggedStatement;
+using testing_db::ScratchDirectory;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
+
+// Tables of the user's own data, in either file, and the copies that table
+// rebuilds keep of them (names beginning with "_<table>_old_"): every row of
+// these must be found with its values.
+const char* const kUserTables[] = {
+    "INSTRUMENT", "ArbitrageInstrumentInfo", "TradeContract", "QuoteContract", "CombInstrumentList",
+    "PARKEDORDER", "TriggerOrder", "lossprofitorder", "ArOrder", "ArLegOrder", "ArOrderLegInfo",
+    "legorders", "arpos", "GridStrategyOrder", "GridStrategyOrderInfo",
+};
+
+// What re-sent steps change, measured. A run that stops before the main
+// version stamp sends every main step again, procedures included:
+// - step 145 derives each combination's slip again from its legs' slips,
+//   which its first run set to 0 on the legs, so every combination's slip
+//   becomes 0; arbitrage step 32 then copies those slips to the combinations
+//   and orders of the arbitrage database;
+// - steps 92 and 195 move the columns of lists 117 and 128 again;
+// - the arbitrage version row keeps its version when the success flag is
+//   cleared (see CreatedPositionTable).
+// The slip columns are compared apart from the rest of the user's data.
+const std::map<std::string, std::string> kChangedAgain = {
+    {"vemradb.dat:ArbitrageInstrumentInfo", "slip"},
+    {"VarUruzuvozi.dat:ArbitrageInstrumentInfo", "slip"},
+    {"VarUruzuvozi.dat:ArOrder", "slip"},
+    {"vemradb.dat:listcolumns", ""},
+    {"VarUruzuvozi.dat:verInfo", ""},
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool IsUserTable(const std::string& table) {
+    const std::string name = Lower(table);
+    for (const char* user : kUserTables) {
+        const std::string base = Lower(user);
+        if (name == base || name.rfind("_" + base + "_old_", 0) == 0) return true;
+    }
+    return false;
+}
+
+struct Sample {
+    const char* main;
+    const char* arbitrage;
+};
+
+void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.main << " + " << sample.arbitrage; }
+
+// Both files after a run: user tables with their keys and without the
+// re-derived slips, other tables without the keys the engine assigns.
+using Outcome = std::map<std::string, DatabaseDump>;
+
+Outcome Dump(const fs::path& directory, bool withoutRederived) {
+    Outcome outcome;
+    for (const std::string file : {kMainFile, kArbitrageFile}) {
+        outcome[file] = reliability::DumpDatabase(directory / file, [&](const std::string& table) {
+            LeftOut leftOut{.key = !IsUserTable(table), .columns = {}};
+            const auto changed = kChangedAgain.find(file + ":" + table);
+            if (withoutRederived && changed != kChangedAgain.end() && !changed->second.empty()) {
+                leftOut.columns.insert(Lower(changed->second));
+            }
+            return leftOut;
+        });
+    }
+    return outcome;
+}
+
+struct Difference {
+    size_t missing = 0;          // rows of the uninterrupted run not found
+    size_t extra = 0;            // further rows
+    bool extraAreCopies = true;  // each further row equals a row of the uninterrupted run
+    bool newTable = false;
+};
+
+std::map<std::string, Difference> Compare(const Outcome& reference, const Outcome& recovered) {
+    std::map<std::string, Difference> differences;
+    for (const auto& [file, tables] : reference) {
+        const DatabaseDump& other = recovered.at(file);
+        for (const auto& [table, rows] : tables) {
+            const auto found = other.find(table);
+            const std::multiset<std::string> expected(rows.begin(), rows.end());
+            std::multiset<std::string> actual;
+            if (found != other.end()) actual.insert(found->second.begin(), found->second.end());
+            std::vector<std::string> missing, extra;
+            std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                                std::back_inserter(missing));
+            std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                                std::back_inserter(extra));
+            Difference difference{.missing = missing.size(), .extra = extra.size()};
+            for (const std::string& row : extra) {
+                if (expected.count(row) == 0) difference.extraAreCopies = false;
+            }
+            if (found == other.end()) difference.missing = std::max<size_t>(difference.missing, 1);
+            if (difference.missing > 0 || difference.extra > 0) differences[file + ":" + table] = difference;
+        }
+        for (const auto& [table, rows] : other) {
+            if (tables.count(table) == 0) differences[file + ":" + table] = {.extra = rows.size(), .newTable = true};
+        }
+    }
+    return differences;
+}
+
+int InterruptionPoints() {
+    const char* value = std::getenv("DBUPGRADE_INTERRUPTION_POINTS");
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : 4;
+}
+
+// Values of k spread evenly over each chain, the Execute numbers of the
+// main version stamp and of the last statement, and statements inside open
+// transactions, taken evenly from all "Begin Transaction;".
+std::vector<long> KillPoints(const std::vector<LoggedStatement>& log, int points) {
+    long count = 0, mainEnd = 0;
+    std::vector<long> insideTransactions;
+    for (const LoggedStatement& statement : log) {
+        if (statement.query) continue;
+        ++count;
+        if (statement.text == kMainStamp) mainEnd = count;
+        if (statement.text == "Begin Transaction;") insideTransactions.push_back(count + 1);
+    }
+    std::set<long> chosen{mainEnd, count};
+    const int perChain = std::max(1, points / 2);
+    for (int i = 1; i <= perChain; ++i) {
+        chosen.insert(std::max(1L, mainEnd * i / (perChain + 1)));
+        chosen.insert(mainEnd + std::max(1L, (count - mainEnd) * i / (perChain + 1)));
+    }
+    const size_t inside = std::min(insideTransactions.size(), static_cast<size_t>(std::max(1, points / 4)));
+    for (size_t i = 0; i < inside; ++i) chosen.insert(insideTransactions[i * insideTransactions.size() / inside]);
+    std::vector<long> result;
+    for (const long k : chosen) {
+        if (k >= 1 && k <= count) result.push_back(k);
+    }
+    return result;
+}
+
+// The arbitrage chain clears its success flag when it cannot create the
+// position table, which a killed run may have created already without
+// storing the version; the version then stays as it was.
+bool CreatedPositionTable(const std::vector<LoggedStatement>& log) {
+    for (const LoggedStatement& statement : log) {
+        if (!statement.query && statement.result == 0 && statement.text.rfind("create table arpos(", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Build(const Sample& sample, const fs::path& directory) {
+    testing_db::BuildDatabase(directory / kMainFile, sample.main);
+    testing_db::BuildDatabase(directory / kArbitrageFile, sample.arbitrage);
+}
+
+// The run that was never interrupted, made once per sample pair and process.
+struct Reference {
+    ScratchDirectory dir;
+    Outcome whole, apart;
+    std::vector<long> kills;
+};
+
+const Reference& ReferenceOf(const Sample& sample) {
+    static std::map<std::string, std::unique_ptr<Reference>> references;
+    std::unique_ptr<Reference>& reference = references[std::string(sample.main) + "+" + sample.arbitrage];
+    if (reference == nullptr) {
+        reference = std::make_unique<Reference>();
+        Build(sample, reference->dir.path());
+        const fs::path log = reference->dir / "statements.log";
+        const auto run = reliability::RunInterruptible(reference->dir.path(), log, 0);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        reference->whole = Dump(reference->dir.path(), false);
+        reference->apart = Dump(reference->dir.path(), true);
+        reference->kills = KillPoints(reliability::ReadStatementLog(log), InterruptionPoints());
+    }
+    return *reference;
+}
+
+// One kill point of one sample pair: the `index`-th value of k.
+struct Interruption {
+    Sample sample;
+    size_t index;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+    PrintTo(interruption.sample, out);
+    *out << ", kill point " << interruption.index;
+}
+
+std::vector<Interruption> AllInterruptions() {
+    const Sample samples[] = {{"main_v30", "arbitrage_initial"}, {"main_v30", "arbitrage_v28"}};
+    // KillPoints gives at most this many values.
+    const int points = InterruptionPoints();
+    const size_t most = static_cast<size_t>(2 * std::max(1, points / 2) + 2 + std::max(1, points / 4));
+    std::vector<Interruption> all;
+    for (const Sample& sample : samples) {
+        for (size_t index = 0; index < most; ++index) all.push_back({sample, index});
+    }
+    return all;
+}
+
+class InterruptedRunTest : public testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
+    const Sample sample = GetParam().sample;
+    const Reference& reference = ReferenceOf(sample);
+    if (GetParam().index >= reference.kills.size()) GTEST_SKIP() << "fewer kill points for this pair";
+    const long k = reference.kills[GetParam().index];
+
+    ScratchDirectory dir;
+    Build(sample, dir.path());
+    const auto killed = reliability::RunInterruptible(dir.path(), dir / "statements.log", k);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
+    const auto again = reliability::RunToolWith(dir.path());
+    ASSERT_EQ(again.exitStatus, 0) << again.errors;
+
+    for (const char* file : {kMainFile, kArbitrageFile}) {
+        EXPECT_EQ(reliability::IntegrityCheck(dir / file), "ok") << file;
+        EXPECT_FALSE(fs::exists(dir / (std::string(file) + "-journal"))) << file;
+    }
+    EXPECT_EQ(reliability::QueryInteger(dir / kMainFile, "select dbversion from verinfo;", -1), 201);
+    const long long arbitrageVersion =
+        reliability::QueryInteger(dir / kArbitrageFile, "select ver from verInfo where idx=0;", -1);
+    const bool versionKept = CreatedPositionTable(reliability::ReadStatementLog(dir / "statements.log"));
+    if (!versionKept) {
+        EXPECT_EQ(arbitrageVersion, 44);
+    }
+
+    for (const auto& [table, difference] : Compare(reference.apart, Dump(dir.path(), true))) {
+        if (IsUserTable(table.substr(table.find(':') + 1))) {
+            EXPECT_EQ(difference.missing, 0u) << table << ": rows of the user's data lost";
+        }
+    }
+    // One line per kill, for scripts/reliability-long.sh to gather.
+    std::ostringstream summary;
+    summary << "interrupted " << sample.main << " + " << sample.arbitrage << " after k = " << k << ":";
+    for (const auto& [table, difference] : Compare(reference.whole, Dump(dir.path(), false))) {
+        if (difference.newTable) {
+            summary << " new table " << table << ";";
+        } else if (difference.missing == 0 && difference.extraAreCopies) {
+            summary << " inserted again " << table << ";";
+        } else {
+            summary << " changed " << table << ";";
+            EXPECT_EQ(kChangedAgain.count(table), 1u) << table << ": rows changed by the run after the kill";
+        }
+    }
+    if (versionKept && arbitrageVersion != 44) summary << " arbitrage version kept;";
+    std::cout << summary.str() << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, InterruptedRunTest, testing::ValuesIn(AllInterruptions()),
+                         [](const testing::TestParamInfo<Interruption>& info) {
+                             return std::string(info.param.sample.arbitrage) + "_" + std::to_string(info.param.index);
+                         });
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "tests/reliability/reliability_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace reliability {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kInterruptingLibrary = DBUPGRADE_INTERRUPTING_LIBRARY;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Reads both pipes to their end or until the deadline.
+bool Drain(int out, int err, std::string& output, std::string& errors, Clock::time_point deadline) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* targets[2] = {&output, &errors};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                targets[i]->append(buffer, static_cast<size_t>(count));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return true;
+}
+
+class Database {
+public:
+    explicit Database(const fs::path& file, int flags = SQLITE_OPEN_READONLY) {
+        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open " + file.string() + ": " + message);
+        }
+    }
+    ~Database() { sqlite3_close(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Every row of `query`, each rendered by `render`; throws on failure.
+    template <typename Render>
+    void ForEachRow(const std::string& query, Render render) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            const std::string message = sqlite3_errmsg(db_);
+            sqlite3_finalize(statement);
+            throw std::runtime_error(message);
+        }
+        int result;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) render(statement);
+        sqlite3_finalize(statement);
+        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string RenderColumn(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return "N";
+        case SQLITE_INTEGER:
+            return "I" + std::to_string(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT: {
+            char text[64];
+            std::snprintf(text, sizeof text, "R%.17g", sqlite3_column_double(statement, column));
+            return text;
+        }
+        case SQLITE_TEXT: {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return "T" + std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        }
+        default: {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+            std::string hex = "B";
+            for (int i = 0; i < sqlite3_column_bytes(statement, column); ++i) {
+                char pair[3];
+                std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+                hex += pair;
+            }
+            return hex;
+        }
+    }
+}
+
+std::string Text(sqlite3_stmt* row, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    return text != nullptr ? text : "";
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+ToolRun RunToolWith(const fs::path& directory, const ToolOptions& options) {
+    const fs::path tool = directory / "dbupgrade";
+    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
+    const fs::path library = options.library.empty() ? fs::path(DBUPGRADE_LIBRARY) : options.library;
+    fs::copy_file(library, directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const auto started = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ToolRun run;
+    if (!Drain(out[0], err[0], run.output, run.errors, started + options.timeLimit)) {
+        run.timedOut = true;
+        kill(child, SIGKILL);
+        close(out[0]);
+        close(err[0]);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
+    std::vector<LoggedStatement> statements;
+    if (!fs::exists(log)) return statements;
+    std::istringstream in(ReadBytes(log));
+    std::string header;
+    while (std::getline(in, header)) {
+        std::istringstream fields(header);
+        char kind = 0;
+        LoggedStatement statement;
+        size_t length = 0;
+        long long took = 0;
+        if (!(fields >> kind >> statement.file >> statement.result >> took >> length)) break;
+        statement.took = std::chrono::milliseconds(took);
+        statement.query = kind == 'Q';
+        statement.text.resize(length);
+        if (!in.read(statement.text.data(), static_cast<std::streamsize>(length))) break;
+        in.ignore(1);
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
+
+ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
+                         const std::vector<std::string>& arguments) {
+    ToolOptions options;
+    options.arguments = arguments;
+    options.library = kInterruptingLibrary;
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
+    if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
+    return RunToolWith(directory, options);
+}
+
+LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ == 0) {
+        close(ready[0]);
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            _exit(1);
+        }
+        const char byte = 'l';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        std::this_thread::sleep_for(release);
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool locked = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!locked) {
+        waitpid(child_, nullptr, 0);
+        throw std::runtime_error("cannot lock " + file.string());
+    }
+}
+
+LockHolder::~LockHolder() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+}
+
+DatabaseDump DumpDatabase(const fs::path& file, const std::function<LeftOut(const std::string& table)>& leftOut) {
+    std::vector<std::string> tables;
+    Database(file).ForEachRow("select name from sqlite_master where type='table' order by name;",
+                              [&](sqlite3_stmt* row) { tables.push_back(Text(row, 0)); });
+    DatabaseDump dump;
+    for (const std::string& table : tables) dump[table] = DumpTable(file, table, leftOut ? leftOut(table) : LeftOut{});
+    return dump;
+}
+
+TableDump DumpTable(const fs::path& file, const std::string& table, const LeftOut& leftOut) {
+    Database db(file);
+    std::set<int> skipped;
+    int keyColumns = 0, integerKey = -1;
+    db.ForEachRow("PRAGMA table_info(" + QuotedName(table) + ");", [&](sqlite3_stmt* row) {
+        const int column = sqlite3_column_int(row, 0);
+        if (leftOut.columns.count(Lower(Text(row, 1))) != 0) skipped.insert(column);
+        if (sqlite3_column_int(row, 5) == 0) return;
+        ++keyColumns;
+        if (Lower(Text(row, 2)) == "integer") integerKey = column;
+    });
+    if (leftOut.key && keyColumns == 1 && integerKey >= 0) skipped.insert(integerKey);
+    TableDump rows;
+    db.ForEachRow("select * from " + QuotedName(table) + ";", [&](sqlite3_stmt* row) {
+        std::string text;
+        for (int column = 0; column < sqlite3_column_count(row); ++column) {
+            if (skipped.count(column) != 0) continue;
+            if (!text.empty()) text += '\x1f';
+            text += RenderColumn(row, column);
+        }
+        rows.push_back(std::move(text));
+    });
+    return rows;
+}
+
+std::string IntegrityCheck(const fs::path& file) {
+    try {
+        std::string result;
+        Database(file).ForEachRow("PRAGMA integrity_check;", [&](sqlite3_stmt* row) {
+            if (!result.empty()) result += '\n';
+            result += Text(row, 0);
+        });
+        return result;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+std::vector<testing_db::Row> SelectRows(const fs::path& file, const std::string& query) {
+    std::vector<testing_db::Row> rows;
+    Database(file).ForEachRow(query, [&](sqlite3_stmt* row) {
+        testing_db::Row values;
+        for (int column = 0; column < sqlite3_column_count(row); ++column) {
+            switch (sqlite3_column_type(row, column)) {
+                case SQLITE_INTEGER:
+                    values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(row, column)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(row, column));
+                    break;
+                case SQLITE_NULL:
+                    values.emplace_back(testing_db::Null);
+                    break;
+                default: {
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_blob(row, column));
+                    values.emplace_back(std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(row, column))));
+                }
+            }
+        }
+        rows.push_back(std::move(values));
+    });
+    return rows;
+}
+
+void InsertRow(const fs::path& file, const std::string& table,
+               const std::vector<std::pair<std::string, testing_db::Cell>>& values) {
+    std::string names, places;
+    for (const auto& [name, value] : values) {
+        names += (names.empty() ? "" : ",") + QuotedName(name);
+        places += places.empty() ? "?" : ",?";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string insert = "insert into " + QuotedName(table) + "(" + names + ") values(" + places + ");";
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+    for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i) {
+        const int place = static_cast<int>(i + 1);
+        const testing_db::Cell& value = values[i].second;
+        if (const auto* integer = std::get_if<int64_t>(&value)) {
+            result = sqlite3_bind_int64(statement, place, *integer);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            result = sqlite3_bind_double(statement, place, *real);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            result = sqlite3_bind_text(statement, place, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        } else {
+            result = sqlite3_bind_null(statement, place);
+        }
+    }
+    if (result == SQLITE_OK) result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (result != SQLITE_OK) throw std::runtime_error(insert + ": " + message);
+}
+
+long long QueryInteger(const fs::path& file, const std::string& query, long long fallback) {
+    long long value = fallback;
+    try {
+        Database(file).ForEachRow(query, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
+    } catch (const std::exception&) {
+        return fallback;
+    }
+    return value;
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace reliability

@@ -1,0 +1,107 @@
+// What the reliability tests share: runs of the real tool with a chosen
+// library, environment and time limit; the statement log of the interrupting
+// library; another process holding a database's write lock; and exact dumps
+// of database files through SQLite itself.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_db.h"
+
+namespace reliability {
+
+// The test-only library that forwards to the stand-in and can kill its
+// process after a number of statements.
+extern const char* const kInterruptingLibrary;
+
+struct ToolOptions {
+    std::vector<std::string> arguments;
+    std::filesystem::path library;          // put beside the tool; the stand-in when empty
+    std::vector<std::string> environment;   // NAME=value, added to the tool's
+    std::chrono::seconds timeLimit{300};    // the tool is killed beyond it
+    bool unprivileged = false;              // run as nobody when the tests run as root
+};
+
+struct ToolRun {
+    int exitStatus = -1;  // -1 when the tool did not exit by itself
+    int signal = 0;       // the signal that ended it, 0 when it exited
+    bool timedOut = false;
+    std::string output;
+    std::string errors;
+    std::chrono::milliseconds elapsed{0};
+};
+
+ToolRun RunToolWith(const std::filesystem::path& directory, const ToolOptions& options = {});
+
+// One statement the interrupting library saw, in order.
+struct LoggedStatement {
+    bool query;        // Query rather than Execute
+    std::string file;  // the file its connection opened
+    int result;
+    std::chrono::milliseconds took;
+    std::string text;
+};
+std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
+
+// A run of the interrupting library over `directory` that logs its
+// statements to `log` and, when `killAfter` is positive, is killed after that
+// many Execute calls.
+ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log, long killAfter,
+                         const std::vector<std::string>& arguments = {});
+
+// Another process that holds a write transaction (BEGIN IMMEDIATE) on a
+// database file from construction until `release` has passed or the object
+// is destroyed.
+class LockHolder {
+public:
+    LockHolder(const std::filesystem::path& file, std::chrono::milliseconds release);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    int child_ = -1;
+};
+
+// Columns left out of a dump: an INTEGER PRIMARY KEY column, whose values
+// the engine assigns to rows inserted with NULL, and columns by name (any
+// case).
+struct LeftOut {
+    bool key = false;
+    std::set<std::string> columns;
+};
+
+// The rows of one table, in storage order, each rendered exactly (type and
+// value of every column).
+using TableDump = std::vector<std::string>;
+TableDump DumpTable(const std::filesystem::path& file, const std::string& table, const LeftOut& leftOut = {});
+
+// Every table of a database file by name; `leftOut` tells what each table's
+// dump leaves out.
+using DatabaseDump = std::map<std::string, TableDump>;
+DatabaseDump DumpDatabase(const std::filesystem::path& file,
+                          const std::function<LeftOut(const std::string& table)>& leftOut = nullptr);
+
+// The result of PRAGMA integrity_check ("ok" for a sound file), or the
+// engine's message when the file cannot be read at all.
+std::string IntegrityCheck(const std::filesystem::path& file);
+
+// Rows of `query` on a file with the values as stored.
+std::vector<testing_db::Row> SelectRows(const std::filesystem::path& file, const std::string& query);
+
+// Stores one row, its values bound as they are (texts as their bytes).
+void InsertRow(const std::filesystem::path& file, const std::string& table,
+               const std::vector<std::pair<std::string, testing_db::Cell>>& values);
+
+// A single integer query on a file; `fallback` when it gives no row or fails.
+long long QueryInteger(const std::filesystem::path& file, const std::string& query, long long fallback);
+
+std::string ReadBytes(const std::filesystem::path& file);
+
+}  // namespace reliability

@@ -1,0 +1,54 @@
+// Composition of statements: what printf writes for every finite value, the
+// SQL of a value printf has no number for, and texts that are never cut.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+#include "chains/common/sql_text.h"
+
+namespace {
+
+using upgrade::Compose;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::string Printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+TEST(ComposeTest, WritesWhatPrintfWritesForFiniteValues) {
+    const std::pair<std::string, std::string> cases[] = {
+        {Compose("%d,%d,%d", 0, -2147483647 - 1, 2147483647), Printf("%d,%d,%d", 0, -2147483647 - 1, 2147483647)},
+        {Compose("%lld %lld", 2147483649LL, -9223372036854775807LL), Printf("%lld %lld", 2147483649LL, -9223372036854775807LL)},
+        {Compose("%f|%lf|%.5f", 0.123456, -0.25, 0.123456), Printf("%f|%lf|%.5f", 0.123456, -0.25, 0.123456)},
+        {Compose("%f", 1e308), Printf("%f", 1e308)},
+        {Compose("%f %f", -0.0, 5e-324), Printf("%f %f", -0.0, 5e-324)},
+        {Compose("%5.2f|%-4d|%04d|%x|%u|%c", 3.14159, 7, 42, 255u, 4000000000u, 'A'),
+         Printf("%5.2f|%-4d|%04d|%x|%u|%c", 3.14159, 7, 42, 255u, 4000000000u, 'A')},
+        {Compose("%s and %s", "'a''b'", "100%"), Printf("%s and %s", "'a''b'", "100%")},
+        {Compose("100%% of %*d", 5, 3), Printf("100%% of %*d", 5, 3)},
+    };
+    for (const auto& [composed, printed] : cases) EXPECT_EQ(composed, printed);
+}
+
+TEST(ComposeTest, NonFiniteValuesAreWrittenAsTheSqlThatReadsThemBack) {
+    EXPECT_EQ(Compose("update t set slip = %f where id=%d;", kInfinity, 7), "update t set slip = 9e999 where id=7;");
+    EXPECT_EQ(Compose("values(%lf,%.5f)", -kInfinity, kInfinity), "values(-9e999,9e999)");
+    EXPECT_EQ(Compose("slip=%f,%d", std::nan(""), 3), "slip=NULL,3");
+}
+
+TEST(ComposeTest, LongTextsAreNotCut) {
+    const std::string name(10000, 'x');
+    const std::string statement = Compose("update t set a=%d where name='%s';", 1, name.c_str());
+    EXPECT_EQ(statement, "update t set a=1 where name='" + name + "';");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The start version read from the command-line argument, for the forms a
+// user or a script may type: every kind of leading white space, signs that
+// do not make a number, digits that are not ASCII, numbers with text after
+// them, and digits far beyond the 32-bit range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver/start_version.h"
+
+namespace {
+
+constexpr int32_t kMax = 2147483647;
+constexpr int32_t kMin = -2147483647 - 1;
+
+TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
+    const std::pair<std::string, int32_t> cases[] = {
+        {"\n\v\f\r 12", 12},
+        {" \t-31", -31},
+        {"+0031", 31},
+        {"-0", 0},
+        {"--5", 0},
+        {"+-5", 0},
+        {"-+5", 0},
+        {"+", 0},
+        {"-", 0},
+        {" ", 0},
+        {"12 34", 12},
+        {"150abc", 150},
+        {"0x1A", 0},
+        {"1e3", 1},
+        {"3.9", 3},
+        {"-3.9", -3},
+        {"\xa3\xb1\xa3\xb5\xa3\xb0", 0},         // full-width digits in GBK
+        {"\xa0" "150", 0},                        // a no-break space is not white space here
+        {"\xd9\xa1\xd9\xa2", 0},                  // Arabic-Indic digits in UTF-8
+        {std::string(40, '0') + "42", 42},        // leading zeros beyond 64 bits
+        {"2147483646", kMax - 1},
+        {"4294967296", kMax},
+        {"18446744073709551617", kMax},
+        {"-2147483647", kMin + 1},
+        {"-2147483649", kMin},
+        {"-18446744073709551617", kMin},
+        {"-" + std::string(100, '9'), kMin},
+    };
+    for (const auto& [argument, expected] : cases) {
+        EXPECT_EQ(upgrade::ParseStartVersion(argument.c_str()), expected) << '"' << argument << '"';
+    }
+}
+
+}  // namespace
