@@ -168,17 +168,4 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     EXPECT_TRUE(factory.connections[0]->closed());
 }
 
-TEST(StartVersionTest, ParsesTheLeadingInteger) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"150", 150},          {"  \t42abc", 42},     {"+7", 7},
-        {"-5", -5},            {"abc", 0},            {"", 0},
-        {"- 5", 0},            {"2147483647", 2147483647}, {"2147483648", 2147483647},
-        {"99999999999999999999", 2147483647},         {"-2147483648", -2147483647 - 1},
-        {"-99999999999999999999", -2147483647 - 1},   {"0031", 31},
-    };
-    for (const auto& [argument, expected] : cases) {
-        EXPECT_EQ(upgrade::ParseStartVersion(argument), expected) << '"' << argument << '"';
-    }
-}
-
 }  // namespace

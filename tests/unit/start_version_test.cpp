@@ -16,6 +16,13 @@ constexpr int32_t kMin = -2147483647 - 1;
 
 TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
     const std::pair<std::string, int32_t> cases[] = {
+        {"150", 150},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"2147483647", kMax},
+        {"2147483648", kMax},
+        {"-2147483648", kMin},
         {"\n\v\f\r 12", 12},
         {" \t-31", -31},
         {"+0031", 31},
