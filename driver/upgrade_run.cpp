@@ -8,13 +8,9 @@
 namespace upgrade {
 namespace {
 
-constexpr int kMode = 1;
-constexpr int kOpenExisting = 2;
-constexpr int kOpenOrCreate = 6;
-
 void OpenWithRetry(DbConnection& connection, const char* fileName) {
-    if (connection.Open(fileName, kMode, kOpenExisting) != 0) {
-        connection.Open(fileName, kMode, kOpenOrCreate);
+    if (connection.Open(fileName, kOpenMode, kOpenExisting) != 0) {
+        connection.Open(fileName, kOpenMode, kOpenOrCreate);
     }
 }
 
@@ -40,7 +36,7 @@ bool RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* co
     firstArbitrage->Close();
     DbConnection* arbitrage = factory();
     SetArbitrageDatabase(arbitrage);
-    if (arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kMode, kOpenExisting) == 0) {
+    if (arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0) {
         RunArbitrageChain();
     }
 

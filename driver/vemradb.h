@@ -39,8 +39,8 @@ protected:
 // success and any other value on failure.
 class DbConnection {
 public:
-    // Opens `fileName` (a bare name); `mode` is always 1, `flags` 2 to open an
-    // existing file read-write, 6 to create it when missing.
+    // Opens `fileName` (a bare name) in `mode` kOpenMode with kOpenExisting
+    // or kOpenOrCreate as `flags`.
     virtual int Open(const char* fileName, int mode, int flags) = 0;
     virtual void Unused1() = 0;
     virtual void Unused2() = 0;
@@ -59,6 +59,13 @@ protected:
     ~DbConnection() = default;
 };
 
+// The arguments of DbConnection::Open: the one mode the client uses, and the
+// flags that open an existing file read-write or create it when missing.
+inline constexpr int kOpenMode = 1;
+inline constexpr int kOpenExisting = 2;
+inline constexpr int kOpenOrCreate = 6;
+
 // The library's factory, exported by this name: a new, unopened connection.
+VEMRADB_EXPORT DbConnection* CreateVemraDB();
 using CreateVemraDBFunction = DbConnection* (*)();
 inline constexpr const char kCreateVemraDBExport[] = "CreateVemraDB";

@@ -8,6 +8,11 @@
 
 #include "driver/vemradb.h"
 
+// The flags of Open are SQLite's own open flags: 2 is read-write, 6
+// read-write-create.
+static_assert(kOpenExisting == SQLITE_OPEN_READWRITE);
+static_assert(kOpenOrCreate == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+
 namespace {
 
 // How long one statement waits for a database that another process has

@@ -11,8 +11,6 @@
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace {
 
 using namespace testing_db;
@@ -35,7 +33,7 @@ protected:
 
     static DbConnection* Open(const std::filesystem::path& file) {
         DbConnection* db = CreateVemraDB();
-        EXPECT_EQ(db->Open(file.c_str(), 1, 6), 0);
+        EXPECT_EQ(db->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
         return db;
     }
     static void Build(DbConnection* db, std::initializer_list<std::string> statements) {

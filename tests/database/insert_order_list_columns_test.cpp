@@ -10,8 +10,6 @@
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace {
 
 using namespace testing_db;
@@ -37,7 +35,7 @@ Layout RunStep(const std::string& refused = "") {
     ScratchDirectory dir;
     const auto file = dir / "vemradb.dat";
     DbConnection* db = CreateVemraDB();
-    EXPECT_EQ(db->Open(file.c_str(), 1, 6), 0);
+    EXPECT_EQ(db->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
     for (const char* statement : kLayout) EXPECT_EQ(db->Execute(Gbk(statement).c_str()), 0) << statement;
     if (!refused.empty()) {
         const std::string trigger =

@@ -9,8 +9,6 @@
 #include "driver/vemradb.h"
 #include "tests/support/sample_databases.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace {
 
 using testing_db::ScratchDirectory;
@@ -27,7 +25,7 @@ struct LibraryTest : testing::Test {
     std::string file = (dir / "t.dat").string();
     Connection c;
     void SetUp() override {
-        ASSERT_EQ(c->Open(file.c_str(), 1, 6), 0);
+        ASSERT_EQ(c->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
         ASSERT_EQ(c->Execute("create table t(i integer, s text, d double)"), 0);
         ASSERT_EQ(c->Execute("insert into t values(1,'one',1.5),(2,NULL,-2.25),(3,'three',3.0);"), 0);
     }
@@ -43,13 +41,13 @@ TEST(LibraryOpenTest, FlagsTwoNeedAnExistingFileAndSixCreatesIt) {
     const std::string file = (dir / "new.dat").string();
     {
         Connection c;
-        EXPECT_NE(c->Open(file.c_str(), 1, 2), 0);
+        EXPECT_NE(c->Open(file.c_str(), kOpenMode, kOpenExisting), 0);
         EXPECT_NE(c->Execute("create table x(a)"), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(file));
     Connection c;
-    EXPECT_NE(c->Open(file.c_str(), 1, 2), 0);
-    EXPECT_EQ(c->Open(file.c_str(), 1, 6), 0);
+    EXPECT_NE(c->Open(file.c_str(), kOpenMode, kOpenExisting), 0);
+    EXPECT_EQ(c->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
     EXPECT_EQ(c->Execute("create table x(a)"), 0);
     EXPECT_TRUE(std::filesystem::exists(file));
 }
@@ -135,7 +133,7 @@ TEST_F(LibraryTest, BrieflyLockedDatabaseIsWaitedFor) {
     const pid_t holder = fork();
     if (holder == 0) {
         DbConnection* other = CreateVemraDB();
-        int result = other->Open(file.c_str(), 1, 2) | other->Execute("begin immediate;") |
+        int result = other->Open(file.c_str(), kOpenMode, kOpenExisting) | other->Execute("begin immediate;") |
                      other->Execute("insert into t values(9,'held',0);");
         if (write(ready[1], "x", 1) != 1) result = 1;
         usleep(1000 * 1000);

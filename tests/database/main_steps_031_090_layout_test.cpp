@@ -16,8 +16,6 @@
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace {
 
 using namespace testing_db;
@@ -45,8 +43,8 @@ private:
 void RunStepsTo90(const std::filesystem::path& dir, int startVersion) {
     DbConnection* main = CreateVemraDB();
     DbConnection* arbitrage = CreateVemraDB();
-    EXPECT_EQ(main->Open((dir / kMain).c_str(), 1, 2), 0);
-    EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), 1, 2), 0);
+    EXPECT_EQ(main->Open((dir / kMain).c_str(), kOpenMode, kOpenExisting), 0);
+    EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), kOpenMode, kOpenExisting), 0);
     testing::internal::CaptureStdout();
     upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, [&](upgrade::Target target) -> DbConnection& {
         return target == upgrade::Target::Arbitrage ? *arbitrage : *main;

@@ -9,8 +9,6 @@
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace {
 
 using testing_db::Gbk;
@@ -23,7 +21,7 @@ struct MainDatabase : testing::Test {
     DbConnection* db = CreateVemraDB();
 
     void SetUp() override {
-        ASSERT_EQ(db->Open(file.c_str(), 1, 6), 0);
+        ASSERT_EQ(db->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
         upgrade::SetMainDatabase(db);
     }
     void TearDown() override {

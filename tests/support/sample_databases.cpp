@@ -13,8 +13,6 @@
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
 
-VEMRADB_EXPORT DbConnection* CreateVemraDB();
-
 namespace testing_db {
 namespace fs = std::filesystem;
 namespace {
@@ -23,8 +21,8 @@ namespace {
 // object.
 class OpenDatabase {
 public:
-    explicit OpenDatabase(const fs::path& file, int flags = 2) : db_(CreateVemraDB()) {
-        if (db_->Open(file.c_str(), 1, flags) != 0) {
+    explicit OpenDatabase(const fs::path& file, int flags = kOpenExisting) : db_(CreateVemraDB()) {
+        if (db_->Open(file.c_str(), kOpenMode, flags) != 0) {
             db_->Close();
             throw std::runtime_error("cannot open " + file.string());
         }
