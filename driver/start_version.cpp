@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <string>
 
-#include "driver/connection_slots.h"
+#include "chains/common/row_loop.h"
 
 namespace upgrade {
 
@@ -24,19 +25,19 @@ int32_t ParseStartVersion(const char* argument) {
                                                            : static_cast<int32_t>(magnitude);
 }
 
-int32_t ReadStartVersion() {
+int32_t ReadStartVersion(DbConnection& main) {
+    // The query's own result is not looked at: a cursor handed back is read
+    // whatever the result says, and no cursor means the fallback.
     DbResultSet* cursor = nullptr;
-    MainDatabase().Query("select dbversion,productver from verinfo;", &cursor);
-    if (cursor == nullptr) return kFallbackStartVersion;
-    if (cursor->IsEof()) {
-        cursor->Release();
-        return kFallbackStartVersion;
-    }
-    const int32_t version = cursor->GetInt(0);
-    const char* productVersion = cursor->GetString(1);
-    std::printf("dbversion: %d, product version: %s", version, productVersion != nullptr ? productVersion : "");
-    cursor->Release();
-    return version;
+    main.Query("select dbversion,productver from verinfo;", &cursor);
+    std::string productVersion;
+    const std::optional<int32_t> version = TakeFirstRowInteger(cursor, [&productVersion](DbResultSet& row) {
+        const char* text = row.GetString(1);
+        if (text != nullptr) productVersion = text;
+    });
+    if (!version) return kFallbackStartVersion;
+    std::printf("dbversion: %d, product version: %s", *version, productVersion.c_str());
+    return *version;
 }
 
 }  // namespace upgrade

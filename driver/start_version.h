@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "driver/vemradb.h"
+
 namespace upgrade {
 
 // Below every main step number, so that an unreadable version runs them all.
@@ -15,6 +17,6 @@ int32_t ParseStartVersion(const char* argument);
 
 // The main database's stored version, printing the version line; the fallback
 // when it cannot be read.
-int32_t ReadStartVersion();
+int32_t ReadStartVersion(DbConnection& main);
 
 }  // namespace upgrade

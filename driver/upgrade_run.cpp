@@ -2,7 +2,6 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
-#include "driver/connection_slots.h"
 #include "driver/start_version.h"
 
 namespace upgrade {
@@ -19,31 +18,27 @@ void OpenWithRetry(DbConnection& connection, const char* fileName) {
 bool RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments) {
     DbConnection* main = factory();
     if (main == nullptr) return false;
-    SetMainDatabase(main);
     OpenWithRetry(*main, kMainDatabaseFile);
     DbConnection* firstArbitrage = factory();
     if (firstArbitrage == nullptr) {
         main->Close();
-        SetMainDatabase(nullptr);
         return false;
     }
-    SetArbitrageDatabase(firstArbitrage);
     OpenWithRetry(*firstArbitrage, kArbitrageDatabaseFile);
 
-    const int32_t startVersion = argumentCount == 1 ? ParseStartVersion(arguments[0]) : ReadStartVersion();
-    RunMainChain(startVersion);
+    const int32_t startVersion = argumentCount == 1 ? ParseStartVersion(arguments[0]) : ReadStartVersion(*main);
+    RunMainChain(startVersion, {*main, *firstArbitrage});
 
+    // The arbitrage chain works on a connection of its own, opened after the
+    // main chain has written the arbitrage database through the first one.
     firstArbitrage->Close();
     DbConnection* arbitrage = factory();
-    SetArbitrageDatabase(arbitrage);
     if (arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0) {
-        RunArbitrageChain();
+        RunArbitrageChain({*main, *arbitrage});
     }
 
     main->Close();
     if (arbitrage != nullptr) arbitrage->Close();
-    SetMainDatabase(nullptr);
-    SetArbitrageDatabase(nullptr);
     return arbitrage != nullptr;
 }
 

@@ -5,12 +5,11 @@
 #include "chains/common/row_loop.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 
-void BackfillLegRecords() {
-    DbConnection& db = ArbitrageDatabase();
+void BackfillLegRecords(const Databases& databases) {
+    DbConnection& db = databases.arbitrage;
     Send(db,
          "CREATE TABLE ArOrderLegInfo(ArID integer,OrderID integer,leg integer,Offset integer,hedge integer,"
          "direct integer,investorid varchar(64),ValidData integer);",
@@ -30,11 +29,11 @@ void BackfillLegRecords() {
             const std::string firstLeg =
                 Compose("insert into ArOrderLegInfo values(%d,%d,0,%d,%d,1,%s,%d);", arId, id, offset,
                         FlagCode(order.GetString(6)), SqlLiteral(order.GetString(5)).c_str(), validDate);
-            Send(db, firstLeg.c_str(), kSilent);
+            Send(db, firstLeg);
             const std::string secondLeg =
                 Compose("insert into ArOrderLegInfo values(%d,%d,1,%d,%d,-1,%s,%d);", arId, id, offset,
                         FlagCode(order.GetString(7)), SqlLiteral(order.GetString(8)).c_str(), validDate);
-            Send(db, secondLeg.c_str(), kSilent);
+            Send(db, secondLeg);
         });
 }
 

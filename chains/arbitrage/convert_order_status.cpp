@@ -6,7 +6,6 @@
 #include "chains/common/row_loop.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 namespace {
@@ -37,15 +36,15 @@ int StatusCode(const char* text) {
 
 }  // namespace
 
-void ConvertOrderStatus() {
-    DbConnection& db = ArbitrageDatabase();
+void ConvertOrderStatus(const Databases& databases) {
+    DbConnection& db = databases.arbitrage;
     Send(db, "ALTER TABLE ArOrder ADD OrderStatus int Default 0;", R2);
 
     // A refused update is passed over inside the one transaction.
     ForEachRowInTransaction(db, "select ArId,id,OrderStatusMsg from ArOrder;", [&db](DbResultSet& order) {
         const std::string update = Compose("update ArOrder set OrderStatus = %d where ArID = %d and id = %d;",
                                            StatusCode(order.GetString(2)), order.GetInt(0), order.GetInt(1));
-        Send(db, update.c_str(), kSilent);
+        Send(db, update);
     });
 }
 

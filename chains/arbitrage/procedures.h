@@ -1,12 +1,15 @@
 // The four procedure steps of the arbitrage chain. Each works on the
-// connection slots, sends its own statements and gives nothing back.
+// arbitrage database (step 32 also reads the main database), sends its own
+// statements and gives nothing back.
 #pragma once
+
+#include "chains/common/databases.h"
 
 namespace upgrade {
 
-void BackfillLegRecords();              // step 23
-void ConvertOrderStatus();              // step 25
-void RebuildGridStrategyOrders();       // step 28
-void TransferCombinationDefinitions();  // step 32
+void BackfillLegRecords(const Databases& databases);              // step 23
+void ConvertOrderStatus(const Databases& databases);              // step 25
+void RebuildGridStrategyOrders(const Databases& databases);       // step 28
+void TransferCombinationDefinitions(const Databases& databases);  // step 32
 
 }  // namespace upgrade

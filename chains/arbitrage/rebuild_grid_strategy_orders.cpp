@@ -5,12 +5,14 @@
 #include "chains/common/row_loop.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 
-void RebuildGridStrategyOrders() {
-    DbConnection& db = ArbitrageDatabase();
+void RebuildGridStrategyOrders(const Databases& databases) {
+    DbConnection& db = databases.arbitrage;
+    // The dated suffix has nine digits, "202101229": it is the name the
+    // client's own upgrade gave these tables, and later releases may look for
+    // it; it must not be "corrected" to a date.
     Send(db, "ALTER TABLE GridStrategyOrder RENAME TO _GridStrategyOrder_old_202101229;", R1);
     Send(db,
          "CREATE TABLE GridStrategyOrder(StrategyOrderId integer PRIMARY KEY,CircleNum integer,BuyVolue integer,"
@@ -31,7 +33,7 @@ void RebuildGridStrategyOrders() {
                         order.GetInt(0), order.GetInt(1), order.GetInt(2), order.GetInt(3), order.GetInt(4),
                         order.GetInt(5), order.GetInt(6), SqlLiteral(order.GetString(7)).c_str(),
                         SqlLiteral(order.GetString(8)).c_str(), order.GetInt(9), order.GetInt(10));
-            Send(db, insert.c_str(), kSilent);
+            Send(db, insert);
         });
 
     Send(db, "ALTER TABLE GridStrategyOrderInfo RENAME TO _GridStrategyOrderInfo_old_202101229;", R1);

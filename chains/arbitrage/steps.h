@@ -1,5 +1,4 @@
-// The step table of the arbitrage chain, steps 1 to 43 in order; step 0 is
-// the runner's own.
+// The step table of the arbitrage chain, steps 0 to 43 in order.
 #pragma once
 
 #include <vector>
@@ -8,6 +7,6 @@
 
 namespace upgrade {
 
-std::vector<Step> ArbitrageSteps();
+std::vector<Step> ArbitrageStepsFrom0To43();
 
 }  // namespace upgrade

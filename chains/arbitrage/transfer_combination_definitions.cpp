@@ -7,7 +7,6 @@
 #include "chains/common/row_loop.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 namespace {
@@ -28,9 +27,9 @@ int OrderInstrumentType(int defaultInsert, int sendOrderType) {
 
 }  // namespace
 
-void TransferCombinationDefinitions() {
-    DbConnection& main = MainDatabase();
-    DbConnection& arbitrage = ArbitrageDatabase();
+void TransferCombinationDefinitions(const Databases& databases) {
+    DbConnection& main = databases.main;
+    DbConnection& arbitrage = databases.arbitrage;
 
     // The tables, laid out as in the main database so that rows copy by
     // position.
@@ -61,7 +60,7 @@ void TransferCombinationDefinitions() {
     // The copy, in one transaction over the three tables. A refused row is
     // passed over inside it, so it does not undo the rows before it.
     QueryCursor combinations(main, "select * from ArbitrageInstrumentInfo;");
-    Send(arbitrage, kBeginTransaction, kSilent);
+    Send(arbitrage, kBeginTransaction);
     combinations.ForEach([&arbitrage](DbResultSet& row) {
         const std::string insert = Compose(
             "insert into ArbitrageInstrumentInfo values(%d,%s,%s,%s,%s, %d,%d,%d,%f,%s,%d, "
@@ -73,21 +72,21 @@ void TransferCombinationDefinitions() {
             row.GetInt(16), row.GetInt(17), row.GetDouble(18), row.GetInt(19), row.GetInt(20), row.GetInt(21),
             row.GetInt(22), row.GetInt(23), row.GetDouble(24), row.GetInt(25), row.GetDouble(26), row.GetInt(27),
             row.GetInt(28), row.GetInt(29));
-        Send(arbitrage, insert.c_str(), kSilent);
+        Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from TradeContract;", [&arbitrage](DbResultSet& row) {
         const std::string insert =
             Compose("insert into TradeContract values(%d, %d, %d, %f, %d, %d,%d,%d,%d,%d,%d);", row.GetInt(0),
                     row.GetInt(1), row.GetInt(2), row.GetDouble(3), row.GetInt(4), row.GetInt(5), row.GetInt(6),
                     row.GetInt(7), row.GetInt(8), row.GetInt(9), row.GetInt(10));
-        Send(arbitrage, insert.c_str(), kSilent);
+        Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from QuoteContract;", [&arbitrage](DbResultSet& row) {
         const std::string insert = Compose("insert into QuoteContract values(%d, %d, %d, %f, %d);", row.GetInt(0),
                                            row.GetInt(1), row.GetInt(2), row.GetDouble(3), row.GetInt(4));
-        Send(arbitrage, insert.c_str(), kSilent);
+        Send(arbitrage, insert);
     });
-    Send(arbitrage, kCommitTransaction, kSilent);
+    Send(arbitrage, kCommitTransaction);
 
     // The settings columns of combinations, orders and leg records.
     Send(arbitrage, "alter table ArbitrageInstrumentInfo add UseWaitGFD integer default 0;", R1);
@@ -120,7 +119,7 @@ void TransferCombinationDefinitions() {
     QueryCursor settings(main,
                          "select CombInstrumentIdentify,SendOrderType,MainLeg,reorder,slip,useslip,aboveslipmod,"
                          "ensureaddtick,cmbsource,defaultinsert,fomula from ArbitrageInstrumentInfo;");
-    Send(arbitrage, kBeginTransaction, kSilent);
+    Send(arbitrage, kBeginTransaction);
     settings.ForEach([&arbitrage](DbResultSet& combination) {
         const int sendOrderType = combination.GetInt(1);
         const int defaultInsert = combination.GetInt(9);
@@ -133,7 +132,7 @@ void TransferCombinationDefinitions() {
             sendOrderType, combination.GetInt(2), combination.GetInt(3), combination.GetDouble(4),
             combination.GetInt(5), combination.GetInt(6), combination.GetInt(7), source, instrumentType,
             SqlLiteral(combination.GetString(10)).c_str(), combination.GetInt(0));
-        Send(arbitrage, update.c_str(), kSilent);
+        Send(arbitrage, update);
     });
     ForEachRow(main, "select Rate,pricetype,ordertype,tick,ParentId,LegIndex from TradeContract;",
                [&arbitrage](DbResultSet& leg) {
@@ -141,9 +140,9 @@ void TransferCombinationDefinitions() {
                        "update ArOrderLegInfo set PriceType=%d,ContractTick = %d,OrderType = %d,Rate = %lf "
                        "where ArId=%d and leg = %d;",
                        leg.GetInt(1), leg.GetInt(3), leg.GetInt(2), leg.GetDouble(0), leg.GetInt(4), leg.GetInt(5));
-                   Send(arbitrage, update.c_str(), kSilent);
+                   Send(arbitrage, update);
                });
-    Send(arbitrage, kCommitTransaction, kSilent);
+    Send(arbitrage, kCommitTransaction);
 }
 
 }  // namespace upgrade

@@ -4,9 +4,9 @@
 
 namespace upgrade {
 
-void PrintReport(ReportFormat report, const char* statement) {
-    if (report.format == nullptr) return;
-    std::printf(report.format, statement);
+void PrintReport(ReportFormat reportFormat, const char* statement) {
+    if (reportFormat.format == nullptr) return;
+    std::printf(reportFormat.format, statement);
 }
 
 void PrintMessage(std::string_view message) {

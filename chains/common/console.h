@@ -7,9 +7,9 @@
 
 namespace upgrade {
 
-// Prints `report` with `statement` for its "%s"; a percent sign inside the
-// statement is printed as it stands. A silent report prints nothing.
-void PrintReport(ReportFormat report, const char* statement);
+// Prints `statement` in `reportFormat`, for its "%s"; a percent sign inside the
+// statement is printed as it stands. A silent report format prints nothing.
+void PrintReport(ReportFormat reportFormat, const char* statement);
 
 // Prints a fixed message as it stands.
 void PrintMessage(std::string_view message);

@@ -1,5 +1,6 @@
 #include "chains/common/row_loop.h"
 
+#include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 
 namespace upgrade {
@@ -36,10 +37,21 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
 bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit) {
     QueryCursor rows(connection, query);
     if (!rows) return false;
-    connection.Execute(kBeginTransaction);
+    Send(connection, kBeginTransaction);
     rows.ForEach(visit);
-    connection.Execute(kCommitTransaction);
+    Send(connection, kCommitTransaction);
     return true;
+}
+
+std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {
+    if (cursor == nullptr) return std::nullopt;
+    std::optional<int32_t> value;
+    if (!cursor->IsEof()) {
+        value = cursor->GetInt(0);
+        if (alsoRead) alsoRead(*cursor);
+    }
+    cursor->Release();
+    return value;
 }
 
 }  // namespace upgrade

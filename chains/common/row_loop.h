@@ -1,7 +1,9 @@
 // The row loop of the procedures: query, visit every row, release the cursor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "driver/vemradb.h"
 
@@ -39,5 +41,11 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
 // cursor and "Commit Transaction;" after the cursor is released; neither
 // result is looked at. A failed query sends neither.
 bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit);
+
+// The integer in column 0 of the first row of `cursor`, when it stands on
+// one; `alsoRead` reads more of that row. The cursor is released here, once.
+// A null cursor gives nothing. How a version query's own result counts is the
+// caller's rule.
+std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead = nullptr);
 
 }  // namespace upgrade

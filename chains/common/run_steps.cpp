@@ -4,17 +4,17 @@
 
 namespace upgrade {
 
-bool RunSteps(const std::vector<Step>& steps, int version, const TargetConnection& connection) {
+bool RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, DbConnection& chainDatabase) {
     bool flagKept = true;
     for (const Step& step : steps) {
         if (step.number < version) continue;
         if (step.procedure != nullptr) {
-            step.procedure();
+            step.procedure(databases);
             continue;
         }
         for (const Statement& statement : step.statements) {
-            const bool sent =
-                Send(connection(statement.target), statement.text.c_str(), statement.report.value_or(step.report));
+            DbConnection& connection = statement.target == Target::Arbitrage ? databases.arbitrage : chainDatabase;
+            const bool sent = Send(connection, statement.text, statement.reportFormat.value_or(step.reportFormat));
             if (!sent && statement.clearsSuccessFlag) flagKept = false;
         }
     }

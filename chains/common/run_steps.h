@@ -2,19 +2,17 @@
 // order, reporting every failed statement and going on.
 #pragma once
 
-#include <functional>
 #include <vector>
 
+#include "chains/common/databases.h"
 #include "chains/common/step.h"
-#include "driver/vemradb.h"
 
 namespace upgrade {
 
-// The connection a statement entry's target names.
-using TargetConnection = std::function<DbConnection&(Target)>;
-
-// Runs every step whose number is at or above `version`. Gives false when a
-// statement whose entry clears the success flag failed.
-bool RunSteps(const std::vector<Step>& steps, int version, const TargetConnection& connection);
+// Runs every step whose number is at or above `version`: a statement goes to
+// `chainDatabase` unless its entry names the arbitrage database, a procedure
+// gets both databases. Gives false when a statement whose entry clears the
+// success flag failed.
+bool RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, DbConnection& chainDatabase);
 
 }  // namespace upgrade

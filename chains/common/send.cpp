@@ -4,9 +4,9 @@
 
 namespace upgrade {
 
-bool Send(DbConnection& connection, const char* statement, ReportFormat report) {
-    if (connection.Execute(statement) == 0) return true;
-    PrintReport(report, statement);
+bool Send(DbConnection& connection, const std::string& statement, ReportFormat reportFormat) {
+    if (connection.Execute(statement.c_str()) == 0) return true;
+    PrintReport(reportFormat, statement.c_str());
     return false;
 }
 

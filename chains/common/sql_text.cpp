@@ -3,44 +3,24 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace upgrade {
-
 namespace {
 
-// Appends one conversion, written by printf with its own directive.
-template <typename Value>
-void AppendConversion(std::string& text, const std::string& directive, Value value) {
-    const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
+// Appends `format` written by vsnprintf with `args`: measured first, then
+// written in full into the text.
+void AppendFormatted(std::string& text, const char* format, va_list args) {
+    va_list measuring;
+    va_copy(measuring, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
     if (length <= 0) return;
     const size_t start = text.size();
     text.resize(start + static_cast<size_t>(length) + 1);
-    std::snprintf(text.data() + start, static_cast<size_t>(length) + 1, directive.c_str(), value);
+    std::vsnprintf(text.data() + start, static_cast<size_t>(length) + 1, format, args);
     text.resize(start + static_cast<size_t>(length));
-}
-
-// An integer conversion takes the argument type its length modifier names.
-template <typename Signed, typename Unsigned>
-void AppendInteger(std::string& text, const std::string& directive, char conversion, va_list& args) {
-    if (conversion == 'd' || conversion == 'i') {
-        AppendConversion(text, directive, va_arg(args, Signed));
-    } else {
-        AppendConversion(text, directive, va_arg(args, Unsigned));
-    }
-}
-
-template <typename Floating>
-void AppendFloating(std::string& text, const std::string& directive, Floating value) {
-    if (std::isnan(value)) {
-        text += "NULL";
-    } else if (std::isinf(value)) {
-        text += value > 0 ? "9e999" : "-9e999";
-    } else {
-        AppendConversion(text, directive, value);
-    }
 }
 
 }  // namespace
@@ -48,56 +28,59 @@ void AppendFloating(std::string& text, const std::string& directive, Floating va
 std::string Compose(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    // The format is walked only to take each conversion's argument; the C
+    // library writes every part between non-finite doubles. `pending` is the
+    // part not yet written, `pendingArgs` the arguments it starts with.
     std::string text;
+    std::string pending;
+    va_list pendingArgs;
+    va_copy(pendingArgs, args);
     for (const char* c = format; *c != '\0'; ++c) {
-        if (*c != '%') {
-            text += *c;
+        pending += *c;
+        if (*c != '%') continue;
+        if (c[1] == '%') {
+            pending += *++c;
             continue;
         }
-        // One conversion: flags, width and precision (a "*" taken from the
-        // arguments), length modifier, conversion letter.
-        std::string directive = "%";
-        for (++c; *c != '\0' && std::strchr("-+ #0123456789.*", *c) != nullptr; ++c) {
-            directive += *c == '*' ? std::to_string(va_arg(args, int)) : std::string(1, *c);
-        }
-        std::string length;
-        for (; *c != '\0' && std::strchr("hlLjzt", *c) != nullptr; ++c) length += *c;
-        if (*c == '\0') break;
-        const char conversion = *c;
-        directive += length + conversion;
-        if (std::strchr("diuoxX", conversion) != nullptr) {
-            if (length == "ll") {
-                AppendInteger<long long, unsigned long long>(text, directive, conversion, args);
-            } else if (length == "l") {
-                AppendInteger<long, unsigned long>(text, directive, conversion, args);
-            } else if (length == "z") {
-                AppendInteger<std::ptrdiff_t, size_t>(text, directive, conversion, args);
-            } else if (length == "j") {
-                AppendInteger<intmax_t, uintmax_t>(text, directive, conversion, args);
-            } else if (length == "t") {
-                AppendInteger<std::ptrdiff_t, size_t>(text, directive, conversion, args);
-            } else {
-                AppendInteger<int, unsigned>(text, directive, conversion, args);
+        const char* conversion = c + 1 + std::strspn(c + 1, "-+ #0123456789.");
+        const size_t longs = std::strspn(conversion, "l");
+        const char letter = conversion[longs];
+        if (letter == 'd' && longs == 0) {
+            va_arg(args, int);
+        } else if (letter == 'd' && longs == 2) {
+            va_arg(args, long long);
+        } else if (letter == 's' && longs == 0) {
+            va_arg(args, const char*);
+        } else if (letter == 'f' && longs <= 1) {
+            const double value = va_arg(args, double);
+            if (!std::isfinite(value)) {
+                pending.pop_back();
+                AppendFormatted(text, pending.c_str(), pendingArgs);
+                text += NonFiniteSql(value);
+                pending.clear();
+                va_end(pendingArgs);
+                va_copy(pendingArgs, args);
+                c = conversion + longs;
+                continue;
             }
-        } else if (std::strchr("fFeEgGaA", conversion) != nullptr) {
-            if (length == "L") {
-                AppendFloating(text, directive, va_arg(args, long double));
-            } else {
-                AppendFloating(text, directive, va_arg(args, double));
-            }
-        } else if (conversion == 'c') {
-            AppendConversion(text, directive, va_arg(args, int));
-        } else if (conversion == 's') {
-            AppendConversion(text, directive, va_arg(args, const char*));
-        } else if (conversion == 'p') {
-            AppendConversion(text, directive, va_arg(args, void*));
         } else {
-            // "%%", and a letter printf does not know, stand as written.
-            text += conversion == '%' ? "%" : directive;
+            va_end(pendingArgs);
+            va_end(args);
+            throw std::logic_error(std::string("a statement format with a conversion other than %d, %lld, %f, "
+                                               "%lf and %s: ") + format);
         }
+        pending.append(c + 1, conversion + longs + 1);
+        c = conversion + longs;
     }
+    AppendFormatted(text, pending.c_str(), pendingArgs);
+    va_end(pendingArgs);
     va_end(args);
     return text;
+}
+
+const char* NonFiniteSql(double value) {
+    if (std::isnan(value)) return "NULL";
+    return value > 0 ? "9e999" : "-9e999";
 }
 
 std::string SqlLiteral(const char* text) {

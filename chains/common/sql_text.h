@@ -12,11 +12,16 @@ namespace upgrade {
 #define UPGRADE_PRINTF_FORMAT(fmt, args)
 #endif
 
-// printf-style composition; "%f" gives six digits after the decimal point.
-// A floating value that is not finite, which printf writes as a word the
-// engine would take for a column name ("inf", "nan"), is written as the SQL
-// that reads back as that value: 9e999, -9e999, or NULL for a NaN.
+// printf-style composition with the conversions statements use: %d, %lld,
+// %f and %lf (six digits after the decimal point) and %s, with flags, width
+// and precision. A double that is not finite, which printf writes as a word
+// the engine would take for a column name ("inf", "nan"), is written as
+// NonFiniteSql gives it.
 std::string Compose(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
+
+// A double that is not finite as the SQL that reads back as that value:
+// 9e999, -9e999, or NULL for a NaN.
+const char* NonFiniteSql(double value);
 
 // A stored text as an SQL string literal: between single quotes, every single
 // quote inside doubled. A NULL text (null pointer) becomes the keyword NULL.

@@ -4,12 +4,12 @@
 
 namespace upgrade {
 
-Statement Reported(ReportFormat report, std::string text) {
-    return Statement(std::move(text), report, Target::Main, false);
+Statement Reported(ReportFormat reportFormat, std::string text) {
+    return Statement(std::move(text), reportFormat, Target::ChainDatabase, false);
 }
 
 Statement Silent(const char* text) {
-    return Statement(text, kSilent, Target::Main, false);
+    return Statement(text, kSilent, Target::ChainDatabase, false);
 }
 
 Statement OnArbitrage(const char* text) {
@@ -17,7 +17,7 @@ Statement OnArbitrage(const char* text) {
 }
 
 Statement ClearsSuccessFlag(const char* text) {
-    return Statement(text, std::nullopt, Target::Main, true);
+    return Statement(text, std::nullopt, Target::ChainDatabase, true);
 }
 
 namespace listcolumns {
@@ -63,7 +63,8 @@ std::vector<std::string> ListColumnsStatements(const ListColumns& item) {
     return statements;
 }
 
-Step::Step(int number, ReportFormat report, std::initializer_list<StepItem> items) : number(number), report(report) {
+Step::Step(int number, ReportFormat reportFormat, std::initializer_list<StepItem> items)
+    : number(number), reportFormat(reportFormat) {
     for (const StepItem& item : items) {
         if (const auto* statement = std::get_if<Statement>(&item)) {
             statements.push_back(*statement);
@@ -71,7 +72,7 @@ Step::Step(int number, ReportFormat report, std::initializer_list<StepItem> item
         }
         const auto& run = std::get<ListColumns>(item);
         for (std::string& text : ListColumnsStatements(run)) {
-            statements.emplace_back(std::move(text), run.report, Target::Main, false);
+            statements.emplace_back(std::move(text), run.reportFormat, Target::ChainDatabase, false);
         }
     }
 }

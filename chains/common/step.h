@@ -1,5 +1,5 @@
 // The step record shared by both chains: a step's number and either its
-// ordered statements or its procedure, with the formats that report a failed
+// ordered statements or its procedure, with the report formats of a failed
 // statement.
 #pragma once
 
@@ -10,10 +10,19 @@
 #include <variant>
 #include <vector>
 
+#include "chains/common/databases.h"
+
 namespace upgrade {
 
-// A printf-style format whose one "%s" takes the failed statement's text; a
-// format of nullptr is silent.
+// A report format: printf-style, its one "%s" taking the failed statement's
+// text; a format of nullptr is silent. The client's ten formats differ only
+// in case, blanks, brackets and where the line ends:
+//
+//   R1   "\n Execute sql fail: [%s]"      R6   "Execute Sql fail -[%s]"
+//   R2   "\n Execute Sql fail: [%s]"      R7   "Execute Sql fail -[%s]. \n"
+//   R3   "\n Execute sql fail:[%s]"       R8   "ExeSql fail.[%s]"
+//   R4   "\n Execute Sql fail:[%s]"       R9   "ExeSql fail. [%s]"
+//   R5   "Execute Sql fail -[%s].\n"      R10  "Exesql fail. [%s]"
 struct ReportFormat {
     const char* format;
 };
@@ -30,24 +39,27 @@ inline constexpr ReportFormat R9{"ExeSql fail. [%s]"};
 inline constexpr ReportFormat R10{"Exesql fail. [%s]"};
 inline constexpr ReportFormat kSilent{nullptr};
 
-enum class Target { Main, Arbitrage };
+// The database a statement goes to: its chain's own (the main database for
+// the main chain, the arbitrage database for the arbitrage chain), or the
+// arbitrage database from within the main chain.
+enum class Target { ChainDatabase, Arbitrage };
 
-// One statement of a step. Without a report of its own it reports in its
-// step's format.
+// One statement of a step. Without a report format of its own it reports in
+// its step's format.
 struct Statement {
     Statement(const char* text) : text(text) {}  // NOLINT: the table's plain items
-    Statement(std::string text, std::optional<ReportFormat> report, Target target, bool clearsSuccessFlag)
-        : text(std::move(text)), report(report), target(target), clearsSuccessFlag(clearsSuccessFlag) {}
+    Statement(std::string text, std::optional<ReportFormat> reportFormat, Target target, bool clearsSuccessFlag)
+        : text(std::move(text)), reportFormat(reportFormat), target(target), clearsSuccessFlag(clearsSuccessFlag) {}
 
     std::string text;
-    std::optional<ReportFormat> report;
-    Target target = Target::Main;
+    std::optional<ReportFormat> reportFormat;
+    Target target = Target::ChainDatabase;
     // Arbitrage chain: a failure also clears the chain's success flag.
     bool clearsSuccessFlag = false;
 };
 
 // Marks on a table's items.
-Statement Reported(ReportFormat report, std::string text);
+Statement Reported(ReportFormat reportFormat, std::string text);
 Statement Silent(const char* text);
 Statement OnArbitrage(const char* text);
 Statement ClearsSuccessFlag(const char* text);
@@ -104,21 +116,23 @@ struct ListColumns {
     std::vector<listcolumns::Value> values;  // the ten values after the name
     int firstIdx;
     std::vector<listcolumns::Row> rows;
-    std::optional<ReportFormat> report{};    // a label of the item's own
+    std::optional<ReportFormat> reportFormat{};  // a report format of the item's own
 };
 
 // A step body of plain statements is built from fixed statements and
 // list-column items; each item becomes its rows' statements, in order.
 using StepItem = std::variant<Statement, ListColumns>;
 
-using Procedure = void (*)();
+// A procedure step's function: it reads and writes the databases itself and
+// reports its own failed statements.
+using Procedure = void (*)(const Databases& databases);
 
 struct Step {
-    Step(int number, ReportFormat report, std::initializer_list<StepItem> items);
+    Step(int number, ReportFormat reportFormat, std::initializer_list<StepItem> items);
     Step(int number, Procedure procedure);
 
     int number;
-    ReportFormat report{nullptr};
+    ReportFormat reportFormat{nullptr};
     std::vector<Statement> statements;
     Procedure procedure = nullptr;
 };

@@ -7,15 +7,13 @@
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 
-void CarryOverCombinationSettings() {
-    DbConnection& db = MainDatabase();
+void CarryOverCombinationSettings(const Databases& databases) {
+    DbConnection& db = databases.main;
     // A composed statement that fails is passed over without a report; the
     // rows written before it in the same transaction stay.
-    const auto sendComposed = [&db](const std::string& statement) { db.Execute(statement.c_str()); };
 
     Send(db, "alter table ArbitrageInstrumentInfo add fomula varchar(1024) default 'A-B';", R1);
 
@@ -25,7 +23,7 @@ void CarryOverCombinationSettings() {
     ForEachRowInTransaction(
         db, "select BatchIndex, AddTick from EnsureOrderStrategy where BatchIndex = 1;", [&](DbResultSet& row) {
             tickDefaultFound = true;
-            sendComposed(Compose("alter table ArbitrageInstrumentInfo add ticknum integer default %d;", row.GetInt(1)));
+            Send(db, Compose("alter table ArbitrageInstrumentInfo add ticknum integer default %d;", row.GetInt(1)));
         });
     if (!tickDefaultFound) Send(db, "alter table ArbitrageInstrumentInfo add ticknum integer default 1;", R1);
 
@@ -35,7 +33,7 @@ void CarryOverCombinationSettings() {
     bool slipDefaultFound = false;
     ForEachRowInTransaction(db, "SELECT ID,VALUE,MEMO FROM SYSTEMCONFIGS where ID = 58;", [&](DbResultSet& row) {
         slipDefaultFound = true;
-        sendComposed(Compose("alter table ArbitrageInstrumentInfo add slip double default %d;", row.GetInt(1)));
+        Send(db, Compose("alter table ArbitrageInstrumentInfo add slip double default %d;", row.GetInt(1)));
     });
     if (!slipDefaultFound) Send(db, "alter table ArbitrageInstrumentInfo add slip double default 3.0;", R1);
 
@@ -49,11 +47,11 @@ void CarryOverCombinationSettings() {
         [&](DbResultSet& row) {
             const std::string name = SqlLiteral(row.GetString(0));
             const std::string formula = SqlLiteral(row.GetString(1));
-            sendComposed(Compose("update ArbitrageInstrumentInfo set fomula = %s, ticknum = %d, reorder = %d, "
-                                 "slip = %f, useslip = %d, aboveslipmod = %d, ensureaddtick = %d, SendOrderType = %d "
-                                 "where InstrumentName = %s;",
-                                 formula.c_str(), row.GetInt(2), row.GetInt(3), row.GetDouble(4), row.GetInt(5),
-                                 row.GetInt(6), row.GetInt(7), row.GetInt(8), name.c_str()));
+            Send(db, Compose("update ArbitrageInstrumentInfo set fomula = %s, ticknum = %d, reorder = %d, "
+                             "slip = %f, useslip = %d, aboveslipmod = %d, ensureaddtick = %d, SendOrderType = %d "
+                             "where InstrumentName = %s;",
+                             formula.c_str(), row.GetInt(2), row.GetInt(3), row.GetDouble(4), row.GetInt(5),
+                             row.GetInt(6), row.GetInt(7), row.GetInt(8), name.c_str()));
         });
 
     std::vector<int> combinations;
@@ -74,19 +72,19 @@ void CarryOverCombinationSettings() {
                 sum += price.GetDouble(1) * price.GetDouble(0);
             });
             // Each leg ends with a commit, also when its query failed.
-            if (!read) db.Execute(kCommitTransaction);
+            if (!read) Send(db, kCommitTransaction);
         });
         slipSums.push_back(sum);
     }
     for (size_t i = 0; i < combinations.size(); ++i) {
-        sendComposed(Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%d;",
-                             slipSums[i], combinations[i]));
+        Send(db, Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%d;", slipSums[i],
+                         combinations[i]));
     }
 
     ForEachRowInTransaction(
         db, "select CombInstrumentIdentify,defaultinsert from ArbitrageInstrumentInfo;", [&](DbResultSet& row) {
-            sendComposed(Compose("update ArbitrageInstrumentInfo set SendOrderType = %d where CombInstrumentIdentify = %d;",
-                                 row.GetInt(1), row.GetInt(0)));
+            Send(db, Compose("update ArbitrageInstrumentInfo set SendOrderType = %d where CombInstrumentIdentify = %d;",
+                             row.GetInt(1), row.GetInt(0)));
         });
 
     Send(db, "update ArbitrageInstrumentInfo set cmbsource = 1 where TradeContractCount = 2;", R2);

@@ -4,12 +4,11 @@
 #include "chains/common/sql_text.h"
 #include "chains/main/name_position_map.h"
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 
-void InsertOrderListColumns() {
-    DbConnection& db = MainDatabase();
+void InsertOrderListColumns(const Databases& databases) {
+    DbConnection& db = databases.main;
     Send(db, "insert into listcolumns values(NULL,117,'触发类型',3289650,6579300,'黑体',20,100,25,1,0,0,0);", R1);
     Send(db, "insert into listcolumns values(NULL,117,'触发条件',3289650,6579300,'黑体',20,100,26,1,0,0,0);", R1);
 
@@ -19,19 +18,18 @@ void InsertOrderListColumns() {
     // Without "委托价格" every column moves and the new ones are shown first.
     const int position = layout->marked.value_or(-1);
 
-    if (db.Execute(kBeginTransaction) != 0) return;
+    if (!Send(db, kBeginTransaction)) return;
     // A failed update is passed over inside the same transaction: rolling
     // back would undo the moves already made and leave the list half shifted.
     // Positions are computed in 64 bits so that no stored `idx` overflows.
     for (const auto& [name, idx] : layout->positions) {
         if (idx < position) continue;
-        const std::string update = Compose("update listcolumns set idx=%lld where listid=117 and name=%s;",
-                                           idx + 2LL, SqlLiteral(name.c_str()).c_str());
-        db.Execute(update.c_str());
+        Send(db, Compose("update listcolumns set idx=%lld where listid=117 and name=%s;", idx + 2LL,
+                         SqlLiteral(name.c_str()).c_str()));
     }
-    db.Execute(Compose("update listcolumns set idx=%d where listid=117 and name='触发类型';", position).c_str());
-    db.Execute(Compose("update listcolumns set idx=%lld where listid=117 and name='触发条件';", position + 1LL).c_str());
-    db.Execute(kCommitTransaction);
+    Send(db, Compose("update listcolumns set idx=%d where listid=117 and name='触发类型';", position));
+    Send(db, Compose("update listcolumns set idx=%lld where listid=117 and name='触发条件';", position + 1LL));
+    Send(db, kCommitTransaction);
 }
 
 }  // namespace upgrade

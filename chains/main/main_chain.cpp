@@ -4,9 +4,9 @@
 
 #include "chains/common/console.h"
 #include "chains/common/run_steps.h"
+#include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "chains/main/steps.h"
-#include "driver/connection_slots.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -23,13 +23,12 @@ const std::vector<Step>& MainChainSteps() {
     return steps;
 }
 
-void RunMainChain(int32_t startVersion) {
+void RunMainChain(int32_t startVersion, const Databases& databases) {
     PrintMessage("软件正在操作,请勿关闭!\n");
-    RunSteps(MainChainSteps(), startVersion, [](Target target) -> DbConnection& {
-        return target == Target::Arbitrage ? ArbitrageDatabase() : MainDatabase();
-    });
-    const std::string stamp = Compose("update verinfo set dbversion=%d;", kMainDatabaseVersion);
-    if (MainDatabase().Execute(stamp.c_str()) != 0) PrintMessage("Save db version fail.");
+    RunSteps(MainChainSteps(), startVersion, databases, databases.main);
+    if (!Send(databases.main, Compose("update verinfo set dbversion=%d;", kMainDatabaseVersion))) {
+        PrintMessage("Save db version fail.");
+    }
     PrintMessage("Execute Finished!");
     std::fflush(stdout);
     platform::PauseMilliseconds(2000);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chains/common/databases.h"
 #include "chains/common/step.h"
 
 namespace upgrade {
@@ -13,6 +14,8 @@ inline constexpr int32_t kMainDatabaseVersion = 201;
 // Every step of the main chain in chain order.
 const std::vector<Step>& MainChainSteps();
 
-void RunMainChain(int32_t startVersion);
+// Runs the chain on `databases.main` from `startVersion`; steps 32, 33 and
+// 40 also write `databases.arbitrage`.
+void RunMainChain(int32_t startVersion, const Databases& databases);
 
 }  // namespace upgrade

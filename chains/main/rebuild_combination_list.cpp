@@ -4,12 +4,11 @@
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 
 namespace upgrade {
 
-void RebuildCombinationList() {
-    DbConnection& db = MainDatabase();
+void RebuildCombinationList(const Databases& databases) {
+    DbConnection& db = databases.main;
 
     Send(db, "ALTER TABLE CombInstrumentList RENAME TO _CombInstrumentList_old_20220127;", R1);
     Send(db, "CREATE TABLE CombInstrumentList(GroupID INTEGER,ID INTEGER,ShowIndex INTEGER);", R2);
@@ -17,7 +16,7 @@ void RebuildCombinationList() {
     // An entry that cannot be copied is passed over; the others are still
     // copied in the same transaction.
     ForEachRowInTransaction(db, "select ID,ShowIndex from _CombInstrumentList_old_20220127;", [&](DbResultSet& row) {
-        db.Execute(Compose("insert into CombInstrumentList values(0,%d,%d);", row.GetInt(0), row.GetInt(1)).c_str());
+        Send(db, Compose("insert into CombInstrumentList values(0,%d,%d);", row.GetInt(0), row.GetInt(1)));
     });
 
     Send(db, "CREATE TABLE ARINSTRUMENTGROUP(ID INTEGER PRIMARY KEY,GROUPNAME NVARCHAR(256),KEYCODE INTEGER);", R2);

@@ -193,7 +193,7 @@ std::vector<Step> MainStepsFrom91To144() {
                                  {"逐笔平盈", 6579300, 62, 400}, {"权利金", 6579300, 48, 400}, {"备注", 6579300, 34, 400},
                                  Row{"内外盘", 13099747, 48, 0}.WrittenAs(
                                      {.opening = "insert into listcolumns values(", .firstValue = "null"})},
-                        .report = R1},
+                        .reportFormat = R1},
         }},
         {125, R5, {
             "insert into BigUnilateralTime values(0,'INE',5,0);",
@@ -217,6 +217,7 @@ std::vector<Step> MainStepsFrom91To144() {
                                  "成交金额", "交易员", "起始时间", "截止时间", "下达时间", "备注", "撤销人", "撤销日期",
                                  "撤销时间"}},
         }},
+        // There is no step 128: the client's numbering goes from 127 to 129.
         {129, R3, {
             "update InsertViewBtn set IsShow=1 where ID=1;",
             "update InsertViewBtn set IsShow=1 where ID=6;",
@@ -330,7 +331,7 @@ std::vector<Step> MainStepsFrom91To144() {
                         .values = {3289650, 6579300, Text("黑体"), 20, 64, IDX, 1, 1, 1, 0}, .firstIdx = 0,
                         .rows = {"策略名称", "最新价值", "均价", "买一价值", "买量", "卖一价值", "卖量", "差值", "偏离值(%)",
                                  "公式"},
-                        .report = R3},
+                        .reportFormat = R3},
             "insert into lists values(140,13823727,13099747,'篮子下单信息',0,458,0,456,16777215,0,'Arial',-14,1,0,400,9868950,9868950,9868950,0,16777215,'Arial',0,0,0);",
             ListColumns{.list = 140, .form = {.opening = "insert into LISTCOLUMNS values("},
                         .values = {3289650, 6579300, Text("黑体"), 20, 72, IDX, 1, 0, 0, 0}, .firstIdx = 0,

@@ -352,7 +352,7 @@ std::vector<Step> MainStepsFrom145To200() {
             "insert into LISTCOLUMNS VALUES(NULL,117,'报单人员名称',3289650,6579300,'黑体',20,90,37,0,0,400,0);",
             ListColumns{.list = 138, .form = {.opening = "insert into LISTCOLUMNS values("},
                         .values = {3289650, 6579300, Text("黑体"), 20, X, IDX, 1, 0, 700, 0}, .firstIdx = 28,
-                        .rows = {{"投资经理", 61}, {"投资经理姓名", 90}, {"交易员姓名", 80}}, .report = R1},
+                        .rows = {{"投资经理", 61}, {"投资经理姓名", 90}, {"交易员姓名", 80}}, .reportFormat = R1},
         }},
         // The last statement before the version stamp.
         {200, R2, {

@@ -6,9 +6,10 @@
 #include <initializer_list>
 
 #include "chains/arbitrage/procedures.h"
-#include "driver/connection_slots.h"
+#include "chains/common/step.h"
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
+#include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -21,12 +22,8 @@ protected:
     void SetUp() override {
         main_ = Open(dir_ / "vemradb.dat");
         arbitrage_ = Open(dir_ / "VarUruzuvozi.dat");
-        upgrade::SetMainDatabase(main_);
-        upgrade::SetArbitrageDatabase(arbitrage_);
     }
     void TearDown() override {
-        upgrade::SetMainDatabase(nullptr);
-        upgrade::SetArbitrageDatabase(nullptr);
         main_->Close();
         arbitrage_->Close();
     }
@@ -45,10 +42,8 @@ protected:
     void OnArbitrage(std::initializer_list<std::string> statements) { Build(arbitrage_, statements); }
 
     // Runs `procedure`; gives what it printed.
-    static std::string Run(void (*procedure)()) {
-        testing::internal::CaptureStdout();
-        procedure();
-        return testing::internal::GetCapturedStdout();
+    std::string Run(upgrade::Procedure procedure) {
+        return testing_db::Printed([&] { procedure({*main_, *arbitrage_}); });
     }
 
     Rows Arbitrage(const std::string& query, int columns) const {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
+#include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -42,11 +42,7 @@ Layout RunStep(const std::string& refused = "") {
             "create trigger refuse before update on listcolumns when " + refused + " begin select raise(abort, ''); end;";
         EXPECT_EQ(db->Execute(Gbk(trigger).c_str()), 0);
     }
-    upgrade::SetMainDatabase(db);
-    testing::internal::CaptureStdout();
-    upgrade::InsertOrderListColumns();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    upgrade::SetMainDatabase(nullptr);
+    EXPECT_EQ(testing_db::Printed([db] { upgrade::InsertOrderListColumns({*db, *db}); }), "");
     db->Close();
 
     Layout layout;

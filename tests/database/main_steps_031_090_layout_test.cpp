@@ -14,6 +14,7 @@
 #include "chains/main/steps.h"
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
+#include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -45,11 +46,8 @@ void RunStepsTo90(const std::filesystem::path& dir, int startVersion) {
     DbConnection* arbitrage = CreateVemraDB();
     EXPECT_EQ(main->Open((dir / kMain).c_str(), kOpenMode, kOpenExisting), 0);
     EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), kOpenMode, kOpenExisting), 0);
-    testing::internal::CaptureStdout();
-    upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, [&](upgrade::Target target) -> DbConnection& {
-        return target == upgrade::Target::Arbitrage ? *arbitrage : *main;
-    });
-    testing::internal::GetCapturedStdout();
+    testing_db::Printed(
+        [&] { upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, {*main, *arbitrage}, *main); });
     main->Close();
     arbitrage->Close();
 }

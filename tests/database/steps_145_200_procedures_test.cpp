@@ -3,10 +3,11 @@
 // refused in the middle of a row loop.
 #include <gtest/gtest.h>
 
+#include "chains/common/step.h"
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
+#include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using testing_db::Gbk;
 using testing_db::TextRow;
 
-// A scratch main database in the main slot, with the tables a test makes.
+// A scratch main database, with the tables a test makes.
 struct MainDatabase : testing::Test {
     testing_db::ScratchDirectory dir;
     std::filesystem::path file = dir / "vemradb.dat";
@@ -22,20 +23,15 @@ struct MainDatabase : testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(db->Open(file.c_str(), kOpenMode, kOpenOrCreate), 0);
-        upgrade::SetMainDatabase(db);
     }
-    void TearDown() override {
-        upgrade::SetMainDatabase(nullptr);
-        db->Close();
-    }
+    void TearDown() override { db->Close(); }
     void Make(std::initializer_list<const char*> utf8Statements) {
         for (const char* statement : utf8Statements) ASSERT_EQ(db->Execute(Gbk(statement).c_str()), 0) << statement;
     }
     // Runs a procedure, giving what it printed.
-    std::string Run(void (*procedure)()) {
-        testing::internal::CaptureStdout();
-        procedure();
-        return testing::internal::GetCapturedStdout();
+    // The main procedures work on the main database alone.
+    std::string Run(upgrade::Procedure procedure) {
+        return testing_db::Printed([&] { procedure({*db, *db}); });
     }
     std::vector<TextRow> Rows(const char* query, int columns) { return testing_db::QueryRows(file, query, columns); }
 };

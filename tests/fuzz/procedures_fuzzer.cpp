@@ -13,6 +13,7 @@
 #include <string>
 
 #include "chains/arbitrage/procedures.h"
+#include "chains/common/step.h"
 #include "chains/main/procedures.h"
 #include "tests/fuzz/fuzzed_rows.h"
 #include "tests/reliability/statement_check.h"
@@ -85,7 +86,7 @@ constexpr char kOrdersWithLegRecords[] =
     " OrderRef VARCHAR(14) Default '0', FrontID int Default 0, SessionID int Default 0);";
 
 struct Target {
-    void (*procedure)();
+    upgrade::Procedure procedure;
     const char* mainSchema;
     const char* arbitrageSchema;
 };
@@ -118,8 +119,8 @@ Baseline& BaselineOf(size_t target) {
     static Baseline baselines[kTargetCount];
     static bool made[kTargetCount] = {};
     if (!made[target]) {
-        testing_db::SlotDoubles connections;
-        kTargets[target].procedure();
+        testing_db::RecordingDatabases connections;
+        kTargets[target].procedure(connections.databases);
         for (const std::string& statement : connections.log.Statements()) {
             baselines[target].statements.insert(statement);
             for (std::string& literal : reliability::TokenizeStatement(statement).literals) {
@@ -164,13 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Checkers& checkers = CheckersOf(target);
 
     fuzzing::FuzzedRows rows(data);
-    testing_db::SlotDoubles connections;
+    testing_db::RecordingDatabases connections;
     for (RecordingDb* db : {&connections.main, &connections.arbitrage}) {
         db->RowsFrom([&rows](const std::string&) { return rows.Next(); });
         // One statement in eight fails, as a refused or locked one would.
         db->FailWhen([&data](const std::string&) { return data.ConsumeIntegral<uint8_t>() < 32; });
     }
-    kTargets[target].procedure();
+    kTargets[target].procedure(connections.databases);
 
     for (const testing_db::Call& call : connections.log.calls) {
         if (call.operation != "Execute" && call.operation != "Query") continue;

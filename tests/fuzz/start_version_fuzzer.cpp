@@ -10,7 +10,6 @@
 #include <limits>
 #include <string>
 
-#include "driver/connection_slots.h"
 #include "driver/start_version.h"
 #include "tests/fuzz/fuzzed_rows.h"
 #include "tests/support/recording_db.h"
@@ -51,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     main.Rows(kVersionQuery, version);
     const bool noCursor = data.ConsumeBool();
     if (noCursor) main.NoCursor(kVersionQuery);
-    upgrade::SetMainDatabase(&main);
-    const int32_t read = upgrade::ReadStartVersion();
-    upgrade::SetMainDatabase(nullptr);
+    const int32_t read = upgrade::ReadStartVersion(main);
     if (main.openCursors() != 0) std::abort();
     if (noCursor || version.empty()) {
         if (read != upgrade::kFallbackStartVersion) std::abort();

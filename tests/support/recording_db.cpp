@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/connection_slots.h"
 
 namespace testing_db {
 namespace {
@@ -109,14 +108,16 @@ int RecordingDb::Execute(const char* statement) {
 
 int RecordingDb::Query(const char* statement, DbResultSet** cursor) {
     log_.calls.push_back({name_, "Query", statement});
-    if (Fails(statement)) return 1;
+    const bool failsWithCursor =
+        std::find(failingWithCursor_.begin(), failingWithCursor_.end(), statement) != failingWithCursor_.end();
+    if (Fails(statement) && !failsWithCursor) return 1;
     if (std::find(noCursor_.begin(), noCursor_.end(), statement) != noCursor_.end()) return 0;
     const auto scripted = queries_.find(statement);
     const std::vector<Row> rows =
         scripted != queries_.end() ? scripted->second : rowSource_ ? rowSource_(statement) : std::vector<Row>{};
     *cursor = new RecordingResultSet(*this, rows);
     ++openCursors_;
-    return 0;
+    return failsWithCursor ? 1 : 0;
 }
 
 void RecordingDb::Close() {
@@ -136,17 +137,7 @@ DbConnection* RecordingFactory::Create() {
     return installed->connections[installed->handedOut++].get();
 }
 
-SlotDoubles::SlotDoubles() {
-    upgrade::SetMainDatabase(&main);
-    upgrade::SetArbitrageDatabase(&arbitrage);
-}
-
-SlotDoubles::~SlotDoubles() {
-    upgrade::SetMainDatabase(nullptr);
-    upgrade::SetArbitrageDatabase(nullptr);
-}
-
-std::string SlotDoubles::Printed(const std::function<void()>& work) {
+std::string Printed(const std::function<void()>& work) {
     testing::internal::CaptureStdout();
     work();
     return testing::internal::GetCapturedStdout();

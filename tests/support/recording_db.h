@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "chains/common/databases.h"
 #include "driver/vemradb.h"
 
 namespace testing_db {
@@ -51,6 +52,8 @@ public:
     void RowsFrom(std::function<std::vector<Row>(const std::string& query)> source) { rowSource_ = std::move(source); }
     // A query that gives 0 but no cursor.
     void NoCursor(const std::string& query) { noCursor_.push_back(query); }
+    // A query that fails and still hands back a cursor over its rows.
+    void FailWithCursor(const std::string& query) { failingWithCursor_.push_back(query); }
 
     const std::string& name() const { return name_; }
     bool closed() const { return closed_; }
@@ -81,6 +84,7 @@ private:
     std::map<std::string, std::vector<Row>> queries_;
     std::function<std::vector<Row>(const std::string&)> rowSource_;
     std::vector<std::string> noCursor_;
+    std::vector<std::string> failingWithCursor_;
     bool closed_ = false;
     int openCursors_ = 0;
 };
@@ -102,21 +106,16 @@ public:
     size_t handedOut = 0;
 };
 
-// Two recording connections standing in the connection slots for as long as
-// the object lives: what the chains and procedures see as the main and the
-// arbitrage database.
-struct SlotDoubles {
-    SlotDoubles();
-    ~SlotDoubles();
-    SlotDoubles(const SlotDoubles&) = delete;
-    SlotDoubles& operator=(const SlotDoubles&) = delete;
-
-    // Runs `work`, giving what it printed.
-    static std::string Printed(const std::function<void()>& work);
-
+// A main and an arbitrage recording connection with one log, handed to the
+// chain, step or procedure under test as its databases.
+struct RecordingDatabases {
     CallLog log;
     RecordingDb main{"main", log};
     RecordingDb arbitrage{"arbitrage", log};
+    const upgrade::Databases databases{main, arbitrage};
 };
+
+// Runs `work`, giving what it printed.
+std::string Printed(const std::function<void()>& work);
 
 }  // namespace testing_db

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "chains/arbitrage/arbitrage_chain.h"
-#include "driver/connection_slots.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -22,12 +21,12 @@ const std::string kStep2 = "alter table arpos add orderid integer;";
 const std::string kStep3 = "alter table arpos add direction integer;";
 const std::string kLastOfStep43 = "alter table AlgorithmOrder add InitialOrderNum integer default 0;";
 
-class ArbitrageChainTest : public ::testing::Test, protected SlotDoubles {
+class ArbitrageChainTest : public ::testing::Test, protected RecordingDatabases {
 protected:
     // Runs the chain on an arbitrage database at `version`; gives its output.
     std::string RunAt(int version) {
         arbitrage.Rows(kVersionQuery, {{int64_t{version}}});
-        return Printed(upgrade::RunArbitrageChain);
+        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases); });
     }
 
     bool Sent(const std::string& statement) const {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "chains/arbitrage/procedures.h"
-#include "driver/connection_slots.h"
+#include "chains/common/step.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -19,10 +19,12 @@ const std::string kBegin = "Begin Transaction;";
 const std::string kCommit = "Commit Transaction;";
 const std::string kRollback = "Rollback Transaction;";
 
-class ArbitrageProcedureTest : public ::testing::Test, protected SlotDoubles {
+class ArbitrageProcedureTest : public ::testing::Test, protected RecordingDatabases {
 protected:
     // Runs `procedure`; gives what it printed.
-    std::string Run(void (*procedure)()) { return Printed(procedure); }
+    std::string Run(upgrade::Procedure procedure) {
+        return testing_db::Printed([this, procedure] { procedure(databases); });
+    }
 
     Statements Sent() const { return log.Statements("arbitrage"); }
 

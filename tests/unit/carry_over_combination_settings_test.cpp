@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -34,11 +33,11 @@ std::string PriceQuery(int leg) {
            ";";
 }
 
-struct CarryOver : testing_db::SlotDoubles {
+struct CarryOver : testing_db::RecordingDatabases {
     RecordingDb& db = main;
 
     std::string Run() {
-        return Printed(upgrade::CarryOverCombinationSettings);
+        return testing_db::Printed([this] { upgrade::CarryOverCombinationSettings(databases); });
     }
     Statements Sent() const { return log.Statements(); }
     // The statements from `first` up to and including `last`.

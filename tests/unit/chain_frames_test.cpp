@@ -5,7 +5,6 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recorded_pause.h"
 #include "tests/support/recording_db.h"
@@ -24,11 +23,13 @@ constexpr char kCreateArpos[] =
     "integer,buyvol2 integer,sellvol2 integer,avgprice1 float,avgprice2 float);";
 constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
 
-struct Chains : testing_db::SlotDoubles {
+struct Chains : testing_db::RecordingDatabases {
     std::string RunMain(int32_t version) {
-        return Printed([version] { upgrade::RunMainChain(version); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases); });
     }
-    std::string RunArbitrage() { return Printed(upgrade::RunArbitrageChain); }
+    std::string RunArbitrage() {
+        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases); });
+    }
     std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
 };
 
@@ -86,6 +87,20 @@ TEST(ArbitrageChainFrameTest, VersionBootstrap) {
         EXPECT_EQ(output.rfind(c.expectedOutputStart, 0), 0u) << c.name << ": " << output;
         EXPECT_EQ(sent.back(), kArbitrageStamp) << c.name;
     }
+}
+
+// A failed version query means no version table, also when it hands back a
+// cursor standing on a row: that cursor is released unread.
+TEST(ArbitrageChainFrameTest, FailedVersionQueryWithACursorBootstraps) {
+    Chains chains;
+    chains.arbitrage.Rows(kVersionQuery, {{int64_t{44}}});
+    chains.arbitrage.FailWithCursor(kVersionQuery);
+    chains.RunArbitrage();
+    const auto sent = chains.Sent();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+              (std::vector<std::string>{kVersionQuery, kCreateVersionTable, kInsertVersionRow, kCreateArpos}));
+    EXPECT_EQ(chains.arbitrage.openCursors(), 0);
 }
 
 TEST(ArbitrageChainFrameTest, FailedStepZeroClearsTheFlagButTheChainRunsOn) {

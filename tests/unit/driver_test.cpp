@@ -158,6 +158,35 @@ TEST(DriverTest, StartVersionSource) {
     }
 }
 
+// The version query's result is not looked at: a cursor handed back with a
+// failure is read all the same.
+TEST(DriverTest, StartVersionIsReadFromACursorHandedBackWithAFailure) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("p")}});
+    run.main.FailWithCursor(kVersionQuery);
+    const std::string output = run.Run({});
+    EXPECT_EQ(output.rfind("dbversion: 250, product version: p", 0), 0u) << output;
+    EXPECT_FALSE(run.MainStepsRan());
+    EXPECT_EQ(run.main.openCursors(), 0);
+}
+
+// The second arbitrage connection is asked for after the main chain: when
+// the factory gives none, the main chain has run and stored its version, the
+// arbitrage chain does not run, and the run ends as one without connection.
+TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
+    RecordingFactory factory;
+    RecordingDb& main = factory.Add("main");
+    RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
+    factory.Install();
+    const char* arguments[] = {"300"};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
+    EXPECT_EQ(factory.log.Statements(), std::vector<std::string>{kMainStamp});
+    EXPECT_TRUE(main.closed());
+    EXPECT_TRUE(firstArbitrage.closed());
+}
+
 TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     RecordingFactory factory;
     factory.Add("main");

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -99,8 +98,8 @@ const Case kCases[] = {
 TEST(InsertOrderListColumnsTest, SendsTheStatementsOfEachLayout) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        testing_db::SlotDoubles slots;
-        RecordingDb& db = slots.main;
+        testing_db::RecordingDatabases databases;
+        RecordingDb& db = databases.main;
         std::vector<Row> rows;
         for (const Column& column : c.list117) {
             rows.push_back({column.name ? Cell(Gbk(*column.name)) : Null, int64_t{column.idx}});
@@ -108,11 +107,12 @@ TEST(InsertOrderListColumnsTest, SendsTheStatementsOfEachLayout) {
         db.Rows(Gbk(kQuery), rows);
         if (c.noCursor) db.NoCursor(Gbk(kQuery));
         for (const std::string& statement : c.failing) db.Fail(Gbk(statement));
-        const std::string output = slots.Printed(upgrade::InsertOrderListColumns);
+        const std::string output =
+            testing_db::Printed([&databases] { upgrade::InsertOrderListColumns(databases.databases); });
 
         std::vector<std::string> expected;
         for (const std::string& statement : c.expected) expected.push_back(Gbk(statement));
-        EXPECT_EQ(slots.log.Statements(), expected) << Readable(slots.log.Statements());
+        EXPECT_EQ(databases.log.Statements(), expected) << Readable(databases.log.Statements());
         EXPECT_EQ(Utf8(output), c.output);
         EXPECT_EQ(db.openCursors(), 0);
     }

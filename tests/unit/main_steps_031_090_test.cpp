@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chains/main/main_chain.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -44,11 +43,11 @@ struct Sequence {
 };
 
 // One run of the chain from version 31 on connections that refuse everything.
-struct RefusedRun : testing_db::SlotDoubles {
+struct RefusedRun : testing_db::RecordingDatabases {
     RefusedRun() {
         main.FailEverything();
         arbitrage.FailEverything();
-        output = Printed([] { upgrade::RunMainChain(31); });
+        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases); });
         for (const testing_db::Call& call : log.calls) {
             if (call.operation == "Execute") executed.push_back(call);
         }

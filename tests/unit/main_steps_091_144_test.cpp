@@ -4,7 +4,6 @@
 #include <string>
 
 #include "chains/main/main_chain.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -23,9 +22,9 @@ struct Sent {
 };
 
 Sent RunFrom(int startVersion) {
-    testing_db::SlotDoubles slots;
-    slots.Printed([startVersion] { upgrade::RunMainChain(startVersion); });
-    return {slots.log.Statements("main")};
+    testing_db::RecordingDatabases run;
+    testing_db::Printed([&run, startVersion] { upgrade::RunMainChain(startVersion, run.databases); });
+    return {run.log.Statements("main")};
 }
 
 // The first statements of steps 120, 119 and 121.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -19,10 +18,10 @@ constexpr char kOldRows[] = "select ID,ShowIndex from _CombInstrumentList_old_20
 constexpr char kCreateGroups[] =
     "CREATE TABLE ARINSTRUMENTGROUP(ID INTEGER PRIMARY KEY,GROUPNAME NVARCHAR(256),KEYCODE INTEGER);";
 
-struct Rebuild : testing_db::SlotDoubles {
+struct Rebuild : testing_db::RecordingDatabases {
     RecordingDb& db = main;
     std::string Run() {
-        return Printed(upgrade::RebuildCombinationList);
+        return testing_db::Printed([this] { upgrade::RebuildCombinationList(databases); });
     }
 };
 

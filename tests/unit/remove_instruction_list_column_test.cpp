@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "chains/main/procedures.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -26,10 +25,10 @@ std::string Move(const char* utf8Name, int idx) {
     return Gbk("update listcolumns set idx=" + std::to_string(idx) + " where listid=128 and name='" + utf8Name + "';");
 }
 
-struct Removal : testing_db::SlotDoubles {
+struct Removal : testing_db::RecordingDatabases {
     RecordingDb& db = main;
     std::string Run() {
-        return Printed(upgrade::RemoveInstructionListColumn);
+        return testing_db::Printed([this] { upgrade::RemoveInstructionListColumn(databases); });
     }
 };
 

@@ -13,19 +13,15 @@ using testing_db::CallLog;
 using testing_db::RecordingDb;
 
 int procedureRuns = 0;
-void CountingProcedure() { ++procedureRuns; }
+const Databases* procedureDatabases = nullptr;
+void CountingProcedure(const Databases& databases) {
+    ++procedureRuns;
+    procedureDatabases = &databases;
+}
 
-struct Loop {
-    CallLog log;
-    RecordingDb main{"main", log};
-    RecordingDb arbitrage{"arbitrage", log};
-
+struct Loop : testing_db::RecordingDatabases {
     std::string Run(const std::vector<Step>& steps, int version) {
-        testing::internal::CaptureStdout();
-        flagKept = RunSteps(steps, version, [this](Target target) -> DbConnection& {
-            return target == Target::Arbitrage ? static_cast<DbConnection&>(arbitrage) : main;
-        });
-        return testing::internal::GetCapturedStdout();
+        return testing_db::Printed([&] { flagKept = RunSteps(steps, version, databases, main); });
     }
     bool flagKept = false;
 };
@@ -74,11 +70,19 @@ TEST(RunStepsTest, ReportsEachFailureInItsFormatAndGoesOn) {
     EXPECT_EQ(loop.log.Statements("main"), (std::vector<std::string>{"a 100%s;", "b", "c", "e", "f"}));
 }
 
+TEST(RunStepsTest, PlainStatementsGoToTheChainsOwnDatabase) {
+    Loop loop;
+    testing_db::Printed([&loop] { RunSteps({{1, R2, {"a", OnArbitrage("b")}}}, 0, loop.databases, loop.arbitrage); });
+    EXPECT_TRUE(loop.log.Statements("main").empty());
+    EXPECT_EQ(loop.log.Statements("arbitrage"), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(RunStepsTest, ProcedureStepsAreCalledThroughTheirRecord) {
     Loop loop;
     procedureRuns = 0;
     loop.Run({{5, CountingProcedure}, {6, R1, {"x"}}}, 5);
     EXPECT_EQ(procedureRuns, 1);
+    EXPECT_EQ(procedureDatabases, &loop.databases);
     loop.Run({{5, CountingProcedure}}, 6);
     EXPECT_EQ(procedureRuns, 1);
 }
@@ -107,14 +111,14 @@ TEST(ListColumnsTest, ExpandsAnItemIntoItsRows) {
         .firstIdx = 22,
         .rows = {{"a", 7, 94, 400},
                  Row{"b", 8, 62, 0}.WrittenAs({.opening = "insert into LISTCOLUMNS values(", .firstValue = "null"})},
-        .report = R1};
+        .reportFormat = R1};
     EXPECT_EQ(ListColumnsStatements(item),
               (std::vector<std::string>{
                   "insert into listcolumns values(NULL, 136, 'a', 3289650, 7, 'F', 20, 94, 22, 1, 0, 400, 0);",
                   "insert into LISTCOLUMNS values(null,136,'b',3289650,8,'F',20,62,23,1,0,0,0);"}));
     const Step step(1, R2, {item});
     ASSERT_EQ(step.statements.size(), 2u);
-    EXPECT_EQ(step.statements[1].report->format, R1.format);
+    EXPECT_EQ(step.statements[1].reportFormat->format, R1.format);
 }
 
 }  // namespace

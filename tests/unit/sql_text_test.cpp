@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "chains/common/sql_text.h"
 
@@ -31,10 +32,9 @@ TEST(ComposeTest, WritesWhatPrintfWritesForFiniteValues) {
         {Compose("%f|%lf|%.5f", 0.123456, -0.25, 0.123456), Printf("%f|%lf|%.5f", 0.123456, -0.25, 0.123456)},
         {Compose("%f", 1e308), Printf("%f", 1e308)},
         {Compose("%f %f", -0.0, 5e-324), Printf("%f %f", -0.0, 5e-324)},
-        {Compose("%5.2f|%-4d|%04d|%x|%u|%c", 3.14159, 7, 42, 255u, 4000000000u, 'A'),
-         Printf("%5.2f|%-4d|%04d|%x|%u|%c", 3.14159, 7, 42, 255u, 4000000000u, 'A')},
+        {Compose("%5.2f|%-4d|%04d|%+d", 3.14159, 7, 42, 5), Printf("%5.2f|%-4d|%04d|%+d", 3.14159, 7, 42, 5)},
         {Compose("%s and %s", "'a''b'", "100%"), Printf("%s and %s", "'a''b'", "100%")},
-        {Compose("100%% of %*d", 5, 3), Printf("100%% of %*d", 5, 3)},
+        {Compose("100%% of %d", 3), Printf("100%% of %d", 3)},
     };
     for (const auto& [composed, printed] : cases) EXPECT_EQ(composed, printed);
 }
@@ -43,6 +43,12 @@ TEST(ComposeTest, NonFiniteValuesAreWrittenAsTheSqlThatReadsThemBack) {
     EXPECT_EQ(Compose("update t set slip = %f where id=%d;", kInfinity, 7), "update t set slip = 9e999 where id=7;");
     EXPECT_EQ(Compose("values(%lf,%.5f)", -kInfinity, kInfinity), "values(-9e999,9e999)");
     EXPECT_EQ(Compose("slip=%f,%d", std::nan(""), 3), "slip=NULL,3");
+    EXPECT_EQ(Compose("%s %5.1f%% %d '%s' %f", "a", kInfinity, 4, "b", -kInfinity), "a 9e999% 4 'b' -9e999");
+}
+
+TEST(ComposeTest, RefusesAConversionNoStatementUses) {
+    EXPECT_THROW(Compose("%x", 255u), std::logic_error);
+    EXPECT_THROW(Compose("%c", 'A'), std::logic_error);
 }
 
 TEST(ComposeTest, LongTextsAreNotCut) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "chains/main/main_chain.h"
-#include "driver/connection_slots.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 
@@ -17,9 +16,9 @@ using testing_db::RecordingDb;
 
 constexpr char kInstructionLayout[] = "select name,idx from listcolumns where listid=128;";
 
-struct MainChain : testing_db::SlotDoubles {
+struct MainChain : testing_db::RecordingDatabases {
     std::string Run(int version) {
-        return Printed([version] { upgrade::RunMainChain(version); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases); });
     }
     bool Sent(const std::string& statement) const {
         const auto statements = log.Statements();

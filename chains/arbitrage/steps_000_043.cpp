@@ -1,5 +1,5 @@
-// The arbitrage chain's steps 1 to 43: the client's schema changes to its
-// arbitrage database, each step with the format that reports its failed
+// The arbitrage chain's steps 0 to 43: the client's schema changes to its
+// arbitrage database, each step with the report format of its failed
 // statements. Every text is sent exactly as stored, blanks and missing ";"
 // included.
 #include "chains/arbitrage/procedures.h"
@@ -7,8 +7,12 @@
 
 namespace upgrade {
 
-std::vector<Step> ArbitrageSteps() {
+std::vector<Step> ArbitrageStepsFrom0To43() {
     return {
+        // The position table that steps 1 to 3 extend.
+        {0, R9, {
+            ClearsSuccessFlag("create table arpos(objid integer,instrument1 varchar(30),instrument2 varchar(30),buyvol1 integer,sellvol1 integer,buyvol2 integer,sellvol2 integer,avgprice1 float,avgprice2 float);"),
+        }},
         {1, R8, {
             ClearsSuccessFlag("alter table arpos add date integer;"),
         }},
