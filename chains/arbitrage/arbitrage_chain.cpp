@@ -9,6 +9,7 @@
 namespace upgrade {
 namespace {
 
+constexpr const char kStoreVersion[] = "update verInfo set ver=%d where idx=0;";
 constexpr const char kCreateVersionTable[] = "create table verInfo(idx integer PRIMARY KEY,ver integer);";
 constexpr const char kInsertVersionRow[] = "insert into verInfo values(0,0);";
 
@@ -40,8 +41,8 @@ const std::vector<Step>& ArbitrageChainSteps() {
 void RunArbitrageChain(const Databases& databases) {
     DbConnection& db = databases.arbitrage;
     const int32_t version = ReadOrCreateVersion(db);
-    if (!RunSteps(ArbitrageChainSteps(), version, databases, db)) return;
-    Send(db, Compose("update verInfo set ver=%d where idx=0;", kArbitrageDatabaseVersion), R8);
+    if (!RunSteps(ArbitrageChainSteps(), version, databases, {ChainDatabase::Arbitrage, kStoreVersion})) return;
+    Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);
 }
 
 }  // namespace upgrade

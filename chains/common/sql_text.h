@@ -33,5 +33,6 @@ int FlagCode(const char* text);
 
 inline constexpr const char kBeginTransaction[] = "Begin Transaction;";
 inline constexpr const char kCommitTransaction[] = "Commit Transaction;";
+inline constexpr const char kRollbackTransaction[] = "Rollback Transaction;";
 
 }  // namespace upgrade

@@ -5,11 +5,11 @@
 namespace upgrade {
 
 Statement Reported(ReportFormat reportFormat, std::string text) {
-    return Statement(std::move(text), reportFormat, Target::ChainDatabase, false);
+    return Statement(std::move(text), reportFormat, Target::Own, false);
 }
 
 Statement Silent(const char* text) {
-    return Statement(text, kSilent, Target::ChainDatabase, false);
+    return Statement(text, kSilent, Target::Own, false);
 }
 
 Statement OnArbitrage(const char* text) {
@@ -17,7 +17,7 @@ Statement OnArbitrage(const char* text) {
 }
 
 Statement ClearsSuccessFlag(const char* text) {
-    return Statement(text, std::nullopt, Target::ChainDatabase, true);
+    return Statement(text, std::nullopt, Target::Own, true);
 }
 
 namespace listcolumns {
@@ -72,7 +72,7 @@ Step::Step(int number, ReportFormat reportFormat, std::initializer_list<StepItem
         }
         const auto& run = std::get<ListColumns>(item);
         for (std::string& text : ListColumnsStatements(run)) {
-            statements.emplace_back(std::move(text), run.reportFormat, Target::ChainDatabase, false);
+            statements.emplace_back(std::move(text), run.reportFormat, Target::Own, false);
         }
     }
 }

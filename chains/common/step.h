@@ -42,7 +42,7 @@ inline constexpr ReportFormat kSilent{nullptr};
 // The database a statement goes to: its chain's own (the main database for
 // the main chain, the arbitrage database for the arbitrage chain), or the
 // arbitrage database from within the main chain.
-enum class Target { ChainDatabase, Arbitrage };
+enum class Target { Own, Arbitrage };
 
 // One statement of a step. Without a report format of its own it reports in
 // its step's format.
@@ -53,7 +53,7 @@ struct Statement {
 
     std::string text;
     std::optional<ReportFormat> reportFormat;
-    Target target = Target::ChainDatabase;
+    Target target = Target::Own;
     // Arbitrage chain: a failure also clears the chain's success flag.
     bool clearsSuccessFlag = false;
 };

@@ -10,6 +10,11 @@
 #include "platform/platform.h"
 
 namespace upgrade {
+namespace {
+
+constexpr char kStoreVersion[] = "update verinfo set dbversion=%d;";
+
+}  // namespace
 
 const std::vector<Step>& MainChainSteps() {
     static const std::vector<Step> steps = [] {
@@ -25,8 +30,8 @@ const std::vector<Step>& MainChainSteps() {
 
 void RunMainChain(int32_t startVersion, const Databases& databases) {
     PrintMessage("软件正在操作,请勿关闭!\n");
-    RunSteps(MainChainSteps(), startVersion, databases, databases.main);
-    if (!Send(databases.main, Compose("update verinfo set dbversion=%d;", kMainDatabaseVersion))) {
+    RunSteps(MainChainSteps(), startVersion, databases, {ChainDatabase::Main, kStoreVersion});
+    if (!Send(databases.main, Compose(kStoreVersion, kMainDatabaseVersion))) {
         PrintMessage("Save db version fail.");
     }
     PrintMessage("Execute Finished!");

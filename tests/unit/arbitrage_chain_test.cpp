@@ -72,9 +72,10 @@ TEST_F(ArbitrageChainTest, OnlyStepsZeroToThreeKeepVersion44FromBeingStored) {
 TEST_F(ArbitrageChainTest, StoredVersionThreeRunsFromStepThreeWithoutStepZero) {
     RunAt(3);
     const auto statements = log.Statements("arbitrage");
-    ASSERT_GE(statements.size(), 2u);
-    EXPECT_EQ(statements[0], kVersionQuery);
-    EXPECT_EQ(statements[1], kStep3);
+    ASSERT_GE(statements.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(statements.begin(), statements.begin() + 5),
+              (std::vector<std::string>{kVersionQuery, "Begin Transaction;", "update verInfo set ver=4 where idx=0;",
+                                        kStep3, "Commit Transaction;"}));
     EXPECT_FALSE(Sent(kCreatePositions));
     EXPECT_FALSE(Sent(kStep2));
     EXPECT_EQ(statements.back(), kStamp);

@@ -42,14 +42,21 @@ struct Sequence {
     std::vector<Sent> sent;
 };
 
-// One run of the chain from version 31 on connections that refuse everything.
+// The statements of the steps' own transactions and their progress records.
+bool IsTransactionOrRecord(const std::string& statement) {
+    return statement == "Begin Transaction;" || statement == "Rollback Transaction;" ||
+           (statement.rfind("update verinfo set dbversion=", 0) == 0 && statement != "update verinfo set dbversion=201;");
+}
+
+// One run of the chain from version 31 on connections that refuse everything:
+// the tables' statements as they were sent.
 struct RefusedRun : testing_db::RecordingDatabases {
     RefusedRun() {
         main.FailEverything();
         arbitrage.FailEverything();
         output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases); });
         for (const testing_db::Call& call : log.calls) {
-            if (call.operation == "Execute") executed.push_back(call);
+            if (call.operation == "Execute" && !IsTransactionOrRecord(call.text)) executed.push_back(call);
         }
     }
 
