@@ -67,6 +67,7 @@ public:
             return 1;
         }
         sqlite3_busy_handler(db_, &SqliteConnection::WaitForLock, this);
+        sqlite3_commit_hook(db_, &SqliteConnection::Committing, this);
         return 0;
     }
     void Unused1() override {}
@@ -75,13 +76,12 @@ public:
     int Execute(const char* statement) override {
         sqlite3_stmt* prepared = Prepare(statement);
         if (prepared == nullptr) return 1;
-        const bool writes = !sqlite3_stmt_readonly(prepared);
         int result;
         do {
             result = sqlite3_step(prepared);
         } while (result == SQLITE_ROW);
         sqlite3_finalize(prepared);
-        return Finished(result == SQLITE_DONE, writes);
+        return Finished(result == SQLITE_DONE);
     }
 
     int Query(const char* statement, DbResultSet** cursor) override {
@@ -90,10 +90,10 @@ public:
         auto* rows = new SqliteResultSet(prepared);
         if (!rows->Succeeded()) {
             rows->Release();
-            return Finished(false, false);
+            return Finished(false);
         }
         *cursor = rows;
-        return Finished(true, false);
+        return Finished(true);
     }
 
     void Unused5() override {}
@@ -114,6 +114,7 @@ private:
     sqlite3_stmt* Prepare(const char* statement) {
         if (db_ == nullptr || statement == nullptr) return nullptr;
         waitStarted_ = false;
+        committing_ = false;
         sqlite3_stmt* prepared = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, statement, -1, &prepared, &tail) != SQLITE_OK || prepared == nullptr) {
@@ -130,17 +131,24 @@ private:
     }
 
     // After a statement that gave up waiting for a lock, the next ones do not
-    // wait again until one that writes gets through, so that a database
-    // locked for the whole run fails its statements at once instead of one
-    // wait each. Reads and transaction statements get through under another
-    // process's write lock and so say nothing about it.
-    int Finished(bool succeeded, bool wrote) {
+    // wait again until a write reaches the file (a statement committing its
+    // own changes, or the commit of a transaction that made some), so that a
+    // database locked for the whole run fails its statements at once instead
+    // of one wait each. Reads, transaction statements and writes inside a
+    // transaction get through while another process reads or holds its
+    // write lock, and so say nothing about it.
+    int Finished(bool succeeded) {
         if (succeeded) {
-            if (wrote) lockGivenUp_ = false;
+            if (committing_) lockGivenUp_ = false;
             return 0;
         }
         if (waitStarted_) lockGivenUp_ = true;
         return 1;
+    }
+
+    static int Committing(void* self) {
+        static_cast<SqliteConnection*>(self)->committing_ = true;
+        return 0;
     }
 
     static int WaitForLock(void* self, int attempt) {
@@ -164,6 +172,7 @@ private:
     sqlite3* db_ = nullptr;
     bool waitStarted_ = false;
     bool lockGivenUp_ = false;
+    bool committing_ = false;
     std::chrono::steady_clock::time_point waitDeadline_{};
 };
 

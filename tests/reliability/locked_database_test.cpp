@@ -1,5 +1,5 @@
-// Runs while another process holds a write transaction on a database, as
-// the client still running would: a lock released after a second costs
+// Runs while another process holds a write or a read transaction on a
+// database, as the client still running would: a lock released after a second costs
 // nothing but the wait; a lock held for the whole run ends it in bounded
 // time, with its failures reported and the locked file as it was. The
 // library waits for a lock once and then gives up at once until a statement
@@ -61,10 +61,12 @@ struct LockedRun {
     std::map<std::string, int> waits;  // statements that gave up waiting, by file
 };
 
+using Kind = reliability::LockHolder::Kind;
+
 // A run over fresh sample databases with `files` locked for `lockedFor`.
 LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::milliseconds lockedFor,
                     bool manyRows = false, std::map<std::string, reliability::DatabaseDump>* before = nullptr,
-                    const std::vector<std::string>& arguments = {}) {
+                    const std::vector<std::string>& arguments = {}, Kind kind = Kind::Write) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     if (manyRows) AddManyRows(dir.path());
@@ -75,7 +77,7 @@ LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::millisec
     {
         std::vector<std::unique_ptr<reliability::LockHolder>> holders;
         for (const char* file : files) {
-            holders.push_back(std::make_unique<reliability::LockHolder>(dir / file, lockedFor));
+            holders.push_back(std::make_unique<reliability::LockHolder>(dir / file, lockedFor, kind));
         }
         run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments);
     }
@@ -117,6 +119,37 @@ TEST_P(LockedForTheWholeRunTest, FailsInBoundedTimeAndWritesNothing) {
               << " ms, waits:";
     for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
     std::cout << '\n';
+}
+
+// Another process reading: each step's writes are accepted inside its
+// transaction and only the commit is refused. The step is rolled back and
+// sent again as it stands, failing as it would without the transaction, and
+// the read file stays as it was; one wait per connection, as under a write
+// lock. A read that ends after a second costs nothing but the wait.
+TEST_P(LockedForTheWholeRunTest, ByAReaderFailsInBoundedTimeAndWritesNothing) {
+    std::map<std::string, reliability::DatabaseDump> before;
+    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before, {}, Kind::Read);
+    EXPECT_FALSE(run.tool.timedOut);
+    EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+    EXPECT_NE(run.tool.output.find("fail"), std::string::npos) << run.tool.output;
+    for (const char* file : GetParam().files) {
+        EXPECT_EQ(run.files.at(file), before.at(file)) << file;
+        EXPECT_LE(run.waits[file], 2) << file;
+    }
+    std::cout << GetParam().name << " read for the whole run: run took " << run.tool.elapsed.count() << " ms, waits:";
+    for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
+    std::cout << '\n';
+}
+
+TEST_P(LockedDatabaseTest, ReadForASecondChangesNothingButTheTime) {
+    const LockedRun unlocked = RunLocked({}, 0ms);
+    const LockedRun run = RunLocked(GetParam().files, 1000ms, false, nullptr, {}, Kind::Read);
+    EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+    EXPECT_EQ(run.tool.output, unlocked.tool.output);
+    EXPECT_EQ(run.files, unlocked.files);
+    EXPECT_TRUE(run.waits.empty());
+    std::cout << GetParam().name << " read for 1 s: run took " << run.tool.elapsed.count() << " ms, unlocked "
+              << unlocked.tool.elapsed.count() << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, LockedDatabaseTest, testing::ValuesIn(kLockedFiles),

@@ -203,15 +203,17 @@ ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long ki
     return RunToolWith(directory, options);
 }
 
-LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release) {
+LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, Kind kind) {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
     child_ = fork();
     if (child_ == 0) {
         close(ready[0]);
         sqlite3* db = nullptr;
+        const char* begin =
+            kind == Kind::Write ? "BEGIN IMMEDIATE;" : "BEGIN; SELECT count(*) FROM sqlite_master;";
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
             _exit(1);
         }
         const char byte = 'l';

@@ -55,12 +55,14 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log, long killAfter,
                          const std::vector<std::string>& arguments = {});
 
-// Another process that holds a write transaction (BEGIN IMMEDIATE) on a
-// database file from construction until `release` has passed or the object
-// is destroyed.
+// Another process that holds a transaction on a database file from
+// construction until `release` has passed or the object is destroyed: a write
+// transaction (BEGIN IMMEDIATE), or a read transaction, under which writes
+// can be made but not committed.
 class LockHolder {
 public:
-    LockHolder(const std::filesystem::path& file, std::chrono::milliseconds release);
+    enum class Kind { Write, Read };
+    LockHolder(const std::filesystem::path& file, std::chrono::milliseconds release, Kind kind = Kind::Write);
     ~LockHolder();
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
