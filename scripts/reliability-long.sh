@@ -7,7 +7,8 @@
 #   stored rows, arguments;
 # - each fuzzer for five minutes (or the seconds given as the second
 #   argument), through scripts/fuzz.sh.
-# Prints what the interrupted runs changed and ends with "N passed, N failed"
+# Prints any interrupted run that did not end as an uninterrupted one and ends
+# with "N passed, N failed"
 # and a nonzero status on any failure. About a quarter of an hour on 15 cores.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,12 +42,8 @@ wait
 cat "$logs"/kill-*.log >"$logs/kill.log"
 count "$logs/kill.log"
 grep '^interrupted ' "$logs/kill.log" | sort -t= -k2 -n >"$logs/kills.txt"
-echo "$(wc -l <"$logs/kills.txt") runs killed and run again"
-for kind in "inserted again" "changed" "new table"; do
-  echo "tables $kind:"
-  grep -o "$kind [^;]*" "$logs/kills.txt" | sed "s/^$kind //" | sort | uniq -c | sed 's/^/  /'
-done
-echo "arbitrage version kept after $(grep -c 'arbitrage version kept' "$logs/kills.txt") of them"
+echo "$(wc -l <"$logs/kills.txt") runs killed and run again, $(grep -c 'as never interrupted$' "$logs/kills.txt") of them left as never interrupted"
+grep -v 'as never interrupted$' "$logs/kills.txt" | sed 's/^/  /'
 grep -A8 '^\[  FAILED  \]\|Failure' "$logs/kill.log" | head -40
 
 echo "== locked databases, damaged files, hostile rows, arguments"

@@ -1,8 +1,8 @@
 // Runs of the tool killed after k statements and then run again to the end:
-// both files stay sound and take their versions, every row of the user's own
-// data is there with its values, and whatever else differs from a run that
-// was never interrupted is a row that a re-sent step inserted again, or one
-// of the changes listed below that re-sent steps are known to make.
+// both files stay sound, take their versions and hold exactly what a run
+// that was never interrupted leaves, every table and value alike. Each step
+// is one transaction with the record of where the next run starts, so the
+// run after a kill sends again only the step that was cut off.
 //
 // DBUPGRADE_INTERRUPTION_POINTS sets how many values of k each sample pair
 // tries (a handful by default; scripts/reliability-long.sh asks for more).
@@ -41,24 +41,6 @@ const char* const kUserTables[] = {
     "legorders", "arpos", "GridStrategyOrder", "GridStrategyOrderInfo",
 };
 
-// What re-sent steps change, measured. A run that stops before the main
-// version stamp sends every main step again, procedures included:
-// - step 145 derives each combination's slip again from its legs' slips,
-//   which its first run set to 0 on the legs, so every combination's slip
-//   becomes 0; arbitrage step 32 then copies those slips to the combinations
-//   and orders of the arbitrage database;
-// - steps 92 and 195 move the columns of lists 117 and 128 again;
-// - the arbitrage version row keeps its version when the success flag is
-//   cleared (see CreatedPositionTable).
-// The slip columns are compared apart from the rest of the user's data.
-const std::map<std::string, std::string> kChangedAgain = {
-    {"vemradb.dat:ArbitrageInstrumentInfo", "slip"},
-    {"VarUruzuvozi.dat:ArbitrageInstrumentInfo", "slip"},
-    {"VarUruzuvozi.dat:ArOrder", "slip"},
-    {"vemradb.dat:listcolumns", ""},
-    {"VarUruzuvozi.dat:verInfo", ""},
-};
-
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -80,20 +62,15 @@ struct Sample {
 
 void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.main << " + " << sample.arbitrage; }
 
-// Both files after a run: user tables with their keys and without the
-// re-derived slips, other tables without the keys the engine assigns.
+// Both files after a run: user tables with their keys, other tables without
+// the keys the engine assigns.
 using Outcome = std::map<std::string, DatabaseDump>;
 
-Outcome Dump(const fs::path& directory, bool withoutRederived) {
+Outcome Dump(const fs::path& directory) {
     Outcome outcome;
     for (const std::string file : {kMainFile, kArbitrageFile}) {
-        outcome[file] = reliability::DumpDatabase(directory / file, [&](const std::string& table) {
-            LeftOut leftOut{.key = !IsUserTable(table), .columns = {}};
-            const auto changed = kChangedAgain.find(file + ":" + table);
-            if (withoutRederived && changed != kChangedAgain.end() && !changed->second.empty()) {
-                leftOut.columns.insert(Lower(changed->second));
-            }
-            return leftOut;
+        outcome[file] = reliability::DumpDatabase(directory / file, [](const std::string& table) {
+            return LeftOut{.key = !IsUserTable(table), .columns = {}};
         });
     }
     return outcome;
@@ -140,18 +117,20 @@ int InterruptionPoints() {
 }
 
 // Values of k spread evenly over each chain, the Execute numbers of the
-// main version stamp and of the last statement, and statements inside open
-// transactions, taken evenly from all "Begin Transaction;".
+// main version stamp, of the commit of arbitrage step 0 and of the last
+// statement, and statements inside open transactions, taken evenly from all
+// "Begin Transaction;".
 std::vector<long> KillPoints(const std::vector<LoggedStatement>& log, int points) {
-    long count = 0, mainEnd = 0;
+    long count = 0, mainEnd = 0, positionTableCommitted = 0;
     std::vector<long> insideTransactions;
     for (const LoggedStatement& statement : log) {
         if (statement.query) continue;
         ++count;
         if (statement.text == kMainStamp) mainEnd = count;
+        if (statement.text.rfind("create table arpos(", 0) == 0) positionTableCommitted = count + 1;
         if (statement.text == "Begin Transaction;") insideTransactions.push_back(count + 1);
     }
-    std::set<long> chosen{mainEnd, count};
+    std::set<long> chosen{mainEnd, positionTableCommitted, count};
     const int perChain = std::max(1, points / 2);
     for (int i = 1; i <= perChain; ++i) {
         chosen.insert(std::max(1L, mainEnd * i / (perChain + 1)));
@@ -166,18 +145,6 @@ std::vector<long> KillPoints(const std::vector<LoggedStatement>& log, int points
     return result;
 }
 
-// The arbitrage chain clears its success flag when it cannot create the
-// position table, which a killed run may have created already without
-// storing the version; the version then stays as it was.
-bool CreatedPositionTable(const std::vector<LoggedStatement>& log) {
-    for (const LoggedStatement& statement : log) {
-        if (!statement.query && statement.result == 0 && statement.text.rfind("create table arpos(", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void Build(const Sample& sample, const fs::path& directory) {
     testing_db::BuildDatabase(directory / kMainFile, sample.main);
     testing_db::BuildDatabase(directory / kArbitrageFile, sample.arbitrage);
@@ -186,7 +153,7 @@ void Build(const Sample& sample, const fs::path& directory) {
 // The run that was never interrupted, made once per sample pair and process.
 struct Reference {
     ScratchDirectory dir;
-    Outcome whole, apart;
+    Outcome outcome;
     std::vector<long> kills;
 };
 
@@ -199,8 +166,7 @@ const Reference& ReferenceOf(const Sample& sample) {
         const fs::path log = reference->dir / "statements.log";
         const auto run = reliability::RunInterruptible(reference->dir.path(), log, 0);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        reference->whole = Dump(reference->dir.path(), false);
-        reference->apart = Dump(reference->dir.path(), true);
+        reference->outcome = Dump(reference->dir.path());
         reference->kills = KillPoints(reliability::ReadStatementLog(log), InterruptionPoints());
     }
     return *reference;
@@ -221,7 +187,7 @@ std::vector<Interruption> AllInterruptions() {
     const Sample samples[] = {{"main_v30", "arbitrage_initial"}, {"main_v30", "arbitrage_v28"}};
     // KillPoints gives at most this many values.
     const int points = InterruptionPoints();
-    const size_t most = static_cast<size_t>(2 * std::max(1, points / 2) + 2 + std::max(1, points / 4));
+    const size_t most = static_cast<size_t>(2 * std::max(1, points / 2) + 3 + std::max(1, points / 4));
     std::vector<Interruption> all;
     for (const Sample& sample : samples) {
         for (size_t index = 0; index < most; ++index) all.push_back({sample, index});
@@ -249,32 +215,18 @@ TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
         EXPECT_FALSE(fs::exists(dir / (std::string(file) + "-journal"))) << file;
     }
     EXPECT_EQ(reliability::QueryInteger(dir / kMainFile, "select dbversion from verinfo;", -1), 201);
-    const long long arbitrageVersion =
-        reliability::QueryInteger(dir / kArbitrageFile, "select ver from verInfo where idx=0;", -1);
-    const bool versionKept = CreatedPositionTable(reliability::ReadStatementLog(dir / "statements.log"));
-    if (!versionKept) {
-        EXPECT_EQ(arbitrageVersion, 44);
-    }
+    EXPECT_EQ(reliability::QueryInteger(dir / kArbitrageFile, "select ver from verInfo where idx=0;", -1), 44);
 
-    for (const auto& [table, difference] : Compare(reference.apart, Dump(dir.path(), true))) {
-        if (IsUserTable(table.substr(table.find(':') + 1))) {
-            EXPECT_EQ(difference.missing, 0u) << table << ": rows of the user's data lost";
-        }
-    }
     // One line per kill, for scripts/reliability-long.sh to gather.
     std::ostringstream summary;
     summary << "interrupted " << sample.main << " + " << sample.arbitrage << " after k = " << k << ":";
-    for (const auto& [table, difference] : Compare(reference.whole, Dump(dir.path(), false))) {
-        if (difference.newTable) {
-            summary << " new table " << table << ";";
-        } else if (difference.missing == 0 && difference.extraAreCopies) {
-            summary << " inserted again " << table << ";";
-        } else {
-            summary << " changed " << table << ";";
-            EXPECT_EQ(kChangedAgain.count(table), 1u) << table << ": rows changed by the run after the kill";
-        }
+    const auto differences = Compare(reference.outcome, Dump(dir.path()));
+    for (const auto& [table, difference] : differences) {
+        summary << " " << table << " " << difference.missing << " rows missing, " << difference.extra
+                << " rows more;";
     }
-    if (versionKept && arbitrageVersion != 44) summary << " arbitrage version kept;";
+    if (differences.empty()) summary << " as never interrupted";
+    EXPECT_TRUE(differences.empty()) << summary.str();
     std::cout << summary.str() << '\n';
 }
 
