@@ -116,9 +116,12 @@ void TransferCombinationDefinitions(const Databases& databases) {
 
     // The settings handed down, read from the main database's combinations and
     // trade legs, in one transaction; a refused update is passed over inside it.
+    // A temporary index lets each combination's update find its orders without
+    // reading them all.
     QueryCursor settings(main,
                          "select CombInstrumentIdentify,SendOrderType,MainLeg,reorder,slip,useslip,aboveslipmod,"
                          "ensureaddtick,cmbsource,defaultinsert,fomula from ArbitrageInstrumentInfo;");
+    Send(arbitrage, "CREATE INDEX IF NOT EXISTS dbupgrade_ArOrder_ArId ON ArOrder(ArId);");
     Send(arbitrage, kBeginTransaction);
     settings.ForEach([&arbitrage](DbResultSet& combination) {
         const int sendOrderType = combination.GetInt(1);
@@ -142,6 +145,7 @@ void TransferCombinationDefinitions(const Databases& databases) {
                        leg.GetInt(1), leg.GetInt(3), leg.GetInt(2), leg.GetDouble(0), leg.GetInt(4), leg.GetInt(5));
                    Send(arbitrage, update);
                });
+    Send(arbitrage, "DROP INDEX IF EXISTS dbupgrade_ArOrder_ArId;");
     Send(arbitrage, kCommitTransaction);
 }
 

@@ -59,7 +59,10 @@ void CarryOverCombinationSettings(const Databases& databases) {
                             [&](DbResultSet& row) { combinations.push_back(row.GetInt(0)); });
 
     // A combination's slip is the sum over its legs of slip times price tick.
-    // All sums are taken before the first slip is written.
+    // All sums are taken before the first slip is written. A temporary index
+    // lets each combination's leg query find its legs without reading them
+    // all.
+    Send(db, "CREATE INDEX IF NOT EXISTS dbupgrade_TradeContract_ParentId ON TradeContract(ParentId);");
     std::vector<double> slipSums;
     for (const int combination : combinations) {
         double sum = 0.0;
@@ -76,6 +79,7 @@ void CarryOverCombinationSettings(const Databases& databases) {
         });
         slipSums.push_back(sum);
     }
+    Send(db, "DROP INDEX IF EXISTS dbupgrade_TradeContract_ParentId;");
     for (size_t i = 0; i < combinations.size(); ++i) {
         Send(db, Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%d;", slipSums[i],
                          combinations[i]));

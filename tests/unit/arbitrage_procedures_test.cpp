@@ -263,6 +263,9 @@ const std::string kCombinationSettings =
     "select CombInstrumentIdentify,SendOrderType,MainLeg,reorder,slip,useslip,aboveslipmod,ensureaddtick,"
     "cmbsource,defaultinsert,fomula from ArbitrageInstrumentInfo;";
 const std::string kTradeLegSettings = "select Rate,pricetype,ordertype,tick,ParentId,LegIndex from TradeContract;";
+// The orders' updates run over a temporary index.
+const std::string kCreateOrderIndex = "CREATE INDEX IF NOT EXISTS dbupgrade_ArOrder_ArId ON ArOrder(ArId);";
+const std::string kDropOrderIndex = "DROP INDEX IF EXISTS dbupgrade_ArOrder_ArId;";
 
 // A main-database combination row of thirty columns.
 Row Combination(int64_t id, Cell formula) {
@@ -292,19 +295,19 @@ TEST_F(ArbitrageProcedureTest, TransferCopiesCombinationsAndLegsAndHandsDownThei
     EXPECT_EQ(log.Statements("main"),
               (Statements{kAllCombinations, kAllTradeLegs, kAllQuoteLegs, kCombinationSettings, kTradeLegSettings}));
     const Statements sent = Sent();
-    ASSERT_EQ(sent.size(), 3u + 5u + 24u + 4u);
+    ASSERT_EQ(sent.size(), 3u + 5u + 24u + 6u);
     EXPECT_EQ(Statements(sent.begin() + 3, sent.begin() + 8),
               (Statements{kBegin, CopiedCombination(5, "'A-B*''2'''"),
                           "insert into TradeContract values(1, 5, 1, 1.500000, -1, 0,1,2,48,49,3);",
                           "insert into QuoteContract values(2, 5, 0, 1.000000, 1);", kCommit}));
     EXPECT_EQ(Statements(sent.begin() + 32, sent.end()),
-              (Statements{kBegin,
+              (Statements{kCreateOrderIndex, kBegin,
                           "update ArOrder set SendOrderType=3,MainLeg=1,reorder=1,slip=0.123456,useslip=1,"
                           "aboveslipmod=0,ensureaddtick=2,cmbsource=1,InstrumentType=7,fomula='A-B*''2''' "
                           "where ArId=5;",
                           "update ArOrderLegInfo set PriceType=2,ContractTick = 3,OrderType = 1,Rate = 1.000000 "
                           "where ArId=5 and leg = 1;",
-                          kCommit}));
+                          kDropOrderIndex, kCommit}));
 }
 
 TEST_F(ArbitrageProcedureTest, TransferDerivesTheOrdersInstrumentTypeAndSource) {
@@ -326,6 +329,7 @@ TEST_F(ArbitrageProcedureTest, TransferDerivesTheOrdersInstrumentTypeAndSource) 
                            std::to_string(c.source) + ",InstrumentType=" + std::to_string(c.instrumentType) +
                            ",fomula='' where ArId=8;");
     }
+    expected.push_back(kDropOrderIndex);
     main.Rows(kCombinationSettings, combinations);
     Run(upgrade::TransferCombinationDefinitions);
     EXPECT_EQ(InTransaction(1), expected);
@@ -349,8 +353,9 @@ TEST_F(ArbitrageProcedureTest, TransferPassesOverARefusedCopyAndKeepsBothTransac
     EXPECT_EQ(InTransaction(0), (Statements{CopiedCombination(5, "''"), CopiedCombination(6, "''"),
                                             CopiedCombination(7, "''"),
                                             "insert into TradeContract values(1, 5, 0, 1.000000, 1, 0,0,0,0,49,0);"}));
-    // The settings phase's queries gave no rows: its transaction is empty.
-    EXPECT_EQ(InTransaction(1), Statements{});
+    // The settings phase's queries gave no rows: its transaction holds only
+    // the end of the temporary index.
+    EXPECT_EQ(InTransaction(1), Statements{kDropOrderIndex});
 }
 
 }  // namespace

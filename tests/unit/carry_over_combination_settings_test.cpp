@@ -24,6 +24,10 @@ constexpr char kSettingsQuery[] =
     "select name,fomula,ticknum,reorder,slip,useslip,aboveslipmod,ensureaddtick,SendOrderType from arset;";
 constexpr char kIdentifierQuery[] = "select CombInstrumentIdentify from ArbitrageInstrumentInfo;";
 constexpr char kDefaultInsertQuery[] = "select CombInstrumentIdentify,defaultinsert from ArbitrageInstrumentInfo;";
+// The slip sums' leg queries run over a temporary index.
+constexpr char kCreateLegIndex[] =
+    "CREATE INDEX IF NOT EXISTS dbupgrade_TradeContract_ParentId ON TradeContract(ParentId);";
+constexpr char kDropLegIndex[] = "DROP INDEX IF EXISTS dbupgrade_TradeContract_ParentId;";
 
 std::string LegQuery(int combination) {
     return "select ID from TradeContract where ParentId = " + std::to_string(combination) + ";";
@@ -88,12 +92,14 @@ TEST(CarryOverCombinationSettingsTest, WorkedExampleSendsEveryPhaseInOrder) {
         "aboveslipmod = 0, ensureaddtick = 0, SendOrderType = 1 where InstrumentName = 'IF-IH';",
         kCommit,
         kIdentifierQuery, kBegin, kCommit,
+        kCreateLegIndex,
         LegQuery(10), kBegin,
         PriceQuery(11), kBegin, kCommit,
         PriceQuery(12), kBegin, kCommit,
         kCommit,
         LegQuery(11), kBegin, kCommit,
         LegQuery(12), kBegin, kCommit,
+        kDropLegIndex,
         "update ArbitrageInstrumentInfo set slip = 25.000000 where CombInstrumentIdentify=10;",
         "update ArbitrageInstrumentInfo set slip = 0.000000 where CombInstrumentIdentify=11;",
         "update ArbitrageInstrumentInfo set slip = 0.000000 where CombInstrumentIdentify=12;",
@@ -132,7 +138,7 @@ TEST(CarryOverCombinationSettingsTest, MissingSourcesGiveTheFixedDefaultsAndNoCo
                   "alter table ArbitrageInstrumentInfo add aboveslipmod integer default 0;",
                   "alter table ArbitrageInstrumentInfo add ensureaddtick integer default 0;",
                   "alter table ArbitrageInstrumentInfo add SendOrderType integer default 0;",
-                  kSettingsQuery, kIdentifierQuery, kDefaultInsertQuery,
+                  kSettingsQuery, kIdentifierQuery, kCreateLegIndex, kDropLegIndex, kDefaultInsertQuery,
               }));
 }
 
@@ -181,6 +187,7 @@ TEST(CarryOverCombinationSettingsTest, SlipSumTakesFractionalTicksAndSkipsLegsTh
                   PriceQuery(22), kCommit,  // a leg that cannot be read still ends with its commit
                   PriceQuery(23), kBegin, kCommit,
                   kCommit,
+                  kDropLegIndex,
                   "update ArbitrageInstrumentInfo set slip = 1.100000 where CombInstrumentIdentify=20;",
               }));
 }
