@@ -15,6 +15,7 @@
 #include "driver/vemradb.h"
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "tests/reliability/reliability_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,38 +14,10 @@
 
 namespace reliability {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const char* const kInterruptingLibrary = DBUPGRADE_INTERRUPTING_LIBRARY;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-// Reads both pipes to their end or until the deadline.
-bool Drain(int out, int err, std::string& output, std::string& errors, Clock::time_point deadline) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* targets[2] = {&output, &errors};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
-            if (count > 0) {
-                targets[i]->append(buffer, static_cast<size_t>(count));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    return true;
-}
 
 class Database {
 public:
@@ -130,47 +100,6 @@ std::string QuotedName(const std::string& name) {
 
 }  // namespace
 
-ToolRun RunToolWith(const fs::path& directory, const ToolOptions& options) {
-    const fs::path tool = directory / "dbupgrade";
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    const fs::path library = options.library.empty() ? fs::path(DBUPGRADE_LIBRARY) : options.library;
-    fs::copy_file(library, directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const auto started = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
-        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ToolRun run;
-    if (!Drain(out[0], err[0], run.output, run.errors, started + options.timeLimit)) {
-        run.timedOut = true;
-        kill(child, SIGKILL);
-        close(out[0]);
-        close(err[0]);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
-}
-
 std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
     std::vector<LoggedStatement> statements;
     if (!fs::exists(log)) return statements;
@@ -193,14 +122,13 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
     return statements;
 }
 
-ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
-                         const std::vector<std::string>& arguments) {
-    ToolOptions options;
-    options.arguments = arguments;
+testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
+                                     const std::vector<std::string>& arguments) {
+    testing_db::ToolOptions options;
     options.library = kInterruptingLibrary;
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
     if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
-    return RunToolWith(directory, options);
+    return testing_db::RunTool(directory, arguments, options);
 }
 
 LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release) {
