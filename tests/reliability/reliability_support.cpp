@@ -51,12 +51,20 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// `value` after the letter of its type; not "T" + value, for which GCC 12 at
+// -O3 gives a false -Wrestrict.
+std::string Tagged(char tag, std::string_view value) {
+    std::string text(1, tag);
+    text.append(value);
+    return text;
+}
+
 std::string RenderColumn(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_NULL:
             return "N";
         case SQLITE_INTEGER:
-            return "I" + std::to_string(sqlite3_column_int64(statement, column));
+            return Tagged('I', std::to_string(sqlite3_column_int64(statement, column)));
         case SQLITE_FLOAT: {
             char text[64];
             std::snprintf(text, sizeof text, "R%.17g", sqlite3_column_double(statement, column));
@@ -64,7 +72,7 @@ std::string RenderColumn(sqlite3_stmt* statement, int column) {
         }
         case SQLITE_TEXT: {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            return "T" + std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+            return Tagged('T', std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
         }
         default: {
             const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
@@ -241,7 +249,8 @@ void InsertRow(const fs::path& file, const std::string& table,
                const std::vector<std::pair<std::string, testing_db::Cell>>& values) {
     std::string names, places;
     for (const auto& [name, value] : values) {
-        names += (names.empty() ? "" : ",") + QuotedName(name);
+        if (!names.empty()) names += ',';
+        names += QuotedName(name);
         places += places.empty() ? "?" : ",?";
     }
     sqlite3* db = nullptr;
