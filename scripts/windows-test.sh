@@ -37,7 +37,7 @@ install_missing() {
 
 build() {
     if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null || return
+        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return
     fi
     cmake --build "$linux_build" --target dbupgrade vemradb || return
     if [ ! -f "$windows_build/CMakeCache.txt" ]; then
