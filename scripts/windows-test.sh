@@ -47,15 +47,6 @@ build() {
     cmake --build "$windows_build"
 }
 
-# A directory holding the two sample databases, built from the fixture
-# scripts as GBK text, as the client stores it.
-make_samples() {
-    local dir=$1
-    mkdir -p "$dir" &&
-        iconv -f UTF-8 -t GBK "$root/tests/fixtures/main_v30.sql" | sqlite3 -bail "$dir/vemradb.dat" &&
-        iconv -f UTF-8 -t GBK "$root/tests/fixtures/arbitrage_initial.sql" | sqlite3 -bail "$dir/VarUruzuvozi.dat"
-}
-
 # run_linux DIR [ARG...]: the Linux tool in DIR, output in DIR/out, DIR/err,
 # exit status in DIR/status.
 run_linux() {
@@ -152,7 +143,7 @@ fi
 
 linux=$scratch/linux
 windows=$scratch/windows
-if make_samples "$linux" && make_samples "$windows"; then
+if bash "$root/scripts/sample-databases.sh" "$linux" && bash "$root/scripts/sample-databases.sh" "$windows"; then
     pass "sample databases built from tests/fixtures"
 else
     fail "sample databases built from tests/fixtures"
