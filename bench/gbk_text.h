@@ -1,12 +1,12 @@
 // UTF-8 to GBK for the benchmark tools: fixture scripts and the texts of the
-// generated rows are stored as the client stores them.
+// generated rows are stored as the client stores them. The converter is the
+// tests' one.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "tests/support/gbk.h"
 
 namespace bench {
 
-std::string Gbk(std::string_view utf8);
+using testing_db::Gbk;
 
 }  // namespace bench

@@ -23,9 +23,7 @@
 // 100000 and once above; the fastest of each counts. Prints the results as
 // a Markdown table, with the machine it ran on, each row once it is measured.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,55 +38,31 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tool_runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr double kPauseSeconds = 2.0;
 
-struct ChildRun {
-    int exitStatus = -1;
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    std::string output;
-};
-
-// Runs `program` with `arguments` in `directory`, standard output into a
-// file there, standard input from /dev/null.
-ChildRun Run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& directory) {
-    const fs::path outputFile = directory / "bench-output.txt";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    ChildRun run;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.wallSeconds = wall.count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakKiB = usage.ru_maxrss;
-    std::ifstream in(outputFile, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
+// Runs `program` with `arguments` in `directory`, for as long as it takes;
+// what it wrote on standard error is passed on.
+testing_db::ToolRun Run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& directory) {
+    testing_db::ToolRun run = testing_db::RunProgram(program, directory, arguments, {.timeLimit = std::nullopt});
+    std::fputs(run.errors.c_str(), stderr);
     return run;
 }
+
+// Runs a copy of the tool in `directory` beside a copy of `library` (the
+// stand-in when empty), for as long as it takes.
+testing_db::ToolRun RunToolBeside(const fs::path& library, const fs::path& directory) {
+    testing_db::ToolRun run = testing_db::RunTool(directory, {}, {.library = library, .timeLimit = std::nullopt});
+    std::fputs(run.errors.c_str(), stderr);
+    return run;
+}
+
+double Seconds(std::chrono::duration<double> duration) { return duration.count(); }
 
 // The key=value fields of the last line of a tool's output.
 std::map<std::string, std::string> Fields(const std::string& output) {
@@ -121,12 +95,11 @@ void CopyToDisk(const fs::path& file, const fs::path& to) {
     close(fd);
 }
 
-// A fresh directory holding copies of the generated pair and of `extras`.
-fs::path FreshCopy(const fs::path& source, const fs::path& directory, const std::vector<fs::path>& extras) {
+// A fresh directory holding copies of the generated pair.
+fs::path FreshCopy(const fs::path& source, const fs::path& directory) {
     fs::remove_all(directory);
     fs::create_directories(directory);
     for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) CopyToDisk(source / name, directory / name);
-    for (const fs::path& extra : extras) fs::copy_file(extra, directory / extra.filename());
     return directory;
 }
 
@@ -151,7 +124,8 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     fs::remove_all(base);
     fs::create_directories(source);
     std::fprintf(stderr, "[%lld %s] generating\n", n, pair.c_str());
-    const ChildRun generated = Run(BENCH_GENERATE, {fixtures.string(), source.string(), std::to_string(n), "20240101", pair}, base);
+    const testing_db::ToolRun generated =
+        Run(BENCH_GENERATE, {fixtures.string(), source.string(), std::to_string(n), "20240101", pair}, base);
     if (generated.exitStatus != 0) throw std::runtime_error("bench_generate failed for " + std::to_string(n));
 
     Result result{n, pair, 0, 1e300, 0, 0, 1e300, 0, 0, 0, 0, 0};
@@ -161,8 +135,8 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     const int repeats = n <= 10000 ? 5 : n <= 100000 ? 3 : 1;
 
     std::fprintf(stderr, "[%lld %s] logged run\n", n, pair.c_str());
-    const fs::path logged = FreshCopy(source, base / "logged", {BENCH_TOOL, BENCH_LOGGING_LIBRARY});
-    if (Run(logged / fs::path(BENCH_TOOL).filename(), {}, logged).exitStatus != 0) {
+    const fs::path logged = FreshCopy(source, base / "logged");
+    if (RunToolBeside(BENCH_LOGGING_LIBRARY, logged).exitStatus != 0) {
         throw std::runtime_error("dbupgrade failed beside the logging library");
     }
     const fs::path log = logged / "vemradb-calls.log";
@@ -171,17 +145,17 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     // both alike.
     for (int repeat = 0; repeat < repeats; ++repeat) {
         std::fprintf(stderr, "[%lld %s] tool run and replay %d of %d\n", n, pair.c_str(), repeat + 1, repeats);
-        const fs::path toolDirectory = FreshCopy(source, base / "tool", {BENCH_TOOL, BENCH_STAND_IN});
-        const ChildRun tool = Run(toolDirectory / fs::path(BENCH_TOOL).filename(), {}, toolDirectory);
+        const fs::path toolDirectory = FreshCopy(source, base / "tool");
+        const testing_db::ToolRun tool = RunToolBeside({}, toolDirectory);
         if (tool.exitStatus != 0) throw std::runtime_error("dbupgrade failed");
-        if (tool.wallSeconds - kPauseSeconds < result.toolSeconds) {
-            result.toolSeconds = tool.wallSeconds - kPauseSeconds;
-            result.toolCpuSeconds = tool.cpuSeconds;
+        if (Seconds(tool.elapsed) - kPauseSeconds < result.toolSeconds) {
+            result.toolSeconds = Seconds(tool.elapsed) - kPauseSeconds;
+            result.toolCpuSeconds = Seconds(tool.cpu);
         }
         result.toolPeakKiB = std::max(result.toolPeakKiB, tool.peakKiB);
 
-        const fs::path replayDirectory = FreshCopy(source, base / "replay", {});
-        const ChildRun replay = Run(BENCH_REPLAY, {log.string()}, replayDirectory);
+        const fs::path replayDirectory = FreshCopy(source, base / "replay");
+        const testing_db::ToolRun replay = Run(BENCH_REPLAY, {log.string()}, replayDirectory);
         if (replay.exitStatus != 0) throw std::runtime_error("bench_replay failed");
         const auto fields = Fields(replay.output);
         if (Number(fields, "mismatches") != 0) {
@@ -198,7 +172,7 @@ Result Measure(const fs::path& fixtures, const fs::path& work, long long n, cons
     }
 
     std::fprintf(stderr, "[%lld %s] engine-less run\n", n, pair.c_str());
-    const ChildRun engineless = Run(BENCH_ENGINELESS, {log.string()}, base);
+    const testing_db::ToolRun engineless = Run(BENCH_ENGINELESS, {log.string()}, base);
     if (engineless.exitStatus != 0) throw std::runtime_error("bench_engineless failed");
     const auto fields = Fields(engineless.output);
     if (static_cast<long long>(Number(fields, "statements")) != result.statements) {

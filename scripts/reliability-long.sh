@@ -19,7 +19,7 @@ bash scripts/install-deps.sh || exit 1
 # Scratch databases in memory where the machine has it, as in scripts/test.sh.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
 tests=$build/reliability_tests
 logs=$(mktemp -d /tmp/dbupgrade-reliability.XXXXXX)

@@ -10,13 +10,24 @@ cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBUPGRADE_TESTS
 cmake --build build-sample -j "$(nproc)" >/dev/null
 
 scratch=$(mktemp -d /tmp/dbupgrade-sample.XXXXXX)
-iconv -f UTF-8 -t GBK tests/fixtures/main_v30.sql | sqlite3 "$scratch/vemradb.dat"
-iconv -f UTF-8 -t GBK tests/fixtures/arbitrage_initial.sql | sqlite3 "$scratch/VarUruzuvozi.dat"
+bash scripts/sample-databases.sh "$scratch"
 cp build-sample/dbupgrade build-sample/libvemradb.so "$scratch/"
 
+# version FILE TABLE QUERY: the version the database stores, or "none yet"
+# when it has no version table (the arbitrage database before its chain).
+version() {
+  local tables
+  tables=$(sqlite3 "$1" "select count(*) from sqlite_master where type='table' and name='$2' collate nocase;")
+  if [ "$tables" = 0 ]; then
+    echo "none yet"
+  else
+    sqlite3 "$1" "$3" 2>&1
+  fi
+}
+
 versions() {
-  echo "  main database:      $(sqlite3 "$scratch/vemradb.dat" 'select dbversion from verinfo;' 2>&1)"
-  echo "  arbitrage database: $(sqlite3 "$scratch/VarUruzuvozi.dat" 'select ver from verInfo where idx=0;' 2>&1)"
+  echo "  main database:      $(version "$scratch/vemradb.dat" verinfo 'select dbversion from verinfo;')"
+  echo "  arbitrage database: $(version "$scratch/VarUruzuvozi.dat" verInfo 'select ver from verInfo where idx=0;')"
 }
 
 echo "Sample databases in $scratch"

@@ -37,7 +37,7 @@ install_missing() {
 
 build() {
     if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null || return
+        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return
     fi
     cmake --build "$linux_build" --target dbupgrade vemradb || return
     if [ ! -f "$windows_build/CMakeCache.txt" ]; then
@@ -45,15 +45,6 @@ build() {
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DDBUPGRADE_TESTS=OFF >/dev/null || return
     fi
     cmake --build "$windows_build"
-}
-
-# A directory holding the two sample databases, built from the fixture
-# scripts as GBK text, as the client stores it.
-make_samples() {
-    local dir=$1
-    mkdir -p "$dir" &&
-        iconv -f UTF-8 -t GBK "$root/tests/fixtures/main_v30.sql" | sqlite3 -bail "$dir/vemradb.dat" &&
-        iconv -f UTF-8 -t GBK "$root/tests/fixtures/arbitrage_initial.sql" | sqlite3 -bail "$dir/VarUruzuvozi.dat"
 }
 
 # run_linux DIR [ARG...]: the Linux tool in DIR, output in DIR/out, DIR/err,
@@ -152,7 +143,7 @@ fi
 
 linux=$scratch/linux
 windows=$scratch/windows
-if make_samples "$linux" && make_samples "$windows"; then
+if bash "$root/scripts/sample-databases.sh" "$linux" && bash "$root/scripts/sample-databases.sh" "$windows"; then
     pass "sample databases built from tests/fixtures"
 else
     fail "sample databases built from tests/fixtures"

@@ -7,6 +7,7 @@
 
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(ToolTest, MissingLibraryIsNamedAndNothingIsTouched) {
     ScratchDirectory dir;
     BuildCurrentDatabases(dir.path(), 30, 0);
     const std::string before = FileBytes(dir / "vemradb.dat");
-    const ToolRun run = RunTool(dir.path(), {}, /*libraryBeside=*/false);
+    const ToolRun run = RunTool(dir.path(), {}, {.libraryBeside = false});
     EXPECT_NE(run.exitStatus, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find("Cannot load the database library"), std::string::npos) << run.errors;

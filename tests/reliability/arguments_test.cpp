@@ -27,7 +27,7 @@ struct ArgumentCase {
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
 
 struct ArgumentRun {
-    reliability::ToolRun tool;
+    testing_db::ToolRun tool;
     bool versionRead = false;
     long mainStatements = 0;  // sent to the main database before its version stamp
     long long storedVersion = 0;

@@ -13,6 +13,7 @@
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
@@ -95,10 +96,10 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
     }
     const std::string before = Snapshot(damaged);
 
-    reliability::ToolOptions options;
+    testing_db::ToolOptions options;
     options.unprivileged = c.damage->unprivileged;
     options.timeLimit = std::chrono::seconds(120);
-    const reliability::ToolRun run = reliability::RunToolWith(dir.path(), options);
+    const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {}, options);
 
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);

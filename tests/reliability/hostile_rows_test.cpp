@@ -158,7 +158,7 @@ struct Scenario {
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 struct LoggedRun {
-    reliability::ToolRun tool;
+    testing_db::ToolRun tool;
     std::vector<LoggedStatement> statements;
 };
 

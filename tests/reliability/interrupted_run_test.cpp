@@ -19,6 +19,7 @@
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
     Build(sample, dir.path());
     const auto killed = reliability::RunInterruptible(dir.path(), dir / "statements.log", k);
     ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
-    const auto again = reliability::RunToolWith(dir.path());
+    const auto again = testing_db::RunTool(dir.path());
     ASSERT_EQ(again.exitStatus, 0) << again.errors;
 
     for (const char* file : {kMainFile, kArbitrageFile}) {

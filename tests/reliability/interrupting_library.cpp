@@ -5,7 +5,6 @@
 // power cut would. With DBUPGRADE_STATEMENT_LOG=<file> it appends every
 // statement, its result and how long it took to that file, written at once
 // so that a kill loses none of them.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,18 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/vemradb.h"
+#include "tests/support/forwarding_library.h"
 
 namespace {
-
-CreateVemraDBFunction RealFactory() {
-    static const CreateVemraDBFunction factory = [] {
-        void* library = dlopen(DBUPGRADE_REAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return CreateVemraDBFunction{nullptr};
-        return reinterpret_cast<CreateVemraDBFunction>(dlsym(library, kCreateVemraDBExport));
-    }();
-    return factory;
-}
 
 long ExecutesBeforeKill() {
     static const long limit = [] {
@@ -61,50 +51,38 @@ void LogStatement(char kind, const std::string& file, int result, std::chrono::s
     }
 }
 
-class InterruptingConnection final : public DbConnection {
+class InterruptingConnection final : public forwarding::ForwardingConnection {
 public:
-    explicit InterruptingConnection(DbConnection* real) : real_(real) {}
+    using ForwardingConnection::ForwardingConnection;
 
     int Open(const char* fileName, int mode, int flags) override {
         file_ = fileName;
-        return real_->Open(fileName, mode, flags);
+        return ForwardingConnection::Open(fileName, mode, flags);
     }
-    void Unused1() override { real_->Unused1(); }
-    void Unused2() override { real_->Unused2(); }
     int Execute(const char* statement) override {
         static long executes = 0;
         const auto started = std::chrono::steady_clock::now();
-        const int result = real_->Execute(statement);
+        const int result = ForwardingConnection::Execute(statement);
         LogStatement('E', file_, result, started, statement);
         if (++executes == ExecutesBeforeKill()) raise(SIGKILL);
         return result;
     }
     int Query(const char* statement, DbResultSet** cursor) override {
         const auto started = std::chrono::steady_clock::now();
-        const int result = real_->Query(statement, cursor);
+        const int result = ForwardingConnection::Query(statement, cursor);
         LogStatement('Q', file_, result, started, statement);
         return result;
     }
-    void Unused5() override { real_->Unused5(); }
-    void Unused6() override { real_->Unused6(); }
-    void Unused7() override { real_->Unused7(); }
-    void Unused8() override { real_->Unused8(); }
-    void Close() override {
-        real_->Close();
-        delete this;
-    }
 
 private:
-    ~InterruptingConnection() = default;
+    ~InterruptingConnection() override = default;
 
-    DbConnection* real_;
     std::string file_ = "-";
 };
 
 }  // namespace
 
 VEMRADB_EXPORT DbConnection* CreateVemraDB() {
-    const CreateVemraDBFunction factory = RealFactory();
-    DbConnection* real = factory != nullptr ? factory() : nullptr;
-    return real != nullptr ? new InterruptingConnection(real) : nullptr;
+    DbConnection* standIn = forwarding::StandInConnection();
+    return standIn != nullptr ? new InterruptingConnection(standIn) : nullptr;
 }

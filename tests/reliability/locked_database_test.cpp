@@ -56,7 +56,7 @@ void AddManyRows(const fs::path& directory) {
 }
 
 struct LockedRun {
-    reliability::ToolRun tool;
+    testing_db::ToolRun tool;
     std::map<std::string, reliability::DatabaseDump> files;
     std::map<std::string, int> waits;  // statements that gave up waiting, by file
 };

@@ -1,7 +1,5 @@
 #include "tests/reliability/reliability_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,38 +14,10 @@
 
 namespace reliability {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const char* const kInterruptingLibrary = DBUPGRADE_INTERRUPTING_LIBRARY;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-// Reads both pipes to their end or until the deadline.
-bool Drain(int out, int err, std::string& output, std::string& errors, Clock::time_point deadline) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* targets[2] = {&output, &errors};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
-            if (count > 0) {
-                targets[i]->append(buffer, static_cast<size_t>(count));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    return true;
-}
 
 class Database {
 public:
@@ -81,12 +51,20 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// `value` after the letter of its type; not "T" + value, for which GCC 12 at
+// -O3 gives a false -Wrestrict.
+std::string Tagged(char tag, std::string_view value) {
+    std::string text(1, tag);
+    text.append(value);
+    return text;
+}
+
 std::string RenderColumn(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_NULL:
             return "N";
         case SQLITE_INTEGER:
-            return "I" + std::to_string(sqlite3_column_int64(statement, column));
+            return Tagged('I', std::to_string(sqlite3_column_int64(statement, column)));
         case SQLITE_FLOAT: {
             char text[64];
             std::snprintf(text, sizeof text, "R%.17g", sqlite3_column_double(statement, column));
@@ -94,7 +72,7 @@ std::string RenderColumn(sqlite3_stmt* statement, int column) {
         }
         case SQLITE_TEXT: {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            return "T" + std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+            return Tagged('T', std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
         }
         default: {
             const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
@@ -130,47 +108,6 @@ std::string QuotedName(const std::string& name) {
 
 }  // namespace
 
-ToolRun RunToolWith(const fs::path& directory, const ToolOptions& options) {
-    const fs::path tool = directory / "dbupgrade";
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    const fs::path library = options.library.empty() ? fs::path(DBUPGRADE_LIBRARY) : options.library;
-    fs::copy_file(library, directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const auto started = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
-        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ToolRun run;
-    if (!Drain(out[0], err[0], run.output, run.errors, started + options.timeLimit)) {
-        run.timedOut = true;
-        kill(child, SIGKILL);
-        close(out[0]);
-        close(err[0]);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
-}
-
 std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
     std::vector<LoggedStatement> statements;
     if (!fs::exists(log)) return statements;
@@ -193,14 +130,13 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
     return statements;
 }
 
-ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
-                         const std::vector<std::string>& arguments) {
-    ToolOptions options;
-    options.arguments = arguments;
+testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
+                                     const std::vector<std::string>& arguments) {
+    testing_db::ToolOptions options;
     options.library = kInterruptingLibrary;
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
     if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
-    return RunToolWith(directory, options);
+    return testing_db::RunTool(directory, arguments, options);
 }
 
 LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, Kind kind) {
@@ -315,7 +251,8 @@ void InsertRow(const fs::path& file, const std::string& table,
                const std::vector<std::pair<std::string, testing_db::Cell>>& values) {
     std::string names, places;
     for (const auto& [name, value] : values) {
-        names += (names.empty() ? "" : ",") + QuotedName(name);
+        if (!names.empty()) names += ',';
+        names += QuotedName(name);
         places += places.empty() ? "?" : ",?";
     }
     sqlite3* db = nullptr;

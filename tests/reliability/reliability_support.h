@@ -1,7 +1,7 @@
-// What the reliability tests share: runs of the real tool with a chosen
-// library, environment and time limit; the statement log of the interrupting
-// library; another process holding a database's write lock; and exact dumps
-// of database files through SQLite itself.
+// What the reliability tests share: runs of the real tool beside the
+// interrupting library and its statement log; another process holding a
+// database's write lock; and exact dumps of database files through SQLite
+// itself.
 #pragma once
 
 #include <chrono>
@@ -13,31 +13,13 @@
 #include <vector>
 
 #include "tests/support/recording_db.h"
+#include "tests/support/tool_runner.h"
 
 namespace reliability {
 
 // The test-only library that forwards to the stand-in and can kill its
 // process after a number of statements.
 extern const char* const kInterruptingLibrary;
-
-struct ToolOptions {
-    std::vector<std::string> arguments;
-    std::filesystem::path library;          // put beside the tool; the stand-in when empty
-    std::vector<std::string> environment;   // NAME=value, added to the tool's
-    std::chrono::seconds timeLimit{300};    // the tool is killed beyond it
-    bool unprivileged = false;              // run as nobody when the tests run as root
-};
-
-struct ToolRun {
-    int exitStatus = -1;  // -1 when the tool did not exit by itself
-    int signal = 0;       // the signal that ended it, 0 when it exited
-    bool timedOut = false;
-    std::string output;
-    std::string errors;
-    std::chrono::milliseconds elapsed{0};
-};
-
-ToolRun RunToolWith(const std::filesystem::path& directory, const ToolOptions& options = {});
 
 // One statement the interrupting library saw, in order.
 struct LoggedStatement {
@@ -52,8 +34,8 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 // A run of the interrupting library over `directory` that logs its
 // statements to `log` and, when `killAfter` is positive, is killed after that
 // many Execute calls.
-ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log, long killAfter,
-                         const std::vector<std::string>& arguments = {});
+testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log,
+                                     long killAfter, const std::vector<std::string>& arguments = {});
 
 // Another process that holds a transaction on a database file from
 // construction until `release` has passed or the object is destroyed: a write

@@ -1,6 +1,5 @@
 #include "tests/support/gbk.h"
 
-#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <stdexcept>

@@ -7,7 +7,8 @@
 
 namespace testing_db {
 
-// The GBK bytes of a UTF-8 text; fails the test on a character GBK lacks.
+// The GBK bytes of a UTF-8 text; throws on a character GBK lacks, which
+// fails the test.
 std::string Gbk(std::string_view utf8);
 
 // A UTF-8 rendering of GBK bytes, for readable failure messages.

@@ -1,8 +1,6 @@
 #include "tests/support/sample_databases.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -46,15 +44,6 @@ std::string Trimmed(const std::string& line) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::string ReadPipe(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(count));
-    close(fd);
-    return text;
 }
 
 }  // namespace
@@ -119,44 +108,6 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-}
-
-ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, bool libraryBeside) {
-    const fs::path tool = directory / "dbupgrade";
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    const fs::path library = directory / fs::path(DBUPGRADE_LIBRARY).filename();
-    if (libraryBeside) {
-        fs::copy_file(DBUPGRADE_LIBRARY, library, fs::copy_options::overwrite_existing);
-    } else {
-        fs::remove(library);
-    }
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ToolRun run;
-    // The tool prints little on standard error; read it after the output.
-    run.output = ReadPipe(out[0]);
-    run.errors = ReadPipe(err[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 void BuildSampleDatabases(const fs::path& directory) {

@@ -1,6 +1,5 @@
 // Sample databases for the tests: SQLite files built from the fixture scripts
-// under tests/fixtures, read back through the stand-in library, and runs of
-// the real dbupgrade on them.
+// under tests/fixtures, read back through the stand-in library.
 #pragma once
 
 #include <filesystem>
@@ -41,18 +40,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-struct ToolRun {
-    int exitStatus = -1;
-    std::string output;  // standard output, bytes as printed
-    std::string errors;  // standard error
-};
-
-// Runs the built dbupgrade in `directory` with `arguments`. With
-// `libraryBeside`, a copy of the built library is put beside a copy of the
-// tool in the directory, as on the client's machine.
-ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments = {},
-                bool libraryBeside = true);
 
 // Builds the two old-version sample databases (main database at version 30,
 // arbitrage database before its chain) in `directory`.

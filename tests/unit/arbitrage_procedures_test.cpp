@@ -242,8 +242,9 @@ TEST_F(ArbitrageProcedureTest, GridRebuildGoesOnWithoutTheCopyWhenTheOldOrdersCa
 TEST_F(ArbitrageProcedureTest, GridRebuildPassesOverARefusedOrderInsideItsTransaction) {
     std::vector<Row> orders;
     for (int64_t id = 1; id <= 3; ++id) {
+        // Not "i" + std::to_string(id): GCC 12 at -O3 gives a false -Wrestrict for it.
         orders.push_back({id, int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0},
-                          "i" + std::to_string(id), "s", int64_t{0}, int64_t{0}});
+                          std::string("i").append(std::to_string(id)), "s", int64_t{0}, int64_t{0}});
     }
     arbitrage.Rows(kGridOrdersByInstrument, orders);
     arbitrage.Fail("insert into GridStrategyOrder values(2,0,0,0,0,0,0,'i2','s',0,0,0,0,0,0,0);");

@@ -1,0 +1,54 @@
+#include "tests/support/forwarding_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace forwarding {
+
+void ForwardingResultSet::Unused0() { standIn_->Unused0(); }
+void ForwardingResultSet::Unused1() { standIn_->Unused1(); }
+bool ForwardingResultSet::IsEof() { return standIn_->IsEof(); }
+int ForwardingResultSet::GetInt(int column) { return standIn_->GetInt(column); }
+const char* ForwardingResultSet::GetString(int column) { return standIn_->GetString(column); }
+double ForwardingResultSet::GetDouble(int column) { return standIn_->GetDouble(column); }
+void ForwardingResultSet::Unused6() { standIn_->Unused6(); }
+void ForwardingResultSet::MoveNext() { standIn_->MoveNext(); }
+void ForwardingResultSet::Release() {
+    standIn_->Release();
+    delete this;
+}
+
+int ForwardingConnection::Open(const char* fileName, int mode, int flags) {
+    return standIn_->Open(fileName, mode, flags);
+}
+void ForwardingConnection::Unused1() { standIn_->Unused1(); }
+void ForwardingConnection::Unused2() { standIn_->Unused2(); }
+int ForwardingConnection::Execute(const char* statement) { return standIn_->Execute(statement); }
+int ForwardingConnection::Query(const char* statement, DbResultSet** cursor) {
+    return standIn_->Query(statement, cursor);
+}
+void ForwardingConnection::Unused5() { standIn_->Unused5(); }
+void ForwardingConnection::Unused6() { standIn_->Unused6(); }
+void ForwardingConnection::Unused7() { standIn_->Unused7(); }
+void ForwardingConnection::Unused8() { standIn_->Unused8(); }
+void ForwardingConnection::Close() {
+    standIn_->Close();
+    delete this;
+}
+
+DbConnection* StandInConnection() {
+    static const CreateVemraDBFunction factory = [] {
+        void* library = dlopen(DBUPGRADE_STAND_IN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* symbol = library != nullptr ? dlsym(library, kCreateVemraDBExport) : nullptr;
+        if (symbol == nullptr) {
+            std::fprintf(stderr, "forwarding library: cannot bind %s: %s\n", DBUPGRADE_STAND_IN_LIBRARY, dlerror());
+            std::abort();
+        }
+        return reinterpret_cast<CreateVemraDBFunction>(symbol);
+    }();
+    return factory();
+}
+
+}  // namespace forwarding

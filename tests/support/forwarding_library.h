@@ -1,0 +1,69 @@
+// The base of the libraries that the reliability tests and the benchmark bind
+// in place of the stand-in, under its file name, to interrupt or log a run of
+// the tool: a connection and a cursor that forward every slot of the library
+// interface to the stand-in's own. A derived library overrides the slots it
+// watches and calls the base's to forward them.
+#pragma once
+
+#include "driver/vemradb.h"
+
+namespace forwarding {
+
+class ForwardingResultSet : public DbResultSet {
+public:
+    explicit ForwardingResultSet(DbResultSet* standIn) : standIn_(standIn) {}
+
+    void Unused0() override;
+    void Unused1() override;
+    bool IsEof() override;
+    int GetInt(int column) override;
+    const char* GetString(int column) override;
+    double GetDouble(int column) override;
+    void Unused6() override;
+    void MoveNext() override;
+    // Releases the stand-in's cursor, then disposes of this one.
+    void Release() override;
+
+protected:
+    // Virtual, in a slot after the interface's, so that Release disposes of
+    // the derived cursor.
+    virtual ~ForwardingResultSet() = default;
+    DbResultSet* standIn() const { return standIn_; }
+
+private:
+    DbResultSet* standIn_;
+};
+
+class ForwardingConnection : public DbConnection {
+public:
+    explicit ForwardingConnection(DbConnection* standIn) : standIn_(standIn) {}
+
+    int Open(const char* fileName, int mode, int flags) override;
+    void Unused1() override;
+    void Unused2() override;
+    int Execute(const char* statement) override;
+    // Hands back the stand-in's own cursor.
+    int Query(const char* statement, DbResultSet** cursor) override;
+    void Unused5() override;
+    void Unused6() override;
+    void Unused7() override;
+    void Unused8() override;
+    // Closes the stand-in's connection, then disposes of this one.
+    void Close() override;
+
+protected:
+    // Virtual, in a slot after the interface's, so that Close disposes of
+    // the derived connection.
+    virtual ~ForwardingConnection() = default;
+    DbConnection* standIn() const { return standIn_; }
+
+private:
+    DbConnection* standIn_;
+};
+
+// A new connection from the stand-in's factory (a null pointer when it gives
+// none). The stand-in is bound on the first call; when it cannot be, the
+// process stops with a message on standard error.
+DbConnection* StandInConnection();
+
+}  // namespace forwarding

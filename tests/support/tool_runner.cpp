@@ -1,0 +1,114 @@
+#include "tests/support/tool_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace testing_db {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Reads both pipes together to their end, so that a child filling one of
+// them never waits on the other; false when the deadline passes first.
+bool Drain(int out, int err, std::string& output, std::string& errors, std::optional<Clock::time_point> deadline) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* targets[2] = {&output, &errors};
+    int open = 2;
+    while (open > 0) {
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(left);
+        }
+        if (poll(fds, 2, timeout) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                targets[i]->append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std::vector<std::string>& arguments,
+                   const ToolOptions& options) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const auto started = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        dup2(devNull, STDIN_FILENO);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ToolRun run;
+    std::optional<Clock::time_point> deadline;
+    if (options.timeLimit) deadline = started + *options.timeLimit;
+    if (!Drain(out[0], err[0], run.output, run.errors, deadline)) {
+        run.timedOut = true;
+        kill(child, SIGKILL);
+        close(out[0]);
+        close(err[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.elapsed = Clock::now() - started;
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.cpu = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
+    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
+    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
+    const fs::path library = directory / fs::path(DBUPGRADE_LIBRARY).filename();
+    if (options.libraryBeside) {
+        fs::copy_file(options.library.empty() ? fs::path(DBUPGRADE_LIBRARY) : options.library, library,
+                      fs::copy_options::overwrite_existing);
+    } else {
+        fs::remove(library);
+    }
+    return RunProgram(tool, directory, arguments, options);
+}
+
+}  // namespace testing_db

@@ -1,0 +1,46 @@
+// Runs of the built dbupgrade, and of the benchmark's other programs, as
+// child processes: in a directory of their own, standard input from
+// /dev/null, standard output and standard error read in full.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_db {
+
+// Every member has an initializer, so that a designated initializer may name
+// only those it sets without a missing-initializer warning.
+struct ToolOptions {
+    // The library RunTool puts beside the tool, under the stand-in's file
+    // name: the stand-in when empty, none without `libraryBeside`.
+    std::filesystem::path library{};
+    bool libraryBeside = true;
+    std::vector<std::string> environment{};  // NAME=value, added to the program's
+    // The program is killed beyond it; without one it may run for hours.
+    std::optional<std::chrono::seconds> timeLimit = std::chrono::seconds(300);
+    bool unprivileged = false;  // run as nobody when the caller is root
+};
+
+struct ToolRun {
+    int exitStatus = -1;  // -1 when the program did not exit by itself
+    int signal = 0;       // the signal that ended it, 0 when it exited
+    bool timedOut = false;
+    std::string output;  // standard output, bytes as written
+    std::string errors;  // standard error
+    std::chrono::duration<double, std::milli> elapsed{0};
+    std::chrono::duration<double> cpu{0};  // the program's user and system time
+    long peakKiB = 0;                      // its peak resident memory
+};
+
+// Runs a copy of the built dbupgrade in `directory` with `arguments`.
+ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments = {},
+                const ToolOptions& options = {});
+
+// Runs `program` in `directory` as RunTool runs the tool.
+ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
+                   const std::vector<std::string>& arguments, const ToolOptions& options = {});
+
+}  // namespace testing_db
