@@ -1,9 +1,9 @@
 #include "driver/start_version.h"
 
 #include <cctype>
-#include <cstdio>
 #include <limits>
 
+#include "chains/common/console.h"
 #include "driver/connection_slots.h"
 
 namespace upgrade {
@@ -34,7 +34,7 @@ int32_t ReadStartVersion() {
     }
     const int32_t version = cursor->GetInt(0);
     const char* productVersion = cursor->GetString(1);
-    std::printf("dbversion: %d, product version: %s", version, productVersion != nullptr ? productVersion : "");
+    PrintFormatted("dbversion: %d, product version: %s", version, productVersion != nullptr ? productVersion : "");
     cursor->Release();
     return version;
 }

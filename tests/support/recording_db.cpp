@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
 #include "driver/connection_slots.h"
+#include "tests/support/captured_console.h"
 
 namespace testing_db {
 namespace {
@@ -147,9 +146,9 @@ SlotDoubles::~SlotDoubles() {
 }
 
 std::string SlotDoubles::Printed(const std::function<void()>& work) {
-    testing::internal::CaptureStdout();
+    CapturedConsole console;
     work();
-    return testing::internal::GetCapturedStdout();
+    return console.output;
 }
 
 }  // namespace testing_db
