@@ -41,7 +41,14 @@ bool CarriesNumber(const char* argument) {
     return std::isdigit(static_cast<unsigned char>(*c)) != 0;
 }
 
-CommandLine UsageError(const std::string& problem) { return {Request::UsageError, "dbupgrade: " + problem}; }
+// A usage error naming `argument` as its bytes, between double quotes.
+CommandLine UsageError(const char* argument, const char* problem) {
+    std::string line = "dbupgrade: \"";
+    line += argument;
+    line += "\" ";
+    line += problem;
+    return {Request::UsageError, line};
+}
 
 constexpr char kUsage[] =
     "Usage: dbupgrade [START_VERSION]\n"
@@ -76,14 +83,14 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
         if (const Option* option = FindOption(arguments[0])) return {option->request, {}};
         if (CarriesNumber(arguments[0])) return {};
-        return UsageError("\"" + std::string(arguments[0]) + "\" is neither a start version nor an option");
+        return UsageError(arguments[0], "is neither a start version nor an option");
     }
     for (int i = 0; i < argumentCount; ++i) {
         if (FindOption(arguments[i]) != nullptr) {
-            return UsageError("\"" + std::string(arguments[i]) + "\" must be the only argument");
+            return UsageError(arguments[i], "must be the only argument");
         }
         if (!CarriesNumber(arguments[i])) {
-            return UsageError("\"" + std::string(arguments[i]) + "\" is not a start version");
+            return UsageError(arguments[i], "is not a start version");
         }
     }
     return {};

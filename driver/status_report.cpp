@@ -162,7 +162,10 @@ std::string StepRanges(std::vector<int> numbers) {
         while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
         if (!ranges.empty()) ranges += ", ";
         ranges += std::to_string(numbers[first]);
-        if (last > first) ranges += "-" + std::to_string(numbers[last]);
+        if (last > first) {
+            ranges += '-';
+            ranges += std::to_string(numbers[last]);
+        }
         first = last + 1;
     }
     return ranges;
@@ -180,7 +183,8 @@ int ReportStatus(CreateVemraDBFunction factory) {
     const bool mainAnswered = ReportMainDatabase(*main, report);
     report += "\n";
     const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report);
-    report += "\n" + LastRunLine();
+    report += '\n';
+    report += LastRunLine();
     main->Close();
     arbitrage->Close();
     PrintMessage(report);

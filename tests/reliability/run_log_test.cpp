@@ -16,8 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
-
 const std::regex kHeader(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
 const std::regex kClosing(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)\n)");
 
