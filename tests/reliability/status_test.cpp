@@ -265,4 +265,18 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
+// The library is bound as for an upgrade, with the same error and status.
+TEST(StatusWithoutLibraryTest, FailsAsAnUpgradeDoes) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"}, /*libraryBeside=*/false);
+    EXPECT_FALSE(fs::exists(dir / "dbupgrade.log"));
+    const testing_db::ToolRun upgrade = testing_db::RunTool(dir.path(), {}, /*libraryBeside=*/false);
+    EXPECT_EQ(status.exitStatus, 2);
+    EXPECT_EQ(status.exitStatus, upgrade.exitStatus);
+    EXPECT_EQ(status.output, "");
+    EXPECT_NE(status.errors, "");
+    EXPECT_EQ(status.errors, upgrade.errors);
+}
+
 }  // namespace
