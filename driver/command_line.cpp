@@ -19,9 +19,15 @@ struct Option {
     Request request;
 };
 
+// Spelled exactly so: "-H" or "--HELP" is a usage error, which shows the
+// usage all the same.
 constexpr Option kOptions[] = {
-    {"-h", Request::Help},         {"--help", Request::Help}, {"/?", Request::Help},
-    {"-?", Request::Help},         {"/h", Request::Help},     {"--version", Request::Version},
+    {"-h", Request::Help},
+    {"--help", Request::Help},
+    {"/?", Request::Help},
+    {"-?", Request::Help},
+    {"/h", Request::Help},
+    {"--version", Request::Version},
     {"--status", Request::Status},
 };
 

@@ -63,7 +63,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
     db.Query(kMainVersionQuery, &cursor);
     int32_t version = kFallbackStartVersion;
     std::string versionLine;
-    bool stampStored = true;
+    bool runStoresVersion = true;
     if (cursor != nullptr && !cursor->IsEof()) {
         version = cursor->GetInt(0);
         const char* productVersion = cursor->GetString(1);
@@ -71,7 +71,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
                       (productVersion != nullptr ? productVersion : "") + "\n";
     } else if (cursor != nullptr) {
         versionLine = "  no version row\n";
-        stampStored = false;
+        runStoresVersion = false;
     } else {
         const std::optional<int> tables = QueryCount(db, kMainVersionTableQuery);
         if (!tables) {
@@ -79,14 +79,14 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
             return false;
         }
         versionLine = *tables == 0 ? "  no version table\n" : "  version row cannot be read\n";
-        stampStored = *tables != 0;
+        runStoresVersion = *tables != 0;
     }
     if (cursor != nullptr) cursor->Release();
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
     report += StepsLine(StepsToSend(MainChainSteps(), version));
     if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
-    if (!stampStored) {
+    if (!runStoresVersion) {
         report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
                   ": every run would send every step again\n";
     }
