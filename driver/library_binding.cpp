@@ -21,4 +21,9 @@ LibraryBinding BindLibrary() {
     return binding;
 }
 
+std::string NoConnectionMessage() {
+    return std::string("\nThe database library ") + kLibraryFile + " gave no connection from " + kCreateVemraDBExport +
+           ".\n";
+}
+
 }  // namespace upgrade

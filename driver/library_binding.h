@@ -17,4 +17,7 @@ struct LibraryBinding {
 
 LibraryBinding BindLibrary();
 
+// What the tool prints on standard error when the factory gives no connection.
+std::string NoConnectionMessage();
+
 }  // namespace upgrade

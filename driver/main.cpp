@@ -1,20 +1,34 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
-#include <cstdio>
-
+#include "chains/common/console.h"
+#include "driver/command_line.h"
+#include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_log.h"
 #include "driver/upgrade_run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Upgrade(int argumentCount, const char* const* arguments) {
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
-        std::fprintf(stderr, "%s\n", binding.failure.c_str());
-        return 2;
+        upgrade::PrintError(binding.failure + "\n");
+        return upgrade::kExitLibraryNotBound;
     }
-    if (!upgrade::RunUpgrade(binding.factory, argc - 1, argv + 1)) {
-        std::fprintf(stderr, "\nThe database library %s gave no connection from %s.\n", upgrade::kLibraryFile,
-                    kCreateVemraDBExport);
-        return 3;
+    if (!upgrade::RunUpgrade(binding.factory, argumentCount, arguments)) {
+        upgrade::PrintError(upgrade::NoConnectionMessage());
+        return upgrade::kExitNoConnection;
     }
-    return 0;
+    return upgrade::kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
+    if (commandLine.request != upgrade::Request::Upgrade) return upgrade::RunOption(commandLine);
+    upgrade::RunLog log(argc, argv);
+    const int exitStatus = Upgrade(argc - 1, argv + 1);
+    log.Finish(exitStatus);
+    return exitStatus;
 }

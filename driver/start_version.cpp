@@ -1,10 +1,10 @@
 #include "driver/start_version.h"
 
 #include <cctype>
-#include <cstdio>
 #include <limits>
 #include <string>
 
+#include "chains/common/console.h"
 #include "chains/common/row_loop.h"
 
 namespace upgrade {
@@ -36,7 +36,7 @@ int32_t ReadStartVersion(DbConnection& main) {
         if (text != nullptr) productVersion = text;
     });
     if (!version) return kFallbackStartVersion;
-    std::printf("dbversion: %d, product version: %s", *version, productVersion.c_str());
+    PrintFormatted("dbversion: %d, product version: %s", *version, productVersion.c_str());
     return *version;
 }
 

@@ -1,6 +1,6 @@
 // The few operating-system calls the tool makes, behind one header: binding
-// the client's database library at run time, and the pause at the end of the
-// main chain.
+// the client's database library at run time, the pause at the end of the
+// main chain, and the local time that the run log records.
 #pragma once
 
 #include <string>
@@ -24,5 +24,8 @@ Library LoadLibraryByName(const char* windowsFileName);
 void* FindExport(Library& library, const char* name);
 
 void PauseMilliseconds(unsigned milliseconds);
+
+// The local date and time to the second: "2026-12-18 19:46:04".
+std::string LocalDateTime();
 
 }  // namespace platform

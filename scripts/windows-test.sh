@@ -2,9 +2,9 @@
 # Cross-builds dbupgrade.exe and the stand-in vemradb.dll with MinGW-w64 and
 # runs them under Wine on the sample databases, against the Linux build
 # (build/dbupgrade with build/libvemradb.so) on the same samples: the console
-# bytes must be the Linux ones with CR LF line ends, the databases afterwards
-# the same table by table and row by row, and a missing library must fail the
-# same way. Installs what it needs when missing. Exits nonzero on any failure.
+# bytes must be the Linux ones with CR LF line ends, the run log must hold
+# them in the same form, the databases afterwards must be the same table by
+# table and row by row, and a missing library must fail the same way. Installs what it needs when missing. Exits nonzero on any failure.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -155,6 +155,19 @@ cp "$windows_build/dbupgrade.exe" "$windows_build/vemradb.dll" "$windows/"
 run_linux "$linux"
 run_windows "$windows"
 compare_runs "upgrade of the samples" "$linux" "$windows"
+
+# The run's record in dbupgrade.log: a header line, the console bytes as
+# written, a line end before the closing line (the run ends within a line),
+# and the closing line, every line end CR LF as Windows writes them.
+log=$windows/dbupgrade.log
+if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
+    tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
+    cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$windows/out"; printf '\r\n'); then
+    pass "upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
+else
+    fail "upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
+    [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
+fi
 
 # Again on the upgraded databases from the first step on: the statements that
 # already took effect fail and are reported.

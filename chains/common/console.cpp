@@ -1,23 +1,52 @@
 #include "chains/common/console.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace upgrade {
 namespace {
 
+class StandardStreamSink final : public ConsoleSink {
+public:
+    void Write(ConsoleStream stream, std::string_view bytes) override {
+        std::fwrite(bytes.data(), 1, bytes.size(), stream == ConsoleStream::Error ? stderr : stdout);
+    }
+};
+
+StandardStreamSink standardStreams;
+ConsoleSink* current = &standardStreams;
 HeldReports* holding = nullptr;
 
-// The report as printf writes it, measured first and never cut.
-std::string FormatReport(const char* format, const char* statement) {
-    const int length = std::snprintf(nullptr, 0, format, statement);
-    if (length <= 0) return {};
-    std::string report(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(report.data(), report.size(), format, statement);
-    report.pop_back();
-    return report;
+// The text printf writes, measured first and never cut.
+std::string Formatted(const char* format, va_list args) {
+    va_list measuring;
+    va_copy(measuring, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.pop_back();
+    return text;
+}
+
+std::string Formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = Formatted(format, args);
+    va_end(args);
+    return text;
 }
 
 }  // namespace
+
+ConsoleSink& StandardStreams() { return standardStreams; }
+
+ConsoleSink& SwapConsoleSink(ConsoleSink& sink) {
+    ConsoleSink& replaced = *current;
+    current = &sink;
+    return replaced;
+}
 
 HeldReports::HeldReports() { holding = this; }
 
@@ -30,7 +59,7 @@ void HeldReports::Print() {
 
 void PrintReport(ReportFormat reportFormat, const char* statement) {
     if (reportFormat.format == nullptr) return;
-    std::string report = FormatReport(reportFormat.format, statement);
+    std::string report = Formatted(reportFormat.format, statement);
     if (holding != nullptr) {
         holding->reports_ += report;
     } else {
@@ -38,8 +67,16 @@ void PrintReport(ReportFormat reportFormat, const char* statement) {
     }
 }
 
-void PrintMessage(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
+void PrintMessage(std::string_view message) { current->Write(ConsoleStream::Output, message); }
+
+void PrintFormatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = Formatted(format, args);
+    va_end(args);
+    current->Write(ConsoleStream::Output, text);
 }
+
+void PrintError(std::string_view message) { current->Write(ConsoleStream::Error, message); }
 
 }  // namespace upgrade

@@ -1,19 +1,48 @@
-// Console output of the chains: GBK bytes to standard output, unconverted.
+// Console output of the tool: GBK bytes, unconverted, through one sink. By
+// default the sink is standard output and standard error; the run log puts a
+// sink in front that also records the bytes, and tests put one that captures
+// them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "chains/common/sql_text.h"
 #include "chains/common/step.h"
 
 namespace upgrade {
 
-// Prints `statement` in `reportFormat`, for its "%s"; a percent sign inside the
-// statement is printed as it stands. A silent report format prints nothing.
+enum class ConsoleStream { Output, Error };
+
+// Where every byte the tool prints goes, in the order printed.
+class ConsoleSink {
+public:
+    virtual void Write(ConsoleStream stream, std::string_view bytes) = 0;
+
+protected:
+    ~ConsoleSink() = default;
+};
+
+// Standard output and standard error, buffered as the C library buffers them.
+ConsoleSink& StandardStreams();
+
+// Makes `sink` the one all console output goes to; gives the sink it
+// replaced, so that the caller can put it back.
+ConsoleSink& SwapConsoleSink(ConsoleSink& sink);
+
+// Prints `statement` in `reportFormat`, for its "%s"; a percent sign inside
+// the statement is printed as it stands. A silent report format prints
+// nothing.
 void PrintReport(ReportFormat reportFormat, const char* statement);
 
 // Prints a fixed message as it stands.
 void PrintMessage(std::string_view message);
+
+// Prints a printf-style format with its arguments.
+void PrintFormatted(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
+
+// Prints a message as it stands on standard error.
+void PrintError(std::string_view message);
 
 // While an object lives, reports are held back instead of printed, so that a
 // step's reports come out only once its transaction has been committed.

@@ -1,82 +1,192 @@
-// Real runs of the tool with the argument forms a user may type: the
-// version is read from the main database unless exactly one argument is
-// given, that argument's leading integer is where the main chain starts,
-// and every run stores version 201 and ends with status 0.
+// Real runs of the tool with the argument forms a user may type. Arguments
+// that carry a number start an upgrade: the version is read from the main
+// database unless exactly one argument is given, that argument's leading
+// integer is where the main chain starts, and every such run stores version
+// 201 and ends with status 0. An option prints and exits; anything else is a
+// usage error. Neither an option nor a usage error changes a byte of either
+// database or sends a statement that writes; only --status sends queries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 
-enum class Start { Stored, All, From150, None };
+constexpr char kUsage[] =
+    "Usage: dbupgrade [START_VERSION]\n"
+    "       dbupgrade --help | --version | --status\n"
+    "\n"
+    "Upgrades the client's databases in the working directory, vemradb.dat to\n"
+    "version 201 and VarUruzuvozi.dat to version 44, through the client's\n"
+    "library vemradb.dll. The main database's steps run from its stored\n"
+    "version; with START_VERSION they run from that version instead, so the\n"
+    "steps from it on run again even where they have run before.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help, -?, /?, /h  show this help\n"
+    "  --version               show this tool's version and the versions it\n"
+    "                          brings the databases to\n"
+    "  --status                show each database's version, pending steps and\n"
+    "                          warnings, sending queries only\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (statements that failed are reported and passed over)\n"
+    "  1  --status: a database file is missing or cannot be read\n"
+    "  2  the library cannot be loaded or lacks CreateVemraDB\n"
+    "  3  the library gave no connection\n"
+    "  4  usage error\n"
+    "  5  no write access to a database file or its directory\n"
+    "\n"
+    "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
+
+enum class Outcome { Stored, All, From150, None, Help, Version, Status, UsageError };
 
 struct ArgumentCase {
     const char* name;
     std::vector<std::string> arguments;
-    Start start;
+    Outcome outcome;
+    const char* usageError = "";  // the line before the usage
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
 
 struct ArgumentRun {
     testing_db::ToolRun tool;
+    std::vector<reliability::LoggedStatement> statements;
     bool versionRead = false;
     long mainStatements = 0;  // sent to the main database before its version stamp
     long long storedVersion = 0;
+    bool filesUnchanged = false;
+    bool runLogWritten = false;
 };
 
 ArgumentRun RunWith(const std::vector<std::string>& arguments) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
+    const std::string mainBefore = reliability::ReadBytes(dir / "vemradb.dat");
+    const std::string arbitrageBefore = reliability::ReadBytes(dir / "VarUruzuvozi.dat");
     ArgumentRun run;
     run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments);
-    for (const auto& statement : reliability::ReadStatementLog(dir / "statements.log")) {
+    run.statements = reliability::ReadStatementLog(dir / "statements.log");
+    for (const auto& statement : run.statements) {
         if (statement.text == kMainStamp) break;
         if (statement.text == kVersionQuery) run.versionRead = true;
         if (!statement.query && statement.file == "vemradb.dat") ++run.mainStatements;
     }
     run.storedVersion = reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1);
+    run.filesUnchanged = reliability::ReadBytes(dir / "vemradb.dat") == mainBefore &&
+                         reliability::ReadBytes(dir / "VarUruzuvozi.dat") == arbitrageBefore;
+    run.runLogWritten = fs::exists(dir / "dbupgrade.log");
     return run;
 }
 
 class ArgumentsTest : public testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(ArgumentsTest, StartsWhereTheArgumentSays) {
+TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases) {
     const ArgumentCase& c = GetParam();
     const ArgumentRun run = RunWith(c.arguments);
-    EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
-    EXPECT_EQ(run.storedVersion, 201);
-    EXPECT_EQ(run.versionRead, c.start == Start::Stored);
-    EXPECT_EQ(run.tool.output.rfind("dbversion: 30, ", 0) == 0, c.start == Start::Stored);
-    // The samples' stored version 30 lies below every step, as 0 does.
-    static const long all = RunWith({"0"}).mainStatements;
-    static const long from150 = RunWith({"150"}).mainStatements;
-    ASSERT_GT(all, from150);
-    ASSERT_GT(from150, 0);
-    const long expected = c.start == Start::From150 ? from150 : c.start == Start::None ? 0 : all;
-    EXPECT_EQ(run.mainStatements, expected);
+    switch (c.outcome) {
+        case Outcome::Stored:
+        case Outcome::All:
+        case Outcome::From150:
+        case Outcome::None: {
+            EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+            EXPECT_EQ(run.storedVersion, 201);
+            EXPECT_TRUE(run.runLogWritten);
+            EXPECT_EQ(run.versionRead, c.outcome == Outcome::Stored);
+            EXPECT_EQ(run.tool.output.rfind("dbversion: 30, ", 0) == 0, c.outcome == Outcome::Stored);
+            // The samples' stored version 30 lies below every step, as 0 does.
+            static const long all = RunWith({"0"}).mainStatements;
+            static const long from150 = RunWith({"150"}).mainStatements;
+            ASSERT_GT(all, from150);
+            ASSERT_GT(from150, 0);
+            const long expected = c.outcome == Outcome::From150 ? from150 : c.outcome == Outcome::None ? 0 : all;
+            EXPECT_EQ(run.mainStatements, expected);
+            return;
+        }
+        case Outcome::Help:
+            EXPECT_EQ(run.tool.exitStatus, 0);
+            EXPECT_EQ(run.tool.output, kUsage);
+            EXPECT_EQ(run.tool.errors, "");
+            break;
+        case Outcome::Version:
+            EXPECT_EQ(run.tool.exitStatus, 0);
+            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION
+                                       "\nbrings vemradb.dat to version 201 and VarUruzuvozi.dat to version 44\n");
+            EXPECT_EQ(run.tool.errors, "");
+            break;
+        case Outcome::Status:
+            // The report's texts are tested in status_test.cpp.
+            EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+            EXPECT_EQ(run.tool.output.rfind("dbupgrade " DBUPGRADE_VERSION " status\n", 0), 0u) << run.tool.output;
+            EXPECT_FALSE(run.statements.empty());
+            break;
+        case Outcome::UsageError:
+            EXPECT_EQ(run.tool.exitStatus, 4);
+            EXPECT_EQ(run.tool.output, "");
+            EXPECT_EQ(run.tool.errors, std::string(c.usageError) + "\n" + kUsage);
+            break;
+    }
+    EXPECT_TRUE(run.filesUnchanged);
+    EXPECT_FALSE(run.runLogWritten);
+    for (const auto& statement : run.statements) {
+        EXPECT_TRUE(statement.query) << statement.text;
+        EXPECT_EQ(c.outcome, Outcome::Status) << statement.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ArgumentsTest,
-    testing::Values(ArgumentCase{"NoArgument", {}, Start::Stored},
-                    ArgumentCase{"TwoArguments", {"150", "160"}, Start::Stored},
-                    ArgumentCase{"ThreeArguments", {"", "", ""}, Start::Stored},
-                    ArgumentCase{"Empty", {""}, Start::All},
-                    ArgumentCase{"Letters", {"v150"}, Start::All},
-                    ArgumentCase{"BlanksAndSign", {" \t+150"}, Start::From150},
-                    ArgumentCase{"TextAfterTheNumber", {"150abc"}, Start::From150},
-                    ArgumentCase{"Negative", {"-150"}, Start::All},
-                    ArgumentCase{"BeyondThirtyTwoBits", {"99999999999999999999"}, Start::None},
-                    ArgumentCase{"BelowThirtyTwoBits", {"-99999999999999999999"}, Start::All}),
+    testing::Values(
+        ArgumentCase{"NoArgument", {}, Outcome::Stored},
+        ArgumentCase{"TwoNumbers", {"150", "160"}, Outcome::Stored},
+        ArgumentCase{"ThreeNumbers", {" 1", "-2", "+3x"}, Outcome::Stored},
+        ArgumentCase{"BlankBefore", {" 150"}, Outcome::From150},
+        ArgumentCase{"TabBefore", {"\t150"}, Outcome::From150},
+        ArgumentCase{"BlanksAndSign", {" \t+150"}, Outcome::From150},
+        ArgumentCase{"TextAfterTheNumber", {"150abc"}, Outcome::From150},
+        ArgumentCase{"Negative", {"-5"}, Outcome::All},
+        ArgumentCase{"PlusSign", {"+3"}, Outcome::All},
+        ArgumentCase{"BeyondThirtyTwoBits", {"99999999999999999999"}, Outcome::None},
+        ArgumentCase{"BelowThirtyTwoBits", {"-99999999999999999999"}, Outcome::All},
+        ArgumentCase{"DashH", {"-h"}, Outcome::Help},
+        ArgumentCase{"DashDashHelp", {"--help"}, Outcome::Help},
+        ArgumentCase{"SlashQuestionMark", {"/?"}, Outcome::Help},
+        ArgumentCase{"DashQuestionMark", {"-?"}, Outcome::Help},
+        ArgumentCase{"SlashH", {"/h"}, Outcome::Help},
+        ArgumentCase{"Version", {"--version"}, Outcome::Version},
+        ArgumentCase{"Status", {"--status"}, Outcome::Status},
+        ArgumentCase{"Letters", {"abc"}, Outcome::UsageError,
+                     "dbupgrade: \"abc\" is neither a start version nor an option"},
+        ArgumentCase{"HelpWord", {"help"}, Outcome::UsageError,
+                     "dbupgrade: \"help\" is neither a start version nor an option"},
+        ArgumentCase{"QuestionMark", {"?"}, Outcome::UsageError,
+                     "dbupgrade: \"?\" is neither a start version nor an option"},
+        ArgumentCase{"Empty", {""}, Outcome::UsageError, "dbupgrade: \"\" is neither a start version nor an option"},
+        ArgumentCase{"LetterBeforeTheNumber", {"v150"}, Outcome::UsageError,
+                     "dbupgrade: \"v150\" is neither a start version nor an option"},
+        ArgumentCase{"SlashBeforeTheNumber", {"/150"}, Outcome::UsageError,
+                     "dbupgrade: \"/150\" is neither a start version nor an option"},
+        ArgumentCase{"TwoSigns", {"--5"}, Outcome::UsageError,
+                     "dbupgrade: \"--5\" is neither a start version nor an option"},
+        ArgumentCase{"UnknownOption", {"-x"}, Outcome::UsageError,
+                     "dbupgrade: \"-x\" is neither a start version nor an option"},
+        ArgumentCase{"ThreeEmpty", {"", "", ""}, Outcome::UsageError, "dbupgrade: \"\" is not a start version"},
+        ArgumentCase{"NumberAndWord", {"150", "abc"}, Outcome::UsageError,
+                     "dbupgrade: \"abc\" is not a start version"},
+        ArgumentCase{"OptionAndNumber", {"--status", "150"}, Outcome::UsageError,
+                     "dbupgrade: \"--status\" must be the only argument"},
+        ArgumentCase{"NumberAndOption", {"150", "--help"}, Outcome::UsageError,
+                     "dbupgrade: \"--help\" must be the only argument"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
+#include "tests/support/captured_console.h"
 
 namespace testing_db {
 namespace {
@@ -138,9 +137,9 @@ DbConnection* RecordingFactory::Create() {
 }
 
 std::string Printed(const std::function<void()>& work) {
-    testing::internal::CaptureStdout();
+    CapturedConsole console;
     work();
-    return testing::internal::GetCapturedStdout();
+    return console.output;
 }
 
 }  // namespace testing_db

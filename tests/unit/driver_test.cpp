@@ -7,6 +7,7 @@
 #include "chains/main/main_chain.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recorded_pause.h"
 #include "tests/support/recording_db.h"
@@ -31,9 +32,9 @@ struct DriverRun {
 
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
-        testing::internal::CaptureStdout();
+        testing_db::CapturedConsole console;
         ok = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data());
-        return testing::internal::GetCapturedStdout();
+        return console.output;
     }
     // The main database's statements up to the main chain's version stamp;
     // the arbitrage chain reads the main database after it (step 32).

@@ -1,0 +1,134 @@
+#include "driver/command_line.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/common/console.h"
+#include "chains/main/main_chain.h"
+#include "driver/exit_status.h"
+#include "driver/library_binding.h"
+#include "driver/status_report.h"
+#include "driver/upgrade_run.h"
+
+namespace upgrade {
+namespace {
+
+struct Option {
+    const char* spelling;
+    Request request;
+};
+
+// Spelled exactly so: "-H" or "--HELP" is a usage error, which shows the
+// usage all the same.
+constexpr Option kOptions[] = {
+    {"-h", Request::Help},
+    {"--help", Request::Help},
+    {"/?", Request::Help},
+    {"-?", Request::Help},
+    {"/h", Request::Help},
+    {"--version", Request::Version},
+    {"--status", Request::Status},
+};
+
+const Option* FindOption(const char* argument) {
+    for (const Option& option : kOptions) {
+        if (std::strcmp(argument, option.spelling) == 0) return &option;
+    }
+    return nullptr;
+}
+
+// Whether the start-version reading of `argument` finds a digit: leading
+// white space, an optional sign, then a digit.
+bool CarriesNumber(const char* argument) {
+    const char* c = argument;
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    if (*c == '+' || *c == '-') ++c;
+    return std::isdigit(static_cast<unsigned char>(*c)) != 0;
+}
+
+// A usage error naming `argument` as its bytes, between double quotes.
+CommandLine UsageError(const char* argument, const char* problem) {
+    std::string line = "dbupgrade: \"";
+    line += argument;
+    line += "\" ";
+    line += problem;
+    return {Request::UsageError, line};
+}
+
+constexpr char kUsage[] =
+    "Usage: dbupgrade [START_VERSION]\n"
+    "       dbupgrade --help | --version | --status\n"
+    "\n"
+    "Upgrades the client's databases in the working directory, vemradb.dat to\n"
+    "version 201 and VarUruzuvozi.dat to version 44, through the client's\n"
+    "library vemradb.dll. The main database's steps run from its stored\n"
+    "version; with START_VERSION they run from that version instead, so the\n"
+    "steps from it on run again even where they have run before.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help, -?, /?, /h  show this help\n"
+    "  --version               show this tool's version and the versions it\n"
+    "                          brings the databases to\n"
+    "  --status                show each database's version, pending steps and\n"
+    "                          warnings, sending queries only\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done (statements that failed are reported and passed over)\n"
+    "  1  --status: a database file is missing or cannot be read\n"
+    "  2  the library cannot be loaded or lacks CreateVemraDB\n"
+    "  3  the library gave no connection\n"
+    "  4  usage error\n"
+    "  5  no write access to a database file or its directory\n"
+    "\n"
+    "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
+    if (argumentCount == 1) {
+        if (const Option* option = FindOption(arguments[0])) return {option->request, {}};
+        if (CarriesNumber(arguments[0])) return {};
+        return UsageError(arguments[0], "is neither a start version nor an option");
+    }
+    for (int i = 0; i < argumentCount; ++i) {
+        if (FindOption(arguments[i]) != nullptr) {
+            return UsageError(arguments[i], "must be the only argument");
+        }
+        if (!CarriesNumber(arguments[i])) {
+            return UsageError(arguments[i], "is not a start version");
+        }
+    }
+    return {};
+}
+
+const char* Usage() { return kUsage; }
+
+int RunOption(const CommandLine& commandLine) {
+    switch (commandLine.request) {
+        case Request::Help:
+            PrintMessage(kUsage);
+            return kExitDone;
+        case Request::Version:
+            PrintFormatted("dbupgrade %s\nbrings %s to version %d and %s to version %d\n", DBUPGRADE_VERSION,
+                           kMainDatabaseFile, kMainDatabaseVersion, kArbitrageDatabaseFile,
+                           kArbitrageDatabaseVersion);
+            return kExitDone;
+        case Request::Status: {
+            const LibraryBinding binding = BindLibrary();
+            if (binding.factory == nullptr) {
+                PrintError(binding.failure + "\n");
+                return kExitLibraryNotBound;
+            }
+            return ReportStatus(binding.factory);
+        }
+        case Request::UsageError:
+            PrintError(commandLine.usageError + "\n" + kUsage);
+            return kExitUsageError;
+        case Request::Upgrade:
+            break;
+    }
+    return kExitDone;
+}
+
+}  // namespace upgrade

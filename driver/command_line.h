@@ -1,0 +1,31 @@
+// What the command line asks for: an upgrade, whose arguments the run reads
+// as start versions, or one of the tool's options. An argument that carries no
+// number is never taken for a start version, so that asking for help cannot
+// run every step from version 0.
+#pragma once
+
+#include <string>
+
+namespace upgrade {
+
+enum class Request { Upgrade, Help, Version, Status, UsageError };
+
+struct CommandLine {
+    Request request = Request::Upgrade;
+    // For a usage error: the line that names the argument, without line end.
+    std::string usageError;
+};
+
+// Reads the arguments after the program name. Every argument of an upgrade
+// carries a number: after leading white space and an optional sign, a digit.
+// An option stands alone.
+CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
+
+// The usage, plain ASCII, ending with a line end.
+const char* Usage();
+
+// Handles a request other than Upgrade: prints what it asks for and gives
+// the exit status. Only --status binds the library and opens the databases.
+int RunOption(const CommandLine& commandLine);
+
+}  // namespace upgrade

@@ -1,0 +1,19 @@
+// The tool's exit statuses, as the usage and README list them.
+#pragma once
+
+namespace upgrade {
+
+enum ExitStatus : int {
+    // The run went through; statements that failed were reported and passed over.
+    kExitDone = 0,
+    // --status: a database file is missing or could not be opened or queried.
+    kExitDatabaseUnreadable = 1,
+    // The library cannot be loaded or lacks its factory.
+    kExitLibraryNotBound = 2,
+    // The library's factory gave no connection.
+    kExitNoConnection = 3,
+    // The command line is neither start versions nor one option.
+    kExitUsageError = 4,
+};
+
+}  // namespace upgrade

@@ -1,0 +1,190 @@
+#include "driver/status_report.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/common/console.h"
+#include "chains/main/main_chain.h"
+#include "driver/exit_status.h"
+#include "driver/library_binding.h"
+#include "driver/run_log.h"
+#include "driver/start_version.h"
+#include "driver/upgrade_run.h"
+
+namespace upgrade {
+namespace {
+
+// The queries a run reads the versions with.
+constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
+constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
+// Whether a file that gave no version answers at all, and what it holds.
+constexpr char kMainVersionTableQuery[] = "select count(*) from sqlite_master where name='verinfo';";
+constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
+
+// The integer in column 0 of the first row of `query`; nothing when the query
+// fails or gives no row.
+std::optional<int> QueryCount(DbConnection& db, const char* query) {
+    DbResultSet* cursor = nullptr;
+    const int result = db.Query(query, &cursor);
+    if (cursor == nullptr) return std::nullopt;
+    std::optional<int> count;
+    if (result == 0 && !cursor->IsEof()) count = cursor->GetInt(0);
+    cursor->Release();
+    return count;
+}
+
+// Opens an existing file only, so that a missing one is never created.
+bool Opened(DbConnection& db, const char* file, std::string& report) {
+    if (db.Open(file, kOpenMode, kOpenExisting) == 0) return true;
+    std::error_code ignored;
+    report += std::filesystem::exists(file, ignored) ? "  cannot be opened\n" : "  missing\n";
+    return false;
+}
+
+std::string StepsLine(const std::vector<int>& numbers) {
+    if (numbers.empty()) return "  a plain run sends no step\n";
+    return "  a plain run sends " + std::to_string(numbers.size()) + (numbers.size() == 1 ? " step: " : " steps: ") +
+           StepRanges(numbers) + "\n";
+}
+
+std::string NewerWarning(int32_t targetVersion) {
+    return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
+}
+
+// The main database as a run reads it: by the cursor alone, from the
+// fallback version when it gives no row.
+bool ReportMainDatabase(DbConnection& db, std::string& report) {
+    report += std::string(kMainDatabaseFile) + " (main database)\n";
+    if (!Opened(db, kMainDatabaseFile, report)) return false;
+    DbResultSet* cursor = nullptr;
+    db.Query(kMainVersionQuery, &cursor);
+    int32_t version = kFallbackStartVersion;
+    std::string versionLine;
+    bool runStoresVersion = true;
+    if (cursor != nullptr && !cursor->IsEof()) {
+        version = cursor->GetInt(0);
+        const char* productVersion = cursor->GetString(1);
+        versionLine = "  stored version " + std::to_string(version) + ", product version " +
+                      (productVersion != nullptr ? productVersion : "") + "\n";
+    } else if (cursor != nullptr) {
+        versionLine = "  no version row\n";
+        runStoresVersion = false;
+    } else {
+        const std::optional<int> tables = QueryCount(db, kMainVersionTableQuery);
+        if (!tables) {
+            report += "  cannot be queried\n";
+            return false;
+        }
+        versionLine = *tables == 0 ? "  no version table\n" : "  version row cannot be read\n";
+        runStoresVersion = *tables != 0;
+    }
+    if (cursor != nullptr) cursor->Release();
+    report += versionLine;
+    report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
+    report += StepsLine(StepsToSend(MainChainSteps(), version));
+    if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
+    if (!runStoresVersion) {
+        report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
+                  ": every run would send every step again\n";
+    }
+    return true;
+}
+
+// The arbitrage database as a run reads it: by the query's result first;
+// a version table or row that is missing is set up with version 0.
+bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
+    report += std::string(kArbitrageDatabaseFile) + " (arbitrage database)\n";
+    if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
+    DbResultSet* cursor = nullptr;
+    const int result = db.Query(kArbitrageVersionQuery, &cursor);
+    int32_t version = 0;
+    std::string versionLine;
+    if (result != 0) {
+        versionLine = "  no version table yet (a run creates it)\n";
+    } else if (cursor == nullptr || cursor->IsEof()) {
+        versionLine = "  no version row yet (a run adds it)\n";
+    } else {
+        version = cursor->GetInt(0);
+        versionLine = "  stored version " + std::to_string(version) + "\n";
+    }
+    if (cursor != nullptr) cursor->Release();
+    bool positionTableExists = false;
+    if (version <= 0) {
+        const std::optional<int> tables = QueryCount(db, kPositionTableQuery);
+        if (!tables) {
+            report += "  cannot be queried\n";
+            return false;
+        }
+        positionTableExists = *tables != 0;
+    }
+    report += versionLine;
+    report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
+    report += StepsLine(StepsToSend(ArbitrageChainSteps(), version));
+    if (version > kArbitrageDatabaseVersion) report += NewerWarning(kArbitrageDatabaseVersion);
+    if (positionTableExists) {
+        report += "  warning: table arpos exists already: a run would fail step 0 and never store " +
+                  std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again\n";
+    }
+    return true;
+}
+
+std::string LastRunLine() {
+    const std::optional<LastRun> run = ReadLastRun();
+    std::string line = std::string(kRunLogFile) + ": ";
+    if (!run) return line + "cannot be read\n";
+    if (run->started.empty()) return line + "no run recorded yet\n";
+    line += "last run " + run->started;
+    if (!run->finished) return line + ", did not finish: run dbupgrade again to continue\n";
+    return line + ", exit status " + std::to_string(run->exitStatus) + "\n";
+}
+
+}  // namespace
+
+std::vector<int> StepsToSend(const std::vector<Step>& steps, int32_t version) {
+    std::vector<int> numbers;
+    for (const Step& step : steps) {
+        if (step.number >= version) numbers.push_back(step.number);
+    }
+    return numbers;
+}
+
+std::string StepRanges(std::vector<int> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    std::string ranges;
+    for (size_t first = 0; first < numbers.size();) {
+        size_t last = first;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+        if (!ranges.empty()) ranges += ", ";
+        ranges += std::to_string(numbers[first]);
+        if (last > first) {
+            ranges += '-';
+            ranges += std::to_string(numbers[last]);
+        }
+        first = last + 1;
+    }
+    return ranges;
+}
+
+int ReportStatus(CreateVemraDBFunction factory) {
+    DbConnection* main = factory();
+    DbConnection* arbitrage = main != nullptr ? factory() : nullptr;
+    if (arbitrage == nullptr) {
+        if (main != nullptr) main->Close();
+        PrintError(NoConnectionMessage());
+        return kExitNoConnection;
+    }
+    std::string report = "dbupgrade " DBUPGRADE_VERSION " status\n\n";
+    const bool mainAnswered = ReportMainDatabase(*main, report);
+    report += "\n";
+    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report);
+    report += '\n';
+    report += LastRunLine();
+    main->Close();
+    arbitrage->Close();
+    PrintMessage(report);
+    return mainAnswered && arbitrageAnswered ? kExitDone : kExitDatabaseUnreadable;
+}
+
+}  // namespace upgrade

@@ -1,0 +1,27 @@
+// dbupgrade --status: for each database its stored version, the version this
+// tool brings it to, the steps a plain run would send and the warnings that
+// matter, found with queries alone; and the last run in the run log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chains/common/step.h"
+#include "driver/vemradb.h"
+
+namespace upgrade {
+
+// Opens each database without creating it, prints the report and gives
+// kExitDone when both files opened and answered, kExitDatabaseUnreadable
+// otherwise, or kExitNoConnection when the factory gave no connection.
+int ReportStatus(CreateVemraDBFunction factory);
+
+// The numbers of the steps in `steps` that a run from `version` sends, in
+// table order.
+std::vector<int> StepsToSend(const std::vector<Step>& steps, int32_t version);
+
+// Step numbers as ascending ranges of consecutive numbers: "31-127, 129-200".
+std::string StepRanges(std::vector<int> numbers);
+
+}  // namespace upgrade

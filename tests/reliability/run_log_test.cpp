@@ -1,0 +1,181 @@
+// dbupgrade.log on real runs: a header line, exactly the bytes the run
+// printed, flushed as printed so that a killed run leaves them, and a closing
+// line with the exit status; runs append in order. A log that cannot be
+// written costs one line on standard error and changes nothing else: the
+// console bytes, the statements sent and the databases stay as they are.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+const std::regex kHeader(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
+const std::regex kClosing(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)\n)");
+
+// One run's record: the command line of its header, what it printed and the
+// exit status of its closing line (-1 when it has none).
+struct Record {
+    std::string commandLine;
+    std::string printed;
+    int exitStatus = -1;
+};
+
+// The log's records, each beginning at a header line. The closing line is
+// on a line of its own: a line end that the run did not print comes before it.
+std::vector<Record> ReadRecords(const fs::path& dir) {
+    const std::string log = reliability::ReadBytes(dir / "dbupgrade.log");
+    std::vector<Record> records;
+    size_t lineStart = 0;
+    while (lineStart < log.size()) {
+        const size_t lineEnd = log.find('\n', lineStart);
+        const size_t next = lineEnd == std::string::npos ? log.size() : lineEnd + 1;
+        const std::string line = log.substr(lineStart, next - lineStart);
+        std::smatch match;
+        if (std::regex_match(line, match, kHeader)) {
+            records.push_back({match[1], "", -1});
+        } else if (records.empty()) {
+            ADD_FAILURE() << "log does not begin with a header: " << line;
+            return records;
+        } else if (records.back().exitStatus == -1 && std::regex_match(line, match, kClosing)) {
+            records.back().exitStatus = std::stoi(match[1]);
+        } else {
+            EXPECT_EQ(records.back().exitStatus, -1) << "printed after the closing line: " << line;
+            records.back().printed += line;
+        }
+        lineStart = next;
+    }
+    return records;
+}
+
+// What a record holds of `printed`: a line end is added before the closing
+// line when the run's last byte was not one.
+std::string Closed(const std::string& printed) {
+    return printed.empty() || printed.back() == '\n' ? printed : printed + "\n";
+}
+
+std::string Tool(const ScratchDirectory& dir) { return (dir / "dbupgrade").string(); }
+
+TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun first = testing_db::RunTool(dir.path(), {" 150", "160", "7 8"});
+    ASSERT_EQ(first.exitStatus, 0) << first.errors;
+    const testing_db::ToolRun second = testing_db::RunTool(dir.path());
+    ASSERT_EQ(second.exitStatus, 0) << second.errors;
+    ASSERT_EQ(first.errors + second.errors, "");
+
+    const std::vector<Record> records = ReadRecords(dir.path());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 8\"");
+    EXPECT_EQ(records[0].printed, Closed(first.output));
+    EXPECT_EQ(records[0].exitStatus, 0);
+    EXPECT_EQ(records[1].commandLine, Tool(dir));
+    EXPECT_EQ(records[1].printed, Closed(second.output));
+    EXPECT_EQ(records[1].exitStatus, 0);
+    // The samples' run ends in the middle of a line.
+    EXPECT_NE(first.output.back(), '\n');
+}
+
+TEST(RunLogTest, RunWithoutTheLibraryIsRecordedWithItsError) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {}, {.libraryBeside = false});
+    ASSERT_EQ(run.exitStatus, 2);
+    ASSERT_NE(run.errors, "");
+    const std::vector<Record> records = ReadRecords(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].printed, run.output + run.errors);
+    EXPECT_EQ(records[0].exitStatus, 2);
+}
+
+// Killed right after the Execute that follows the commit of the step with
+// the run's first failed statement (its report is printed once the step is
+// committed): the log holds everything up to that report, which ends in the
+// middle of a line, and no closing line. The next run's record begins on a
+// line of its own.
+TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
+    ScratchDirectory reference;
+    testing_db::BuildSampleDatabases(reference.path());
+    const testing_db::ToolRun whole = reliability::RunInterruptible(reference.path(), reference / "statements.log", 0);
+    ASSERT_EQ(whole.exitStatus, 0);
+    long executes = 0;
+    std::string firstFailed;
+    for (const auto& statement : reliability::ReadStatementLog(reference / "statements.log")) {
+        if (statement.query) continue;
+        ++executes;
+        if (firstFailed.empty() && statement.result != 0) firstFailed = statement.text;
+        if (!firstFailed.empty() && statement.file == "vemradb.dat" && statement.text == "Commit Transaction;") break;
+    }
+    ASSERT_NE(firstFailed, "");
+    const size_t report = whole.output.find("[" + firstFailed + "]");
+    ASSERT_NE(report, std::string::npos);
+    const std::string printedBeforeTheKill = whole.output.substr(0, report + firstFailed.size() + 2);
+    ASSERT_NE(printedBeforeTheKill.back(), '\n');
+
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun killed = reliability::RunInterruptible(dir.path(), dir / "statements.log", executes + 1);
+    ASSERT_EQ(killed.signal, SIGKILL);
+    std::vector<Record> records = ReadRecords(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].printed, printedBeforeTheKill);
+    EXPECT_EQ(records[0].exitStatus, -1);
+
+    const testing_db::ToolRun again = testing_db::RunTool(dir.path());
+    ASSERT_EQ(again.exitStatus, 0);
+    records = ReadRecords(dir.path());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].printed, printedBeforeTheKill + "\n");
+    EXPECT_EQ(records[1].printed, Closed(again.output));
+    EXPECT_EQ(records[1].exitStatus, 0);
+}
+
+// A log that is a directory cannot be opened; one that is the full device
+// takes no byte. The run is the same as with a log, statement for statement.
+TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
+    ScratchDirectory reference;
+    testing_db::BuildSampleDatabases(reference.path());
+    const testing_db::ToolRun logged = reliability::RunInterruptible(reference.path(), reference / "statements.log", 0);
+    ASSERT_EQ(logged.exitStatus, 0);
+    std::vector<std::string> sent;
+    for (const auto& statement : reliability::ReadStatementLog(reference / "statements.log")) sent.push_back(statement.text);
+
+    const struct {
+        const char* name;
+        void (*block)(const fs::path& log);
+        const char* reason;
+    } cases[] = {
+        {"directory", [](const fs::path& log) { fs::create_directory(log); }, "Is a directory"},
+        {"full device", [](const fs::path& log) { fs::create_symlink("/dev/full", log); }, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        testing_db::BuildSampleDatabases(dir.path());
+        c.block(dir / "dbupgrade.log");
+        const ScratchDirectory logs;
+        const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
+        EXPECT_EQ(run.exitStatus, 0) << c.name;
+        EXPECT_EQ(run.output, logged.output) << c.name;
+        EXPECT_EQ(run.errors, std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
+                                  "); the run goes on without it\n")
+            << c.name;
+        std::vector<std::string> runSent;
+        for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {
+            runSent.push_back(statement.text);
+        }
+        EXPECT_EQ(runSent, sent) << c.name;
+        EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1), 201) << c.name;
+        EXPECT_EQ(reliability::QueryInteger(dir / "VarUruzuvozi.dat", "select ver from verInfo where idx=0;", -1), 44)
+            << c.name;
+    }
+}
+
+}  // namespace

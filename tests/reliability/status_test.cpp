@@ -1,0 +1,283 @@
+// dbupgrade --status on real files through the interrupting library's
+// statement log: the exact report for each state a support engineer meets,
+// and in every case both files byte for byte as they were, no file created
+// and nothing sent but queries.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::Gbk;
+using testing_db::ScratchDirectory;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+
+// The queries the report may send.
+const std::set<std::string> kQueries = {
+    "select dbversion,productver from verinfo;",
+    "select count(*) from sqlite_master where name='verinfo';",
+    "select ver from verInfo where idx=0;",
+    "select count(*) from sqlite_master where name='arpos';",
+};
+
+void Build(const fs::path& file, const std::vector<std::string>& statements) {
+    std::ofstream(file).close();
+    for (const std::string& statement : statements) ASSERT_EQ(testing_db::ExecuteOn(file, statement), 0) << statement;
+}
+
+void MainAt(const fs::path& dir, int version) {
+    Build(dir / kMainFile, {"create table verinfo(dbversion integer, productver varchar(64));",
+                            "insert into verinfo values(" + std::to_string(version) + ",'" + Gbk("客户端 4.1") + "');"});
+}
+
+void ArbitrageAt(const fs::path& dir, int version) {
+    Build(dir / kArbitrageFile, {"create table verInfo(idx integer PRIMARY KEY,ver integer);",
+                                 "insert into verInfo values(0," + std::to_string(version) + ");"});
+}
+
+void NotADatabase(const fs::path& file) { std::ofstream(file, std::ios::binary) << std::string(4096, 'x'); }
+
+// The date and time of the last run's header in dbupgrade.log.
+std::string LastRunStarted(const fs::path& dir) {
+    const std::string log = reliability::ReadBytes(dir / "dbupgrade.log");
+    static const std::regex header(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] dbupgrade [^\n]* started: )");
+    std::string started;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), header); match != std::sregex_iterator(); ++match) {
+        started = (*match)[1];
+    }
+    return started;
+}
+
+constexpr char kSamplesMain[] =
+    "vemradb.dat (main database)\n"
+    "  stored version 30, product version 期货套利客户端 3.0.2\n"
+    "  this tool brings it to 201\n"
+    "  a plain run sends 169 steps: 31-127, 129-200\n";
+constexpr char kSamplesArbitrage[] =
+    "VarUruzuvozi.dat (arbitrage database)\n"
+    "  no version table yet (a run creates it)\n"
+    "  this tool brings it to 44\n"
+    "  a plain run sends 44 steps: 0-43\n";
+constexpr char kUpgradedMain[] =
+    "vemradb.dat (main database)\n"
+    "  stored version 201, product version 期货套利客户端 3.0.2\n"
+    "  this tool brings it to 201\n"
+    "  a plain run sends no step\n";
+constexpr char kUpgradedArbitrage[] =
+    "VarUruzuvozi.dat (arbitrage database)\n"
+    "  stored version 44\n"
+    "  this tool brings it to 44\n"
+    "  a plain run sends no step\n";
+constexpr char kNoRun[] = "dbupgrade.log: no run recorded yet\n";
+
+struct StatusCase {
+    const char* name;
+    std::function<void(const fs::path&)> setUp;
+    // The report in UTF-8 after "dbupgrade <version> status\n\n"; "{started}"
+    // stands for the last run's date and time in the log.
+    std::string report;
+    int exitStatus;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
+class StatusTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
+    const StatusCase& c = GetParam();
+    ScratchDirectory dir;
+    c.setUp(dir.path());
+    const ScratchDirectory logs;
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        before[entry.path().filename().string()] = reliability::ReadBytes(entry.path());
+    }
+
+    const testing_db::ToolRun run =
+        reliability::RunInterruptible(dir.path(), logs / "statements.log", 0, {"--status"});
+
+    std::string expected = c.report;
+    const size_t started = expected.find("{started}");
+    if (started != std::string::npos) expected.replace(started, 9, LastRunStarted(dir.path()));
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
+    EXPECT_EQ(run.output, "dbupgrade " DBUPGRADE_VERSION " status\n\n" + Gbk(expected)) << testing_db::Utf8(run.output);
+    EXPECT_EQ(run.errors, "");
+    for (const auto& [name, bytes] : before) {
+        if (name == "dbupgrade" || name == "libvemradb.so") continue;
+        EXPECT_EQ(reliability::ReadBytes(dir / name), bytes) << name << " changed";
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(before.count(name) != 0 || name == "dbupgrade" || name == "libvemradb.so") << name << " created";
+    }
+    const auto statements = reliability::ReadStatementLog(logs / "statements.log");
+    // A file that opened answered at least its version query.
+    EXPECT_EQ(statements.empty(), before.count(kMainFile) + before.count(kArbitrageFile) == 0);
+    for (const auto& statement : statements) {
+        EXPECT_TRUE(statement.query) << statement.text;
+        EXPECT_EQ(kQueries.count(statement.text), 1u) << statement.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StatusTest,
+    testing::Values(
+        StatusCase{"BeforeAnUpgrade", testing_db::BuildSampleDatabases,
+                   std::string(kSamplesMain) + "\n" + kSamplesArbitrage + "\n" + kNoRun, 0},
+        StatusCase{"AfterAnUpgrade",
+                   [](const fs::path& dir) {
+                       testing_db::BuildSampleDatabases(dir);
+                       ASSERT_EQ(testing_db::RunTool(dir).exitStatus, 0);
+                   },
+                   std::string(kUpgradedMain) + "\n" + kUpgradedArbitrage +
+                       "\ndbupgrade.log: last run {started}, exit status 0\n",
+                   0},
+        StatusCase{"AfterAKilledRun",
+                   [](const fs::path& dir) {
+                       testing_db::BuildSampleDatabases(dir);
+                       const ScratchDirectory logs;
+                       ASSERT_EQ(reliability::RunInterruptible(dir, logs / "statements.log", 1).signal, SIGKILL);
+                   },
+                   std::string(kSamplesMain) + "\n" + kSamplesArbitrage +
+                       "\ndbupgrade.log: last run {started}, did not finish: run dbupgrade again to continue\n",
+                   0},
+        StatusCase{"OlderArbitrageDatabase",
+                   [](const fs::path& dir) {
+                       testing_db::BuildDatabase(dir / kMainFile, "main_v30");
+                       testing_db::BuildDatabase(dir / kArbitrageFile, "arbitrage_v28");
+                   },
+                   std::string(kSamplesMain) +
+                       "\nVarUruzuvozi.dat (arbitrage database)\n"
+                       "  stored version 28\n"
+                       "  this tool brings it to 44\n"
+                       "  a plain run sends 16 steps: 28-43\n\n" +
+                       kNoRun,
+                   0},
+        StatusCase{"NewerThanThisTool",
+                   [](const fs::path& dir) {
+                       MainAt(dir, 250);
+                       ArbitrageAt(dir, 60);
+                   },
+                   "vemradb.dat (main database)\n"
+                   "  stored version 250, product version 客户端 4.1\n"
+                   "  this tool brings it to 201\n"
+                   "  a plain run sends no step\n"
+                   "  warning: newer than this tool: a run would store 201 over it\n"
+                   "\n"
+                   "VarUruzuvozi.dat (arbitrage database)\n"
+                   "  stored version 60\n"
+                   "  this tool brings it to 44\n"
+                   "  a plain run sends no step\n"
+                   "  warning: newer than this tool: a run would store 44 over it\n"
+                   "\n" +
+                       std::string(kNoRun),
+                   0},
+        StatusCase{"PositionTableAtArbitrageVersionZero",
+                   [](const fs::path& dir) {
+                       MainAt(dir, 201);
+                       ArbitrageAt(dir, 0);
+                       ASSERT_EQ(testing_db::ExecuteOn(dir / kArbitrageFile, "create table arpos(objid integer);"), 0);
+                   },
+                   "vemradb.dat (main database)\n"
+                   "  stored version 201, product version 客户端 4.1\n"
+                   "  this tool brings it to 201\n"
+                   "  a plain run sends no step\n"
+                   "\n"
+                   "VarUruzuvozi.dat (arbitrage database)\n"
+                   "  stored version 0\n"
+                   "  this tool brings it to 44\n"
+                   "  a plain run sends 44 steps: 0-43\n"
+                   "  warning: table arpos exists already: a run would fail step 0 and never store 44: every run "
+                   "would send the arbitrage steps again\n"
+                   "\n" +
+                       std::string(kNoRun),
+                   0},
+        StatusCase{"EmptyVersionTables",
+                   [](const fs::path& dir) {
+                       Build(dir / kMainFile, {"create table verinfo(dbversion integer, productver varchar(64));"});
+                       Build(dir / kArbitrageFile, {"create table verInfo(idx integer PRIMARY KEY,ver integer);"});
+                   },
+                   "vemradb.dat (main database)\n"
+                   "  no version row\n"
+                   "  this tool brings it to 201\n"
+                   "  a plain run sends 169 steps: 31-127, 129-200\n"
+                   "  warning: with no version row a run cannot store 201: every run would send every step again\n"
+                   "\n"
+                   "VarUruzuvozi.dat (arbitrage database)\n"
+                   "  no version row yet (a run adds it)\n"
+                   "  this tool brings it to 44\n"
+                   "  a plain run sends 44 steps: 0-43\n"
+                   "\n" +
+                       std::string(kNoRun),
+                   0},
+        StatusCase{"NoMainVersionTable",
+                   [](const fs::path& dir) {
+                       Build(dir / kMainFile, {"create table other(x integer);"});
+                       ArbitrageAt(dir, 44);
+                   },
+                   "vemradb.dat (main database)\n"
+                   "  no version table\n"
+                   "  this tool brings it to 201\n"
+                   "  a plain run sends 169 steps: 31-127, 129-200\n"
+                   "  warning: with no version row a run cannot store 201: every run would send every step again\n"
+                   "\n" +
+                       std::string(kUpgradedArbitrage) + "\n" + kNoRun,
+                   0},
+        StatusCase{"MissingFiles", [](const fs::path&) {},
+                   "vemradb.dat (main database)\n"
+                   "  missing\n"
+                   "\n"
+                   "VarUruzuvozi.dat (arbitrage database)\n"
+                   "  missing\n"
+                   "\n" +
+                       std::string(kNoRun),
+                   1},
+        StatusCase{"MissingArbitrageFile",
+                   [](const fs::path& dir) { testing_db::BuildDatabase(dir / kMainFile, "main_v30"); },
+                   std::string(kSamplesMain) + "\nVarUruzuvozi.dat (arbitrage database)\n  missing\n\n" + kNoRun, 1},
+        StatusCase{"MainFileNotADatabase",
+                   [](const fs::path& dir) {
+                       NotADatabase(dir / kMainFile);
+                       testing_db::BuildDatabase(dir / kArbitrageFile, "arbitrage_initial");
+                   },
+                   "vemradb.dat (main database)\n  cannot be queried\n\n" + std::string(kSamplesArbitrage) + "\n" +
+                       kNoRun,
+                   1},
+        StatusCase{"ArbitrageFileNotADatabase",
+                   [](const fs::path& dir) {
+                       testing_db::BuildDatabase(dir / kMainFile, "main_v30");
+                       NotADatabase(dir / kArbitrageFile);
+                   },
+                   std::string(kSamplesMain) + "\nVarUruzuvozi.dat (arbitrage database)\n  cannot be queried\n\n" +
+                       kNoRun,
+                   1}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// The library is bound as for an upgrade, with the same error and status.
+TEST(StatusWithoutLibraryTest, FailsAsAnUpgradeDoes) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"}, {.libraryBeside = false});
+    EXPECT_FALSE(fs::exists(dir / "dbupgrade.log"));
+    const testing_db::ToolRun upgrade = testing_db::RunTool(dir.path(), {}, {.libraryBeside = false});
+    EXPECT_EQ(status.exitStatus, 2);
+    EXPECT_EQ(status.exitStatus, upgrade.exitStatus);
+    EXPECT_EQ(status.output, "");
+    EXPECT_NE(status.errors, "");
+    EXPECT_EQ(status.errors, upgrade.errors);
+}
+
+}  // namespace

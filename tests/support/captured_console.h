@@ -1,0 +1,30 @@
+// The tool's console output captured in memory for as long as the object
+// lives, in place of standard output and standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "chains/common/console.h"
+
+namespace testing_db {
+
+class CapturedConsole final : public upgrade::ConsoleSink {
+public:
+    CapturedConsole() : replaced_(upgrade::SwapConsoleSink(*this)) {}
+    ~CapturedConsole() { upgrade::SwapConsoleSink(replaced_); }
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+
+    void Write(upgrade::ConsoleStream stream, std::string_view bytes) override {
+        (stream == upgrade::ConsoleStream::Error ? errors : output).append(bytes);
+    }
+
+    std::string output;  // standard output's bytes
+    std::string errors;  // standard error's bytes
+
+private:
+    upgrade::ConsoleSink& replaced_;
+};
+
+}  // namespace testing_db
