@@ -29,7 +29,7 @@ int32_t ReadStartVersion(DbConnection& main) {
     // The query's own result is not looked at: a cursor handed back is read
     // whatever the result says, and no cursor means the fallback.
     DbResultSet* cursor = nullptr;
-    main.Query("select dbversion,productver from verinfo;", &cursor);
+    main.Query(kMainVersionQuery, &cursor);
     std::string productVersion;
     const std::optional<int32_t> version = TakeFirstRowInteger(cursor, [&productVersion](DbResultSet& row) {
         const char* text = row.GetString(1);

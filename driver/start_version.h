@@ -7,6 +7,9 @@
 
 namespace upgrade {
 
+// The query the main database's version and product version are read with.
+inline constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
+
 // Below every main step number, so that an unreadable version runs them all.
 inline constexpr int32_t kFallbackStartVersion = 11;
 

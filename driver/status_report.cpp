@@ -6,6 +6,7 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/console.h"
+#include "chains/common/row_loop.h"
 #include "chains/main/main_chain.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
@@ -16,9 +17,6 @@
 namespace upgrade {
 namespace {
 
-// The queries a run reads the versions with.
-constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
-constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
 // Whether a file that gave no version answers at all, and what it holds.
 constexpr char kMainVersionTableQuery[] = "select count(*) from sqlite_master where name='verinfo';";
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
@@ -28,10 +26,8 @@ constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where
 std::optional<int> QueryCount(DbConnection& db, const char* query) {
     DbResultSet* cursor = nullptr;
     const int result = db.Query(query, &cursor);
-    if (cursor == nullptr) return std::nullopt;
-    std::optional<int> count;
-    if (result == 0 && !cursor->IsEof()) count = cursor->GetInt(0);
-    cursor->Release();
+    const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
+    if (result != 0) return std::nullopt;
     return count;
 }
 
@@ -60,15 +56,19 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
     if (!Opened(db, kMainDatabaseFile, report)) return false;
     DbResultSet* cursor = nullptr;
     db.Query(kMainVersionQuery, &cursor);
+    const bool answered = cursor != nullptr;
+    std::string productVersion;
+    const std::optional<int32_t> stored = TakeFirstRowInteger(cursor, [&productVersion](DbResultSet& row) {
+        const char* text = row.GetString(1);
+        if (text != nullptr) productVersion = text;
+    });
     int32_t version = kFallbackStartVersion;
     std::string versionLine;
     bool runStoresVersion = true;
-    if (cursor != nullptr && !cursor->IsEof()) {
-        version = cursor->GetInt(0);
-        const char* productVersion = cursor->GetString(1);
-        versionLine = "  stored version " + std::to_string(version) + ", product version " +
-                      (productVersion != nullptr ? productVersion : "") + "\n";
-    } else if (cursor != nullptr) {
+    if (stored) {
+        version = *stored;
+        versionLine = "  stored version " + std::to_string(version) + ", product version " + productVersion + "\n";
+    } else if (answered) {
         versionLine = "  no version row\n";
         runStoresVersion = false;
     } else {
@@ -80,7 +80,6 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
         versionLine = *tables == 0 ? "  no version table\n" : "  version row cannot be read\n";
         runStoresVersion = *tables != 0;
     }
-    if (cursor != nullptr) cursor->Release();
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
     report += StepsLine(StepsToSend(MainChainSteps(), version));
@@ -99,17 +98,17 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
     DbResultSet* cursor = nullptr;
     const int result = db.Query(kArbitrageVersionQuery, &cursor);
+    const std::optional<int32_t> stored = TakeFirstRowInteger(cursor);
     int32_t version = 0;
     std::string versionLine;
     if (result != 0) {
         versionLine = "  no version table yet (a run creates it)\n";
-    } else if (cursor == nullptr || cursor->IsEof()) {
+    } else if (!stored) {
         versionLine = "  no version row yet (a run adds it)\n";
     } else {
-        version = cursor->GetInt(0);
+        version = *stored;
         versionLine = "  stored version " + std::to_string(version) + "\n";
     }
-    if (cursor != nullptr) cursor->Release();
     bool positionTableExists = false;
     if (version <= 0) {
         const std::optional<int> tables = QueryCount(db, kPositionTableQuery);

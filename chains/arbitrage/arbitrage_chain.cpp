@@ -17,7 +17,7 @@ constexpr const char kInsertVersionRow[] = "insert into verInfo values(0,0);";
 // cannot be read, and given its row when it has none.
 int32_t ReadOrCreateVersion(DbConnection& db) {
     DbResultSet* cursor = nullptr;
-    if (db.Query("select ver from verInfo where idx=0;", &cursor) != 0) {
+    if (db.Query(kArbitrageVersionQuery, &cursor) != 0) {
         // A failed query means no version table, whatever cursor came back.
         if (cursor != nullptr) cursor->Release();
         if (Send(db, kCreateVersionTable, R10)) Send(db, kInsertVersionRow, R9);

@@ -12,6 +12,9 @@ namespace upgrade {
 
 inline constexpr int32_t kArbitrageDatabaseVersion = 44;
 
+// The query the arbitrage database's version is read with.
+inline constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
+
 // Every step of the arbitrage chain in chain order.
 const std::vector<Step>& ArbitrageChainSteps();
 

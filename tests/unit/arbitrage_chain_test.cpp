@@ -82,7 +82,7 @@ TEST_F(ArbitrageChainTest, StoredVersionThreeRunsFromStepThreeWithoutStepZero) {
 }
 
 TEST_F(ArbitrageChainTest, FailedStatementsAreReportedInTheirOwnFormatAndText) {
-    // Step formats, items' own labels, and texts whose doubled or trailing
+    // Step formats, items' own report formats, and texts whose doubled or trailing
     // blanks are part of the statement.
     const std::vector<std::pair<std::string, std::string>> failing = {
         {kStep1, "ExeSql fail.[%s]"},

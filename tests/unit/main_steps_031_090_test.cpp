@@ -96,7 +96,7 @@ TEST(MainSteps31To90Test, EachRefusedStatementIsSentInOrderAndReportedInItsForma
             {"main", kR3, "insert into listcolumns values(NULL,114,'有效期',3289650,6579300,'黑体',20,64,10,1,1,1,0);"},
             {"main", kR3, "delete from  listcolumns where listid=117 and name='委托类型';"},
         }},
-        {"own R2 label in a step reporting with R4", {
+        {"own R2 report format in a step reporting with R4", {
             {"main", kR2, "insert into lists values(120, 13823727, 13099747, '持仓统计', 0, 260, 1366, 440, 16777215, 0, 'Arial', -21, 1, 0, 400, 9868950, 9868950, 9868950, 0, 0, 'Arial', 0, 0, 0);"},
             {"main", kR4, "insert into listcolumns values(NULL,120,'合约',3289650,6579300,'黑体',20,100,0,1,0,0,0);"},
         }},
@@ -110,12 +110,12 @@ TEST(MainSteps31To90Test, EachRefusedStatementIsSentInOrderAndReportedInItsForma
             {"main", kR2, "insert into listcolumns values(NULL, 100, '5', 3289650, 6579300, '黑体', 20, 100, 29, 1, 0, 0, 0);"},
             {"main", kR2, "insert into listcolumns values(NULL, 100, '15', 3289650, 6579300, '黑体', 20, 100, 30, 1, 0, 0, 0);"},
         }},
-        {"own R2 label in a step reporting with R1", {
+        {"own R2 report format in a step reporting with R1", {
             {"main", kR1, "alter table TriggerOrder add hedge integer default 49;"},
             {"main", kR2, "insert into LISTCOLUMNS values(NULL,114,'投保',3289650,13099747,'黑体',20,46,15,1,0,0,0);"},
             {"main", kR1, "insert into listcolumns values(NULL,101,'市值',3289650,6579300,'黑体',20,100,16,1,0,0,0);"},
         }},
-        {"rows in the step's format, then rows with their own R5 label", {
+        {"rows in the step's format, then rows with their own R5 report format", {
             {"main", kR1, "insert into LISTCOLUMNS values(NULL,124,'最新价',3289650,6579300,'黑体',20,61,9,1,1,700,0);"},
             {"main", kR5, "insert into listcolumns values(NULL,123,'成交量',3289650,6579300,'黑体',20,100,10,1,1,700,0);"},
             {"main", kR5, "insert into listcolumns values(NULL,123,'持仓量',3289650,6579300,'黑体',20,100,11,0,1,700,0);"},
