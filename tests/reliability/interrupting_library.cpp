@@ -4,14 +4,16 @@
 // Execute of the process has returned, as a user closing the console or a
 // power cut would. With DBUPGRADE_STATEMENT_LOG=<file> it appends every
 // statement, its result and how long it took to that file, written at once
-// so that a kill loses none of them.
+// so that a kill loses none of them; with DBUPGRADE_QUERY_PLANS set as well,
+// each statement's record is preceded by the engine's plan for it, asked on
+// the same connection just before it is sent (inside the step's
+// transaction, so that an index the step made counts).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "tests/support/forwarding_library.h"
@@ -26,21 +28,28 @@ long ExecutesBeforeKill() {
     return limit;
 }
 
-// One record per statement:
-// "<E|Q> <file> <result> <milliseconds> <length>\n<statement>\n".
-void LogStatement(char kind, const std::string& file, int result, std::chrono::steady_clock::time_point started,
-                  const char* statement) {
+bool QueryPlansWanted() {
+    static const bool wanted = std::getenv("DBUPGRADE_QUERY_PLANS") != nullptr;
+    return wanted;
+}
+
+int StatementLog() {
     static const int log = [] {
         const char* path = std::getenv("DBUPGRADE_STATEMENT_LOG");
         return path != nullptr ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
+    return log;
+}
+
+// One record per statement:
+// "<E|Q> <file> <result> <milliseconds> <length>\n<statement>\n", and one
+// per plan: "P <file> 0 0 <length>\n<detail lines>\n".
+void WriteRecord(char kind, const std::string& file, int result, std::chrono::milliseconds took,
+                 const std::string& text) {
+    const int log = StatementLog();
     if (log < 0) return;
-    const size_t length = std::strlen(statement);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     std::string record = std::string(1, kind) + " " + file + " " + std::to_string(result) + " " +
-                         std::to_string(took.count()) + " " + std::to_string(length) + "\n";
-    record.append(statement, length);
-    record += '\n';
+                         std::to_string(took.count()) + " " + std::to_string(text.size()) + "\n" + text + "\n";
     const char* data = record.data();
     size_t left = record.size();
     while (left > 0) {
@@ -49,6 +58,26 @@ void LogStatement(char kind, const std::string& file, int result, std::chrono::s
         data += written;
         left -= static_cast<size_t>(written);
     }
+}
+
+void LogStatement(char kind, const std::string& file, int result, std::chrono::steady_clock::time_point started,
+                  const char* statement) {
+    WriteRecord(kind, file, result,
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started),
+                statement);
+}
+
+// The detail column of EXPLAIN QUERY PLAN, one line per row ("SCAN ArOrder",
+// "SEARCH ArOrder USING INDEX ..."); empty when the engine cannot plan it.
+std::string QueryPlan(DbConnection& connection, const char* statement) {
+    const std::string explain = std::string("EXPLAIN QUERY PLAN ") + statement;
+    DbResultSet* cursor = nullptr;
+    std::string plan;
+    if (connection.Query(explain.c_str(), &cursor) == 0 && cursor != nullptr) {
+        for (; !cursor->IsEof(); cursor->MoveNext()) plan += std::string(cursor->GetString(3)) + "\n";
+    }
+    if (cursor != nullptr) cursor->Release();
+    return plan;
 }
 
 class InterruptingConnection final : public forwarding::ForwardingConnection {
@@ -61,6 +90,7 @@ public:
     }
     int Execute(const char* statement) override {
         static long executes = 0;
+        LogQueryPlan(statement);
         const auto started = std::chrono::steady_clock::now();
         const int result = ForwardingConnection::Execute(statement);
         LogStatement('E', file_, result, started, statement);
@@ -68,6 +98,7 @@ public:
         return result;
     }
     int Query(const char* statement, DbResultSet** cursor) override {
+        LogQueryPlan(statement);
         const auto started = std::chrono::steady_clock::now();
         const int result = ForwardingConnection::Query(statement, cursor);
         LogStatement('Q', file_, result, started, statement);
@@ -76,6 +107,10 @@ public:
 
 private:
     ~InterruptingConnection() override = default;
+
+    void LogQueryPlan(const char* statement) {
+        if (QueryPlansWanted()) WriteRecord('P', file_, 0, {}, QueryPlan(*standIn(), statement));
+    }
 
     std::string file_ = "-";
 };

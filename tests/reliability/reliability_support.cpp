@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace reliability {
 namespace fs = std::filesystem;
@@ -113,6 +114,7 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
     if (!fs::exists(log)) return statements;
     std::istringstream in(ReadBytes(log));
     std::string header;
+    std::string plan;
     while (std::getline(in, header)) {
         std::istringstream fields(header);
         char kind = 0;
@@ -125,6 +127,11 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
         statement.text.resize(length);
         if (!in.read(statement.text.data(), static_cast<std::streamsize>(length))) break;
         in.ignore(1);
+        if (kind == 'P') {
+            plan = std::move(statement.text);
+            continue;
+        }
+        statement.plan = std::exchange(plan, {});
         statements.push_back(std::move(statement));
     }
     return statements;
@@ -137,6 +144,13 @@ testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& 
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
     if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
     return testing_db::RunTool(directory, arguments, options);
+}
+
+testing_db::ToolRun RunWithQueryPlans(const fs::path& directory, const fs::path& log) {
+    testing_db::ToolOptions options;
+    options.library = kInterruptingLibrary;
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string(), "DBUPGRADE_QUERY_PLANS=1"};
+    return testing_db::RunTool(directory, {}, options);
 }
 
 LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, Kind kind) {

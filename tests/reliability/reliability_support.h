@@ -28,6 +28,9 @@ struct LoggedStatement {
     int result;
     std::chrono::milliseconds took;
     std::string text;
+    // The engine's plan for it just before it was sent, one detail line each
+    // (SCAN or SEARCH ...), when the run asked for plans.
+    std::string plan;
 };
 std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 
@@ -36,6 +39,10 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 // many Execute calls.
 testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log,
                                      long killAfter, const std::vector<std::string>& arguments = {});
+
+// An uninterrupted run of the interrupting library over `directory` whose
+// statement log holds each statement's plan as well.
+testing_db::ToolRun RunWithQueryPlans(const std::filesystem::path& directory, const std::filesystem::path& log);
 
 // Another process that holds a transaction on a database file from
 // construction until `release` has passed or the object is destroyed: a write
