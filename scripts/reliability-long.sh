@@ -8,8 +8,8 @@
 # - each fuzzer for five minutes (or the seconds given as the second
 #   argument), through scripts/fuzz.sh.
 # Prints any interrupted run that did not end as an uninterrupted one and ends
-# with "N passed, N failed"
-# and a nonzero status on any failure. About a quarter of an hour on 15 cores.
+# with "N passed, N failed" and a nonzero status on any failure. About a
+# quarter of an hour on 15 cores.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 points=${1:-50}
