@@ -342,13 +342,27 @@ std::pair<double, double> AxisRange(double value) {
     return {std::ceil(value / magnitude) * magnitude, magnitude};
 }
 
+// 250k, 1.5M: a tick label of the orders axis.
+std::string OrdersLabel(double orders) {
+    char label[32];
+    if (orders >= 1e6) {
+        std::snprintf(label, sizeof label, "%gM", orders / 1e6);
+    } else if (orders >= 1e3) {
+        std::snprintf(label, sizeof label, "%gk", orders / 1e3);
+    } else {
+        std::snprintf(label, sizeof label, "%g", orders);
+    }
+    return label;
+}
+
 // The plot of the results so far: tool and replay time against orders, one
 // line for each number of combinations of each pair.
 void WritePlot(const fs::path& file, const std::vector<Result>& results) {
-    std::map<std::pair<std::string, long long>, std::vector<const Result*>> series;
+    // By pair (the initial one first), then by number of combinations.
+    std::map<std::pair<bool, long long>, std::vector<const Result*>> series;
     double maxOrders = 0, maxSeconds = 0;
     for (const Result& result : results) {
-        series[{result.size.pair, result.size.combinations}].push_back(&result);
+        series[{result.size.pair == "grid", result.size.combinations}].push_back(&result);
         maxOrders = std::max(maxOrders, static_cast<double>(result.size.orders));
         maxSeconds = std::max({maxSeconds, result.toolSeconds, result.replaySeconds});
     }
@@ -367,7 +381,7 @@ void WritePlot(const fs::path& file, const std::vector<Result>& results) {
     for (double tick = 0; tick <= xEnd + xStep / 2; tick += xStep) {
         out << "<line x1=\"" << x(tick) << "\" y1=\"" << top << "\" x2=\"" << x(tick) << "\" y2=\"" << top + height
             << "\" stroke=\"#ddd\"/>\n<text x=\"" << x(tick) << "\" y=\"" << top + height + 16
-            << "\" text-anchor=\"middle\">" << static_cast<long long>(tick) << "</text>\n";
+            << "\" text-anchor=\"middle\">" << OrdersLabel(tick) << "</text>\n";
     }
     for (double tick = 0; tick <= yEnd + yStep / 2; tick += yStep) {
         out << "<line x1=\"" << left << "\" y1=\"" << y(tick) << "\" x2=\"" << left + width << "\" y2=\"" << y(tick)
@@ -400,7 +414,7 @@ void WritePlot(const fs::path& file, const std::vector<Result>& results) {
         out << "<line x1=\"" << left + width + 20 << "\" y1=\"" << legendY << "\" x2=\"" << left + width + 45
             << "\" y2=\"" << legendY << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/>\n<text x=\""
             << left + width + 50 << "\" y=\"" << legendY + 4 << "\">" << key.second << " combinations"
-            << (key.first == "grid" ? " (grid)" : "") << "</text>\n";
+            << (key.first ? " (grid)" : "") << "</text>\n";
         ++index;
     }
     out << "</svg>\n";
