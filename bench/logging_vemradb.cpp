@@ -58,10 +58,7 @@ private:
     static std::string Plan(DbConnection& connection, std::string_view statement) {
         DbResultSet* rows = nullptr;
         const std::string query = "EXPLAIN QUERY PLAN " + std::string(statement);
-        if (connection.Query(query.c_str(), &rows) != 0 ||
-            rows == nullptr) {
-            return "(refused)";
-        }
+        if (connection.Query(query.c_str(), &rows) != 0 || rows == nullptr) return "(refused)";
         std::string plan;
         for (; !rows->IsEof(); rows->MoveNext()) {
             const char* detail = rows->GetString(3);
