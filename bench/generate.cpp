@@ -2,18 +2,18 @@
 // benchmark. The sample databases of the tests are built first from their
 // fixture scripts (the one source of the schema), then bulk rows are added:
 //
-//   bench_generate FIXTURES_DIR OUT_DIR N SEED initial
-//     main database (main_v30): N/10 combinations in ArbitrageInstrumentInfo,
+//   bench_generate FIXTURES_DIR OUT_DIR N C SEED initial
+//     main database (main_v30): C combinations in ArbitrageInstrumentInfo,
 //     each with two trade legs (TradeContract) and one quote leg
-//     (QuoteContract), and N/10 entries of CombInstrumentList;
+//     (QuoteContract), and C entries of CombInstrumentList;
 //     arbitrage database (arbitrage_initial): N orders in ArOrder, each on
-//     one of the combinations.
-//   bench_generate FIXTURES_DIR OUT_DIR N SEED grid
+//     one of the combinations, drawn at random.
+//   bench_generate FIXTURES_DIR OUT_DIR N C SEED grid
 //     the same main database; arbitrage database (arbitrage_v28): N/10 grid
 //     strategy orders in GridStrategyOrder over N/20 instruments.
 //
 // Columns the bulk rows do not set take their declared default, or else a
-// plain value of their type. The same N and seed give the same files.
+// plain value of their type. The same N, C and seed give the same files.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -238,11 +238,11 @@ struct Combinations {
     int64_t count;
 };
 
-Combinations GenerateMain(const fs::path& fixtures, const fs::path& file, int64_t n, std::mt19937_64& random) {
+Combinations GenerateMain(const fs::path& fixtures, const fs::path& file, int64_t count, std::mt19937_64& random) {
     Database db(file);
     RunFixture(db, fixtures / "main_v30.sql");
     const Combinations combinations{db.Integer("SELECT max(CombInstrumentIdentify) FROM ArbitrageInstrumentInfo;", 0) + 1,
-                                    n / 10};
+                                    count};
     const int64_t firstShowIndex = db.Integer("SELECT max(ShowIndex) FROM CombInstrumentList;", -1) + 1;
     const std::string exchanges[] = {"DCE", "CZCE", "SHFE", "INE"};
     const std::string spreadName = bench::Gbk("跨期套利");
@@ -363,19 +363,21 @@ void GenerateGridOrders(const fs::path& fixtures, const fs::path& file, int64_t 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 || (std::string(argv[5]) != "initial" && std::string(argv[5]) != "grid")) {
-        std::fprintf(stderr, "usage: %s FIXTURES_DIR OUT_DIR N SEED initial|grid\n", argv[0]);
+    if (argc != 7 || (std::string(argv[6]) != "initial" && std::string(argv[6]) != "grid")) {
+        std::fprintf(stderr, "usage: %s FIXTURES_DIR OUT_DIR ORDERS COMBINATIONS SEED initial|grid\n", argv[0]);
         return 2;
     }
     try {
         const fs::path fixtures = argv[1];
         const fs::path out = argv[2];
         const int64_t n = std::stoll(argv[3]);
-        if (n < 10) throw std::runtime_error("N must be 10 or more");
-        std::mt19937_64 random(std::stoull(argv[4]));
+        const int64_t combinationCount = std::stoll(argv[4]);
+        if (n < 10) throw std::runtime_error("the number of orders must be 10 or more");
+        if (combinationCount < 1) throw std::runtime_error("the number of combinations must be 1 or more");
+        std::mt19937_64 random(std::stoull(argv[5]));
         fs::create_directories(out);
-        const Combinations combinations = GenerateMain(fixtures, out / "vemradb.dat", n, random);
-        if (std::string(argv[5]) == "initial") {
+        const Combinations combinations = GenerateMain(fixtures, out / "vemradb.dat", combinationCount, random);
+        if (std::string(argv[6]) == "initial") {
             GenerateOrders(fixtures, out / "VarUruzuvozi.dat", n, combinations, random);
         } else {
             GenerateGridOrders(fixtures, out / "VarUruzuvozi.dat", n, random);

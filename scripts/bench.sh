@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks the whole upgrade at scale against the engine's own limit and
-# prints the table of results (bench/RESULTS.md holds one). Arguments: the
-# numbers of orders N to generate, each alone for both database pairs or as
-# N:initial or N:grid for one (default 10000 100000 1000000:grid, some two
-# hours on a machine like the one in bench/RESULTS.md).
+# prints the table of results (bench/RESULTS.md holds one); the plot is drawn
+# in build-bench/runs/results.svg. Arguments: the sizes to generate, each
+# ORDERSxCOMBINATIONS, or ORDERS alone for ORDERS/10 combinations, with
+# ":grid" after it for the grid pair (default 100000x50 100000x500
+# 1000000x50 1000000x500 100000x5000, some half an hour on a machine like the
+# one in bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
