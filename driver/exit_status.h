@@ -14,6 +14,9 @@ enum ExitStatus : int {
     kExitNoConnection = 3,
     // The command line is neither start versions nor one option.
     kExitUsageError = 4,
+    // An upgrade run may not write a database file or create the engine's
+    // journal beside it; nothing was sent.
+    kExitNoWriteAccess = 5,
 };
 
 }  // namespace upgrade

@@ -1,14 +1,48 @@
 #include "driver/library_binding.h"
 
-#include "platform/platform.h"
+#include <climits>
+
+#include "driver/pe_machine.h"
 
 namespace upgrade {
+namespace {
+
+constexpr int kToolBits = static_cast<int>(sizeof(void*) * CHAR_BIT);
+
+int Bits(PeMachine machine) {
+    switch (machine) {
+        case PeMachine::X86:
+            return 32;
+        case PeMachine::X64:
+            return 64;
+        case PeMachine::Unknown:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string LoadFailureReason(const platform::Library& library, int toolBits) {
+    if (library.fileFound.empty()) return library.error;
+    const int libraryBits = Bits(ReadPeMachineOfFile(library.fileFound));
+    if (libraryBits != 0 && libraryBits != toolBits) {
+        return std::string(kLibraryFile) + " is a " + std::to_string(libraryBits) +
+               "-bit library; this dbupgrade.exe is " + std::to_string(toolBits) + "-bit: use the " +
+               (libraryBits == 32 ? "x86" : "x64") + " build";
+    }
+    if (library.moduleNotFound) {
+        return library.fileFound + " is there, but a library it needs is missing (" + library.error + ")";
+    }
+    return library.error;
+}
 
 LibraryBinding BindLibrary() {
     LibraryBinding binding;
     platform::Library library = platform::LoadLibraryByName(kLibraryFile);
     if (library.handle == nullptr) {
-        binding.failure = "Cannot load the database library " + library.path + ": " + library.error;
+        binding.failure =
+            "Cannot load the database library " + library.path + ": " + LoadFailureReason(library, kToolBits);
         return binding;
     }
     void* factory = platform::FindExport(library, kCreateVemraDBExport);

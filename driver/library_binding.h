@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/vemradb.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 
@@ -16,6 +17,13 @@ struct LibraryBinding {
 };
 
 LibraryBinding BindLibrary();
+
+// What is said after "Cannot load the database library vemradb.dll: " when
+// the system would not load it, for a program of `toolBits` bits: that the
+// file Windows would have taken has the other bitness and which build to use
+// instead; else, when the system could not find a module though the file is
+// there, that a library it needs is missing; else the system's message.
+std::string LoadFailureReason(const platform::Library& library, int toolBits);
 
 // What the tool prints on standard error when the factory gives no connection.
 std::string NoConnectionMessage();

@@ -6,10 +6,16 @@
 #include "driver/library_binding.h"
 #include "driver/run_log.h"
 #include "driver/upgrade_run.h"
+#include "driver/write_access.h"
 
 namespace {
 
 int Upgrade(int argumentCount, const char* const* arguments) {
+    const std::string refusal = upgrade::WriteAccessRefusal();
+    if (!refusal.empty()) {
+        upgrade::PrintError(refusal + "\n");
+        return upgrade::kExitNoWriteAccess;
+    }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");

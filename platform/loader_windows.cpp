@@ -3,20 +3,31 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system_message_windows.h"
 
 namespace platform {
 namespace {
 
-std::string LastErrorMessage() {
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message;
+std::string ExecutableDirectory() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return {};
+    const std::string executable(path, length);
+    return executable.substr(0, executable.find_last_of("\\/") + 1);
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The copy LoadLibraryA takes of an application's own DLL: the one in the
+// executable's directory, else the one in the working directory.
+std::string FileWindowsTakes(const char* fileName) {
+    for (const std::string& directory : {ExecutableDirectory(), WorkingDirectory() + "\\"}) {
+        if (!directory.empty() && IsFile(directory + fileName)) return directory + fileName;
+    }
+    return {};
 }
 
 }  // namespace
@@ -25,13 +36,18 @@ Library LoadLibraryByName(const char* windowsFileName) {
     Library library;
     library.path = windowsFileName;
     library.handle = reinterpret_cast<void*>(LoadLibraryA(windowsFileName));
-    if (library.handle == nullptr) library.error = LastErrorMessage();
+    if (library.handle == nullptr) {
+        const DWORD code = GetLastError();
+        library.fileFound = FileWindowsTakes(windowsFileName);
+        library.moduleNotFound = code == ERROR_MOD_NOT_FOUND;
+        library.error = SystemMessage(code, library.fileFound.empty() ? library.path : library.fileFound);
+    }
     return library;
 }
 
 void* FindExport(Library& library, const char* name) {
     FARPROC address = GetProcAddress(static_cast<HMODULE>(library.handle), name);
-    if (address == nullptr) library.error = LastErrorMessage();
+    if (address == nullptr) library.error = SystemMessage(GetLastError(), name);
     return reinterpret_cast<void*>(address);
 }
 

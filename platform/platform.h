@@ -1,6 +1,7 @@
 // The few operating-system calls the tool makes, behind one header: binding
-// the client's database library at run time, the pause at the end of the
-// main chain, and the local time that the run log records.
+// the client's database library at run time, the check that the databases
+// can be written, the pause at the end of the main chain, and the local time
+// that the run log records.
 #pragma once
 
 #include <string>
@@ -15,6 +16,13 @@ struct Library {
     void* handle = nullptr;
     std::string path;   // the file looked for (the last one tried)
     std::string error;  // the operating system's message when binding failed
+    // When loading failed, on Windows: the file the system would have taken
+    // (in the executable's directory, else in the working directory), empty
+    // when neither holds one; and whether the system reported a module it
+    // could not find, which for a file that is there means that a library it
+    // needs is missing.
+    std::string fileFound;
+    bool moduleNotFound = false;
 };
 
 Library LoadLibraryByName(const char* windowsFileName);
@@ -22,6 +30,20 @@ Library LoadLibraryByName(const char* windowsFileName);
 // The address of the export `name`, or nullptr (with the system's message in
 // `library.error`).
 void* FindExport(Library& library, const char* name);
+
+// Why the existing file `file` cannot be opened for reading and writing, as
+// the database engine opens it; empty when it can. It is opened and closed
+// again with nothing written; on Windows shared for reading and writing, so
+// that the handle of a program that shares the file does not count against
+// it.
+std::string CannotOpenForWriting(const std::string& file);
+
+// Why no file can be created and removed again in `directory`, as the engine
+// does with its journal; empty when one can.
+std::string CannotCreateFileIn(const std::string& directory);
+
+// The working directory as the system names it.
+std::string WorkingDirectory();
 
 void PauseMilliseconds(unsigned milliseconds);
 

@@ -1,11 +1,9 @@
 // Runs over a database file that is damaged or unusual: not a database,
-// empty, truncated, read-only, missing, or a directory. The tool neither
-// crashes nor hangs, reports the statements that fail, ends with the
-// driver's status, and leaves a file that it could not open or read exactly
-// as it was.
+// empty, truncated, missing, or a directory. The tool neither crashes nor
+// hangs, reports the statements that fail, ends with the driver's status, and
+// leaves a file that it could not open or read exactly as it was. A file the
+// user may not write is refused before the run (write_access_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -19,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
-
-constexpr uid_t kNobody = 65534;
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -36,28 +32,26 @@ uintmax_t PageSize(const fs::path& file) {
 struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
-    bool keptAsItWas;   // the library cannot open, read or write it: it must stay as it was
-    bool unprivileged;  // the tool runs as a user who may not write the file
+    bool keptAsItWas;  // the library cannot open, read or write it: it must stay as it was
 };
 
 const Damage kDamages[] = {
     {"NotADatabase",
-     [](const fs::path& file) { WriteBytes(file, std::string(5000, 'x') + "\nnot a database file\n"); }, true, false},
-    {"ZeroLength", [](const fs::path& file) { WriteBytes(file, ""); }, false, false},
-    {"TruncatedToHalf", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, true, false},
+     [](const fs::path& file) { WriteBytes(file, std::string(5000, 'x') + "\nnot a database file\n"); }, true},
+    {"ZeroLength", [](const fs::path& file) { WriteBytes(file, ""); }, false},
+    {"TruncatedToHalf", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, true},
     // Short of its last page and a part of the page before: the header
     // counts more pages than the file holds.
     {"TruncatedInsideAPage",
-     [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - PageSize(file) - 1000); }, true, false},
-    {"TruncatedInsideTheHeader", [](const fs::path& file) { fs::resize_file(file, 60); }, true, false},
-    {"ReadOnly", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }, true, true},
-    {"Missing", [](const fs::path& file) { fs::remove(file); }, false, false},
+     [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - PageSize(file) - 1000); }, true},
+    {"TruncatedInsideTheHeader", [](const fs::path& file) { fs::resize_file(file, 60); }, true},
+    {"Missing", [](const fs::path& file) { fs::remove(file); }, false},
     {"Directory",
      [](const fs::path& file) {
          fs::remove(file);
          fs::create_directory(file);
      },
-     true, false},
+     true},
 };
 
 struct Case {
@@ -84,20 +78,9 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
     testing_db::BuildSampleDatabases(dir.path());
     const fs::path damaged = dir / c.file;
     c.damage->apply(damaged);
-    if (c.damage->unprivileged && geteuid() == 0) {
-        // The directory and the other file are the user's; the damaged file
-        // stays root's and read-only.
-        ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            if (entry.path() != damaged) {
-                ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
-            }
-        }
-    }
     const std::string before = Snapshot(damaged);
 
     testing_db::ToolOptions options;
-    options.unprivileged = c.damage->unprivileged;
     options.timeLimit = std::chrono::seconds(120);
     const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {}, options);
 

@@ -1,0 +1,19 @@
+// The check that an upgrade run may write the databases, made before the
+// library is loaded: the engine opens a file it may not write read-only, so
+// without the rights every statement of the run would fail and be reported
+// while the run ended as done.
+#pragma once
+
+#include <string>
+
+namespace upgrade {
+
+// One line naming the database file that cannot be opened for writing, or
+// the directory in which the engine's journal cannot be created, with the
+// system's reason; empty when the run may write. Only files that exist are
+// checked, and their directory when one does: the library creates a missing
+// file, and reports the statements that fail on a directory in a file's
+// place.
+std::string WriteAccessRefusal();
+
+}  // namespace upgrade

@@ -1,0 +1,46 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/system_message_windows.h"
+
+namespace platform {
+namespace {
+
+std::string Reason(DWORD code, const std::string& file) {
+    std::string reason = SystemMessage(code, file);
+    // Below Program Files only an administrator may write.
+    if (code == ERROR_ACCESS_DENIED) {
+        reason += " For a client under Program Files, run the command prompt as administrator.";
+    }
+    return reason;
+}
+
+}  // namespace
+
+std::string CannotOpenForWriting(const std::string& file) {
+    const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), file);
+    CloseHandle(handle);
+    return {};
+}
+
+std::string CannotCreateFileIn(const std::string& directory) {
+    const std::string probe = directory + "\\dbupgrade-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    // Removed when closed, and so also when the run is killed in between.
+    const HANDLE handle = CreateFileA(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), probe);
+    CloseHandle(handle);
+    return {};
+}
+
+std::string WorkingDirectory() {
+    char path[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : ".";
+}
+
+}  // namespace platform

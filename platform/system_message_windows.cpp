@@ -1,0 +1,21 @@
+#include "platform/system_message_windows.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::string SystemMessage(unsigned long code, const std::string& file) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at + file.size())) {
+        message.replace(at, 2, file);
+    }
+    return message;
+}
+
+}  // namespace platform

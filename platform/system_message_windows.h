@@ -1,0 +1,13 @@
+// The system's own text for a Windows error code, shared by the loader and
+// the write-access check.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The message for `code` without its line end, with "%1", where the system
+// puts the name of the file concerned, replaced by `file`.
+std::string SystemMessage(unsigned long code, const std::string& file);
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// Runs of the real tool, as a user who may not write a database file or the
+// directory that holds them: the run names the file or the directory, sends
+// nothing, changes nothing and exits with status 5. The same user with the
+// rights runs the upgrade through, so that the refusals are the rights'.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+constexpr uid_t kNobody = 65534;
+constexpr int kExitNoWriteAccess = 5;
+
+void GiveToNobody(const fs::path& path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+}
+
+void MakeReadOnly(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+struct RightsCase {
+    const char* name;
+    const char* readOnly;  // the file made read-only, "" for the directory, nullptr for none
+    std::string refusal;   // "DIR" stands for the directory; empty: the run goes through
+};
+
+void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
+
+const RightsCase kRightsCases[] = {
+    {"AllWritable", nullptr, ""},
+    {"MainReadOnly", "vemradb.dat", "Cannot write the database file vemradb.dat: Permission denied\n"},
+    {"ArbitrageReadOnly", "VarUruzuvozi.dat", "Cannot write the database file VarUruzuvozi.dat: Permission denied\n"},
+    {"DirectoryReadOnly", "", "Cannot create the database journal in DIR: Permission denied\n"},
+};
+
+std::set<std::string> Entries(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class WriteAccessTest : public testing::TestWithParam<RightsCase> {};
+
+TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothing) {
+    const RightsCase& c = GetParam();
+    // The statement log lies outside the databases' directory, where the
+    // user may write it.
+    ScratchDirectory scratch;
+    const fs::path client = scratch / "client";
+    const fs::path statementLog = scratch / "statements.log";
+    fs::create_directory(client);
+    testing_db::BuildSampleDatabases(client);
+    // Puts the tool and the interrupting library into the directory while it
+    // can still be written; an option run changes nothing.
+    testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
+    ASSERT_EQ(testing_db::RunTool(client, {"--version"}, options).exitStatus, 0);
+    for (const fs::path& path : {scratch.path(), client, client / "vemradb.dat", client / "VarUruzuvozi.dat"}) {
+        GiveToNobody(path);
+    }
+    if (c.readOnly != nullptr) {
+        const fs::path readOnly = client / c.readOnly;
+        MakeReadOnly(readOnly);
+        if (geteuid() != 0 && access(readOnly.c_str(), W_OK) == 0) {
+            fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+            GTEST_SKIP() << "file modes do not bind this user";
+        }
+    }
+    const std::string mainBefore = reliability::ReadBytes(client / "vemradb.dat");
+    const std::string arbitrageBefore = reliability::ReadBytes(client / "VarUruzuvozi.dat");
+    const std::set<std::string> entriesBefore = Entries(client);
+
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string()};
+    options.unprivileged = true;
+    options.timeLimit = std::chrono::seconds(120);
+    const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {}, options);
+    fs::permissions(client, fs::perms::owner_write, fs::perm_options::add);
+    const std::vector<reliability::LoggedStatement> statements = reliability::ReadStatementLog(statementLog);
+
+    if (c.refusal.empty()) {
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(reliability::QueryInteger(client / "vemradb.dat", "select dbversion from verinfo;", -1), 201);
+        EXPECT_FALSE(statements.empty());
+        return;
+    }
+    std::string refusal = c.refusal;
+    if (const size_t at = refusal.find("DIR"); at != std::string::npos) {
+        refusal.replace(at, 3, fs::canonical(client).string());
+    }
+    EXPECT_EQ(run.exitStatus, kExitNoWriteAccess) << run.errors;
+    EXPECT_EQ(run.output, "");
+    // A directory that cannot be written holds no run log either, which the
+    // line before says.
+    ASSERT_GE(run.errors.size(), refusal.size());
+    EXPECT_EQ(run.errors.substr(run.errors.size() - refusal.size()), refusal) << run.errors;
+    if (fs::exists(client / "dbupgrade.log")) {
+        const std::string log = reliability::ReadBytes(client / "dbupgrade.log");
+        EXPECT_NE(log.find("\n" + refusal), std::string::npos) << log;
+        EXPECT_NE(log.find("dbupgrade ended with exit status 5\n"), std::string::npos) << log;
+    } else {
+        EXPECT_STREQ(c.readOnly, "") << "no run log";
+    }
+    EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
+    EXPECT_EQ(reliability::ReadBytes(client / "vemradb.dat"), mainBefore);
+    EXPECT_EQ(reliability::ReadBytes(client / "VarUruzuvozi.dat"), arbitrageBefore);
+    std::set<std::string> entriesAfter = Entries(client);
+    entriesAfter.erase("dbupgrade.log");
+    EXPECT_EQ(entriesAfter, entriesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, WriteAccessTest, testing::ValuesIn(kRightsCases),
+                         [](const testing::TestParamInfo<RightsCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
