@@ -4,8 +4,8 @@
 # in build-bench/runs/results.svg. Arguments: the sizes to generate, each
 # ORDERSxCOMBINATIONS, or ORDERS alone for ORDERS/10 combinations, with
 # ":grid" after it for the grid pair (default 100000x50 100000x500
-# 1000000x50 1000000x500 100000x5000, some half an hour on a machine like the
-# one in bench/RESULTS.md).
+# 1000000x50 1000000x500 100000x5000, about a quarter of an hour on the
+# machine of bench/RESULTS.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
