@@ -9,14 +9,26 @@
 namespace upgrade {
 namespace {
 
-// Appends `format` written by vsnprintf with `args`: measured first, then
-// written in full into the text.
+// Flags, width and precision of a conversion: what stands between its '%'
+// and its length modifier.
+bool IsFlagWidthOrPrecision(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '#' || c == '.';
+}
+
+// Appends `format` written by vsnprintf with `args`. Nearly every statement
+// fits the buffer and is written once; a longer one is measured by that
+// first pass and written again in full into the text.
 void AppendFormatted(std::string& text, const char* format, va_list args) {
-    va_list measuring;
-    va_copy(measuring, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
+    char buffer[512];
+    va_list firstPass;
+    va_copy(firstPass, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, firstPass);
+    va_end(firstPass);
     if (length <= 0) return;
+    if (static_cast<size_t>(length) < sizeof buffer) {
+        text.append(buffer, static_cast<size_t>(length));
+        return;
+    }
     const size_t start = text.size();
     text.resize(start + static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data() + start, static_cast<size_t>(length) + 1, format, args);
@@ -29,21 +41,22 @@ std::string Compose(const char* format, ...) {
     va_list args;
     va_start(args, format);
     // The format is walked only to take each conversion's argument; the C
-    // library writes every part between non-finite doubles. `pending` is the
-    // part not yet written, `pendingArgs` the arguments it starts with.
+    // library writes every part between non-finite doubles. `part` is where
+    // the part not yet written starts, `partArgs` the arguments it starts
+    // with.
     std::string text;
-    std::string pending;
-    va_list pendingArgs;
-    va_copy(pendingArgs, args);
-    for (const char* c = format; *c != '\0'; ++c) {
-        pending += *c;
-        if (*c != '%') continue;
+    const char* part = format;
+    va_list partArgs;
+    va_copy(partArgs, args);
+    for (const char* c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 1, '%')) {
         if (c[1] == '%') {
-            pending += *++c;
+            ++c;
             continue;
         }
-        const char* conversion = c + 1 + std::strspn(c + 1, "-+ #0123456789.");
-        const size_t longs = std::strspn(conversion, "l");
+        const char* conversion = c + 1;
+        while (IsFlagWidthOrPrecision(*conversion)) ++conversion;
+        size_t longs = 0;
+        while (conversion[longs] == 'l') ++longs;
         const char letter = conversion[longs];
         if (letter == 'd' && longs == 0) {
             va_arg(args, int);
@@ -54,26 +67,22 @@ std::string Compose(const char* format, ...) {
         } else if (letter == 'f' && longs <= 1) {
             const double value = va_arg(args, double);
             if (!std::isfinite(value)) {
-                pending.pop_back();
-                AppendFormatted(text, pending.c_str(), pendingArgs);
+                AppendFormatted(text, std::string(part, c).c_str(), partArgs);
                 text += NonFiniteSql(value);
-                pending.clear();
-                va_end(pendingArgs);
-                va_copy(pendingArgs, args);
-                c = conversion + longs;
-                continue;
+                part = conversion + longs + 1;
+                va_end(partArgs);
+                va_copy(partArgs, args);
             }
         } else {
-            va_end(pendingArgs);
+            va_end(partArgs);
             va_end(args);
             throw std::logic_error(std::string("a statement format with a conversion other than %d, %lld, %f, "
                                                "%lf and %s: ") + format);
         }
-        pending.append(c + 1, conversion + longs + 1);
         c = conversion + longs;
     }
-    AppendFormatted(text, pending.c_str(), pendingArgs);
-    va_end(pendingArgs);
+    AppendFormatted(text, part, partArgs);
+    va_end(partArgs);
     va_end(args);
     return text;
 }
