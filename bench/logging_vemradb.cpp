@@ -56,16 +56,10 @@ public:
 
 private:
     static std::string Plan(DbConnection& connection, std::string_view statement) {
-        DbResultSet* rows = nullptr;
-        const std::string query = "EXPLAIN QUERY PLAN " + std::string(statement);
-        if (connection.Query(query.c_str(), &rows) != 0 || rows == nullptr) return "(refused)";
+        const auto details = forwarding::QueryPlan(connection, statement);
+        if (!details) return "(refused)";
         std::string plan;
-        for (; !rows->IsEof(); rows->MoveNext()) {
-            const char* detail = rows->GetString(3);
-            if (!plan.empty()) plan += "; ";
-            plan += detail != nullptr ? detail : "";
-        }
-        rows->Release();
+        for (const std::string& detail : *details) plan += (plan.empty() ? "" : "; ") + detail;
         return plan;
     }
 

@@ -67,17 +67,15 @@ void LogStatement(char kind, const std::string& file, int result, std::chrono::s
                 statement);
 }
 
-// The detail column of EXPLAIN QUERY PLAN, one line per row ("SCAN ArOrder",
-// "SEARCH ArOrder USING INDEX ..."); empty when the engine cannot plan it.
-std::string QueryPlan(DbConnection& connection, const char* statement) {
-    const std::string explain = std::string("EXPLAIN QUERY PLAN ") + statement;
-    DbResultSet* cursor = nullptr;
-    std::string plan;
-    if (connection.Query(explain.c_str(), &cursor) == 0 && cursor != nullptr) {
-        for (; !cursor->IsEof(); cursor->MoveNext()) plan += std::string(cursor->GetString(3)) + "\n";
+// The plan's detail lines, each ended by a line end; empty when the engine
+// cannot plan the statement.
+std::string QueryPlanLines(DbConnection& connection, const char* statement) {
+    const auto details = forwarding::QueryPlan(connection, statement);
+    std::string lines;
+    if (details) {
+        for (const std::string& detail : *details) lines += detail + "\n";
     }
-    if (cursor != nullptr) cursor->Release();
-    return plan;
+    return lines;
 }
 
 class InterruptingConnection final : public forwarding::ForwardingConnection {
@@ -109,7 +107,7 @@ private:
     ~InterruptingConnection() override = default;
 
     void LogQueryPlan(const char* statement) {
-        if (QueryPlansWanted()) WriteRecord('P', file_, 0, {}, QueryPlan(*standIn(), statement));
+        if (QueryPlansWanted()) WriteRecord('P', file_, 0, {}, QueryPlanLines(*standIn(), statement));
     }
 
     std::string file_ = "-";

@@ -51,4 +51,21 @@ DbConnection* StandInConnection() {
     return factory();
 }
 
+std::optional<std::vector<std::string>> QueryPlan(DbConnection& connection, std::string_view statement) {
+    const std::string query = "EXPLAIN QUERY PLAN " + std::string(statement);
+    DbResultSet* rows = nullptr;
+    const int result = connection.Query(query.c_str(), &rows);
+    if (result != 0 || rows == nullptr) {
+        if (rows != nullptr) rows->Release();
+        return std::nullopt;
+    }
+    std::vector<std::string> details;
+    for (; !rows->IsEof(); rows->MoveNext()) {
+        const char* detail = rows->GetString(3);
+        details.emplace_back(detail != nullptr ? detail : "");
+    }
+    rows->Release();
+    return details;
+}
+
 }  // namespace forwarding

@@ -5,6 +5,11 @@
 // watches and calls the base's to forward them.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "driver/vemradb.h"
 
 namespace forwarding {
@@ -65,5 +70,11 @@ private:
 // none). The stand-in is bound on the first call; when it cannot be, the
 // process stops with a message on standard error.
 DbConnection* StandInConnection();
+
+// The engine's plan for `statement` on `connection` as it stands at this
+// moment (inside its transaction, if any): the detail column of EXPLAIN
+// QUERY PLAN, one entry per row ("SCAN ArOrder", "SEARCH ArOrder USING INDEX
+// ..."); no value when the engine refuses to plan it.
+std::optional<std::vector<std::string>> QueryPlan(DbConnection& connection, std::string_view statement);
 
 }  // namespace forwarding
