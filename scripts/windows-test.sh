@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Cross-builds dbupgrade.exe and the stand-in vemradb.dll with MinGW-w64 and
-# runs them under Wine on the sample databases, against the Linux build
-# (build/dbupgrade with build/libvemradb.so) on the same samples: the console
-# bytes must be the Linux ones with CR LF line ends, the run log must hold
-# them in the same form, the databases afterwards must be the same table by
-# table and row by row, and a missing library must fail the same way. Installs what it needs when missing. Exits nonzero on any failure.
+# Builds the Windows release folder (scripts/windows-release.sh) and the
+# stand-in vemradb.dll for 64-bit and 32-bit Windows with MinGW-w64, and
+# runs both released programs under Wine (the 32-bit one under 32-bit Wine)
+# on the sample databases, against the Linux build (build/dbupgrade with
+# build/libvemradb.so) on the same samples: the console bytes must be the
+# Linux ones with CR LF line ends, the run log must hold them in the same
+# form, the databases afterwards must be the same table by table and row by
+# row, and a missing library must fail the same way. Each program must be
+# built for its processor, carry its manifest and import only KERNEL32 and
+# msvcrt; a library of the other bitness, a library whose own dependency is
+# missing and one that is no library must each be named so; a read-only
+# database file and a read-only directory must be refused by name, with
+# nothing changed. Installs what it needs when missing. Exits nonzero on any
+# failure.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_build=$root/build
-windows_build=$root/build-windows
 # Prefix creation on the first start takes far longer than a run.
 first_start_timeout=300
 run_timeout=120
+arches=(x64 x86)
+declare -A build_of=([x64]=$root/build-windows [x86]=$root/build-windows-x86)
+declare -A mingw_of=([x64]=x86_64-w64-mingw32 [x86]=i686-w64-mingw32)
+declare -A format_of=([x64]=pei-x86-64 [x86]=pei-i386)
+declare -A other_of=([x64]=x86 [x86]=x64)
+declare -A bits_of=([x64]=64 [x86]=32)
 
 passed=0
 failed=0
@@ -30,21 +43,30 @@ finish() {
 }
 
 install_missing() {
-    local packages=(g++-mingw-w64-x86-64-posix wine64 wine)
+    local packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine wine32:i386)
     command -v npm >/dev/null || packages+=(npm)
+    # The 32-bit program runs under 32-bit Wine, a package of the i386
+    # architecture.
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 || return
     bash "$root/scripts/install-deps.sh" "${packages[@]}"
 }
 
+# Builds the Linux tool and library, the release folder (its path in $dist)
+# and both stand-in libraries; the two SQLite compiles run side by side.
 build() {
     if [ ! -f "$linux_build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return
     fi
     cmake --build "$linux_build" --target dbupgrade vemradb || return
-    if [ ! -f "$windows_build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DDBUPGRADE_TESTS=OFF >/dev/null || return
-    fi
-    cmake --build "$windows_build"
+    dist=$(bash "$root/scripts/windows-release.sh") || return
+    local pids=() arch status=0
+    for arch in "${arches[@]}"; do
+        cmake --build "${build_of[$arch]}" --target vemradb >"$scratch/build-$arch.log" 2>&1 &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    ((status == 0)) || cat "$scratch"/build-*.log
+    return $status
 }
 
 # run_linux DIR [ARG...]: the Linux tool in DIR, output in DIR/out, DIR/err,
@@ -101,36 +123,111 @@ compare_runs() {
     done
 }
 
-check_imports() {
-    local file=$1 imports
-    imports=$(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
-    if [ "$imports" = "kernel32.dll msvcrt.dll " ]; then
-        pass "$(basename "$file") imports only KERNEL32 and msvcrt"
+# check_program ARCH FILE: the PE format of ARCH and only KERNEL32 and msvcrt
+# imported.
+check_program() {
+    local arch=$1 file=$2 label format imports
+    label="$arch $(basename "$file")"
+    format=$("${mingw_of[$arch]}-objdump" -f "$file" | sed -n 's/.*file format //p')
+    if [ "$format" = "${format_of[$arch]}" ]; then
+        pass "$label: $format"
     else
-        fail "$(basename "$file") imports $imports"
+        fail "$label: file format $format, expected ${format_of[$arch]}"
     fi
+    imports=$("${mingw_of[$arch]}-objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+    if [ "$imports" = "kernel32.dll msvcrt.dll " ]; then
+        pass "$label imports only KERNEL32 and msvcrt"
+    else
+        fail "$label imports $imports"
+    fi
+}
+
+# The released folder: both programs and the guide, nothing else; the
+# programs with their manifest and without debug sections; the guide GBK
+# with every line ending in CR LF.
+check_release() {
+    local arch program rsrc listing
+    listing=$(cd "$dist" && find . -type f | sort | tr '\n' ' ')
+    if [ "$listing" = "./README.txt ./x64/dbupgrade.exe ./x86/dbupgrade.exe " ]; then
+        pass "release folder $(basename "$dist"): README.txt, x64/dbupgrade.exe and x86/dbupgrade.exe only"
+    else
+        fail "release folder $(basename "$dist") holds $listing"
+    fi
+    for arch in "${arches[@]}"; do
+        program=$dist/$arch/dbupgrade.exe
+        check_program "$arch" "$program"
+        rsrc=$scratch/rsrc-$arch
+        if "${mingw_of[$arch]}-objcopy" -O binary -j .rsrc "$program" "$rsrc" &&
+            grep -q 'requestedExecutionLevel level="asInvoker"' "$rsrc"; then
+            pass "$arch dbupgrade.exe: asInvoker manifest in its resources"
+        else
+            fail "$arch dbupgrade.exe: no asInvoker manifest in its resources"
+        fi
+        if "${mingw_of[$arch]}-objdump" -h "$program" | grep -q '\.debug'; then
+            fail "$arch dbupgrade.exe: debug sections left"
+        else
+            pass "$arch dbupgrade.exe: no debug sections"
+        fi
+    done
+    if iconv -f GBK -t UTF-8 "$dist/README.txt" >/dev/null && ! grep -q $'[^\r]$' "$dist/README.txt" &&
+        [ "$(tail -c 2 "$dist/README.txt" | od -An -tx1 | tr -d ' \n')" = 0d0a ] && grep -q "x86" "$dist/README.txt"; then
+        pass "README.txt: GBK, every line ending in CR LF"
+    else
+        fail "README.txt: not GBK with CR LF line ends"
+    fi
+}
+
+# expect_load_failure LABEL DIR REASON: the run in DIR exited 2, printed
+# nothing on standard output and the library line with REASON on standard
+# error, and left the databases as they were.
+expect_load_failure() {
+    local label=$1 dir=$2 reason=$3 expected
+    expected="Cannot load the database library vemradb.dll: $reason"$'\r'
+    if [ "$(cat "$dir/status")" = 2 ] && [ ! -s "$dir/out" ] && [ "$(cat "$dir/err")" = "$expected" ] &&
+        (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
+        pass "$label: exit status 2 and: $(tr -d '\r' <"$dir/err")"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected 2 and: $expected"
+        cat "$dir/out" "$dir/err"
+    fi
+}
+
+# A directory with the sample databases and the ARCH program.
+client_dir() {
+    local dir=$1 arch=$2
+    mkdir -p "$dir" && bash "$root/scripts/sample-databases.sh" "$dir" >/dev/null || return
+    cp "$dist/$arch/dbupgrade.exe" "$dir/" && (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >before.md5)
 }
 
 install_missing || {
     fail "installing the build, MinGW-w64 and Wine packages"
     finish
 }
-if build; then
-    pass "Linux and Windows builds"
-else
-    fail "Linux and Windows builds"
-    finish
-fi
-check_imports "$windows_build/dbupgrade.exe"
-check_imports "$windows_build/vemradb.dll"
-
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dbupgrade-windows.XXXXXX")
 export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Runs as an unprivileged user, whom file modes bind: nobody when the test
+# runs as root, with a Wine prefix of its own.
+as_user=()
+user_home=$scratch/user
+if [ "$(id -u)" = 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$user_home" WINEPREFIX="$user_home/wineprefix")
+fi
 cleanup() {
     [ -d "$WINEPREFIX" ] && wineserver -k
+    [ ${#as_user[@]} -gt 0 ] && [ -d "$user_home/wineprefix" ] && "${as_user[@]}" wineserver -k
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+started=$SECONDS
+if build; then
+    pass "Linux build, Windows release folder and stand-in libraries ($((SECONDS - started)) s)"
+else
+    fail "Linux build, Windows release folder and stand-in libraries"
+    finish
+fi
+check_release
+for arch in "${arches[@]}"; do check_program "$arch" "${build_of[$arch]}/vemradb.dll"; done
 
 started=$SECONDS
 if timeout "$first_start_timeout" wine wineboot -i >"$scratch/wineboot.log" 2>&1; then
@@ -142,51 +239,144 @@ else
 fi
 
 linux=$scratch/linux
-windows=$scratch/windows
-if bash "$root/scripts/sample-databases.sh" "$linux" && bash "$root/scripts/sample-databases.sh" "$windows"; then
+if bash "$root/scripts/sample-databases.sh" "$linux" >/dev/null; then
     pass "sample databases built from tests/fixtures"
 else
     fail "sample databases built from tests/fixtures"
     finish
 fi
 cp "$linux_build/dbupgrade" "$linux_build/libvemradb.so" "$linux/"
-cp "$windows_build/dbupgrade.exe" "$windows_build/vemradb.dll" "$windows/"
+for arch in "${arches[@]}"; do
+    client_dir "$scratch/$arch" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$scratch/$arch/"
+done
 
 run_linux "$linux"
-run_windows "$windows"
-compare_runs "upgrade of the samples" "$linux" "$windows"
-
-# The run's record in dbupgrade.log: a header line, the console bytes as
-# written, a line end before the closing line (the run ends within a line),
-# and the closing line, every line end CR LF as Windows writes them.
-log=$windows/dbupgrade.log
-if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
-    tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
-    cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$windows/out"; printf '\r\n'); then
-    pass "upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
-else
-    fail "upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
-    [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
-fi
-
-# Again on the upgraded databases from the first step on: the statements that
-# already took effect fail and are reported.
+linux_first=$scratch/linux-first
+mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
 run_linux "$linux" 0
-run_windows "$windows" 0
-compare_runs "second upgrade from version 0" "$linux" "$windows"
+for arch in "${arches[@]}"; do
+    windows=$scratch/$arch
+    run_windows "$windows"
+    compare_runs "$arch upgrade of the samples" "$linux_first" "$windows"
 
-rm "$linux/libvemradb.so" "$windows/vemradb.dll"
+    # The run's record in dbupgrade.log: a header line, the console bytes as
+    # written, a line end before the closing line (the run ends within a
+    # line), and the closing line, every line end CR LF as Windows writes them.
+    log=$windows/dbupgrade.log
+    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
+        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
+        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$windows/out"; printf '\r\n'); then
+        pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
+    else
+        fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
+        [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
+    fi
+
+    # Again on the upgraded databases from the first step on: the statements
+    # that already took effect fail and are reported.
+    run_windows "$windows" 0
+    compare_runs "$arch second upgrade from version 0" "$linux" "$windows"
+done
+
+rm "$linux/libvemradb.so"
 run_linux "$linux"
-run_windows "$windows"
-linux_status=$(cat "$linux/status")
-windows_status=$(cat "$windows/status")
 message="Cannot load the database library vemradb.dll: "
-if [ "$windows_status" != 0 ] && [ "$windows_status" = "$linux_status" ] &&
-    [ "$(head -c ${#message} "$windows/err")" = "$message" ] && [ ! -s "$windows/out" ]; then
-    pass "missing vemradb.dll: exit status $windows_status and: $(tr -d '\r' <"$windows/err")"
+for arch in "${arches[@]}"; do
+    windows=$scratch/$arch
+    rm "$windows/vemradb.dll"
+    run_windows "$windows"
+    linux_status=$(cat "$linux/status")
+    windows_status=$(cat "$windows/status")
+    if [ "$windows_status" != 0 ] && [ "$windows_status" = "$linux_status" ] &&
+        [ "$(head -c ${#message} "$windows/err")" = "$message" ] && [ ! -s "$windows/out" ]; then
+        pass "$arch missing vemradb.dll: exit status $windows_status and: $(tr -d '\r' <"$windows/err")"
+    else
+        fail "$arch missing vemradb.dll: exit status $windows_status (Linux: $linux_status), output:"
+        cat "$windows/out" "$windows/err"
+    fi
+done
+
+# The library of the other bitness beside each program.
+for arch in "${arches[@]}"; do
+    other=${other_of[$arch]}
+    dir=$scratch/mismatch-$arch
+    client_dir "$dir" "$arch" && cp "${build_of[$other]}/vemradb.dll" "$dir/"
+    run_windows "$dir"
+    expect_load_failure "$arch program, $other library" "$dir" \
+        "vemradb.dll is a ${bits_of[$other]}-bit library; this dbupgrade.exe is ${bits_of[$arch]}-bit: use the $other build"
+done
+
+# A library that imports a DLL that is nowhere, in the working directory
+# rather than beside the program.
+dir=$scratch/dependency
+client_dir "$dir" x64 && mkdir "$dir/program" && mv "$dir/dbupgrade.exe" "$dir/program/" &&
+    printf 'LIBRARY absent.dll\nEXPORTS\nAbsentFunction\n' >"$scratch/absent.def" &&
+    x86_64-w64-mingw32-dlltool -d "$scratch/absent.def" -l "$scratch/libabsent.a" &&
+    printf 'void AbsentFunction(void);\n__declspec(dllexport) void CreateVemraDB(void) { AbsentFunction(); }\n' >"$scratch/needs_absent.c" &&
+    x86_64-w64-mingw32-gcc -shared -o "$dir/vemradb.dll" "$scratch/needs_absent.c" -L"$scratch" -labsent
+(cd "$dir" && timeout "$run_timeout" wine program/dbupgrade.exe >out 2>err </dev/null)
+echo $? >"$dir/status"
+expect_load_failure "x64 program, library without its dependency" "$dir" \
+    "$(winepath -w "$dir/vemradb.dll" 2>/dev/null) is there, but a library it needs is missing (Module not found.)"
+
+# A vemradb.dll that is no PE file: the system's message with the file
+# named where it puts "%1".
+dir=$scratch/not-a-library
+client_dir "$dir" x86 && echo "not a library" >"$dir/vemradb.dll"
+run_windows "$dir"
+expect_load_failure "x86 program, vemradb.dll no library" "$dir" \
+    "Bad EXE format for $(winepath -w "$dir/vemradb.dll" 2>/dev/null)."
+
+# Without write access, as a user whom file modes bind. Both programs, a
+# read-only file each and the read-only directory.
+user_dir() {
+    local dir=$1 arch=$2
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/" || return
+    [ ${#as_user[@]} -eq 0 ] || chown -R nobody:nogroup "$dir"
+}
+run_as_user() {
+    local dir=$1
+    (cd "$dir" && timeout "$run_timeout" "${as_user[@]}" wine dbupgrade.exe >out 2>err </dev/null)
+    echo $? >"$dir/status"
+}
+chmod 755 "$scratch"
+mkdir -p "$user_home"
+[ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$user_home"
+if (cd "$user_home" && timeout "$first_start_timeout" "${as_user[@]}" wine wineboot -i >"$scratch/wineboot-user.log" 2>&1); then
+    pass "Wine prefix of the unprivileged user created"
 else
-    fail "missing vemradb.dll: exit status $windows_status (Linux: $linux_status), output:"
-    cat "$windows/out" "$windows/err"
+    fail "Wine prefix of the unprivileged user"
+    cat "$scratch/wineboot-user.log"
+    finish
 fi
+hint=" For a client under Program Files, run the command prompt as administrator."
+for arch in "${arches[@]}"; do
+    for target in vemradb.dat VarUruzuvozi.dat .; do
+        what=$target
+        [ "$target" = . ] && what=directory
+        dir=$user_home/$arch-readonly-$what
+        user_dir "$dir" "$arch"
+        chmod a-w "$dir/$target"
+        run_as_user "$dir"
+        chmod u+w "$dir"
+        if [ "$target" = . ]; then
+            expected="Cannot create the database journal in $(winepath -w "$dir" 2>/dev/null | sed 's/\\$//'): Access denied.$hint"
+        else
+            expected="Cannot write the database file $target: Access denied.$hint"
+        fi
+        label="$arch program, read-only $what"
+        # A read-only directory holds no run log, which a line before says.
+        if [ "$(cat "$dir/status")" = 5 ] && [ ! -s "$dir/out" ] && [ "$(tail -n 1 "$dir/err")" = "$expected"$'\r' ] &&
+            (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) &&
+            [ -z "$(cd "$dir" && ls | grep -v -x -e dbupgrade.exe -e vemradb.dll -e vemradb.dat -e VarUruzuvozi.dat \
+                -e before.md5 -e out -e err -e status -e dbupgrade.log)" ]; then
+            pass "$label: exit status 5, nothing changed, and: $(tail -n 1 "$dir/err" | tr -d '\r')"
+        else
+            fail "$label: exit status $(cat "$dir/status"), expected 5 and: $expected"
+            cat "$dir/out" "$dir/err"
+            ls "$dir"
+        fi
+    done
+done
 
 finish
