@@ -2,19 +2,9 @@
 # of Debian's g++-mingw-w64-i686-posix):
 #   cmake -S . -B build-windows-x86 -G Ninja \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DDBUPGRADE_TESTS=OFF
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(mingw_prefix i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
-set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
 # Double arithmetic in SSE2 registers, as on x86-64, not in the x87 unit's
 # 80-bit ones: the sums the tool computes come out bit for bit as in the
