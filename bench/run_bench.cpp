@@ -18,11 +18,13 @@
 //   5. bench_engineless runs the chains over a double that answers from the
 //      log, for the tool's own cost per statement.
 // Runs 3 and 4 take turns, five times up to 10000 orders and three times
-// above; the fastest of each counts. Prints the results as a Markdown table,
-// with the machine it ran on, each row once it is measured, and redraws the
-// plot WORK_DIR/results.svg (time against orders for each number of
-// combinations) after each row. At the end it prints the statement forms
-// sent more than once at the largest size, with their plans and counts.
+// above; the least wall time and the least CPU time of each count, each
+// taken on its own (a run slowed by the machine says nothing of the work).
+// Prints the results as a Markdown table, with the machine it ran on, each
+// row once it is measured, and redraws the plot WORK_DIR/results.svg (time
+// against orders for each number of combinations) after each row. At the end
+// it prints the statement forms sent more than once at the largest size,
+// with their plans and counts.
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -161,7 +163,7 @@ Result Measure(const fs::path& fixtures, const fs::path& work, const Size& size)
             base);
     if (generated.exitStatus != 0) throw std::runtime_error("bench_generate failed for " + name);
 
-    Result result{size, 0, 1e300, 0, 0, 1e300, 0, 0, 0, 0, 0, {}};
+    Result result{size, 0, 1e300, 1e300, 0, 1e300, 1e300, 0, 0, 0, 0, {}};
     for (const char* file : {"vemradb.dat", "VarUruzuvozi.dat"}) {
         result.databaseMiB += static_cast<double>(fs::file_size(source / file)) / (1024.0 * 1024.0);
     }
@@ -185,10 +187,8 @@ Result Measure(const fs::path& fixtures, const fs::path& work, const Size& size)
         const fs::path toolDirectory = FreshCopy(source, base / "tool");
         const testing_db::ToolRun tool = RunToolBeside({}, toolDirectory);
         if (tool.exitStatus != 0) throw std::runtime_error("dbupgrade failed");
-        if (Seconds(tool.elapsed) - kPauseSeconds < result.toolSeconds) {
-            result.toolSeconds = Seconds(tool.elapsed) - kPauseSeconds;
-            result.toolCpuSeconds = Seconds(tool.cpu);
-        }
+        result.toolSeconds = std::min(result.toolSeconds, Seconds(tool.elapsed) - kPauseSeconds);
+        result.toolCpuSeconds = std::min(result.toolCpuSeconds, Seconds(tool.cpu));
         result.toolPeakKiB = std::max(result.toolPeakKiB, tool.peakKiB);
 
         const fs::path replayDirectory = FreshCopy(source, base / "replay");
@@ -199,10 +199,8 @@ Result Measure(const fs::path& fixtures, const fs::path& work, const Size& size)
             throw std::runtime_error("the replay's statements did not succeed and fail as the tool's did: " +
                                      replay.output);
         }
-        if (Number(fields, "seconds") < result.replaySeconds) {
-            result.replaySeconds = Number(fields, "seconds");
-            result.replayCpuSeconds = Number(fields, "cpu_seconds");
-        }
+        result.replaySeconds = std::min(result.replaySeconds, Number(fields, "seconds"));
+        result.replayCpuSeconds = std::min(result.replayCpuSeconds, Number(fields, "cpu_seconds"));
         result.engineHeapPeak = static_cast<long long>(Number(fields, "engine_heap_peak"));
         result.statements = static_cast<long long>(Number(fields, "statements"));
         result.failed = static_cast<long long>(Number(fields, "failed"));
