@@ -1,10 +1,12 @@
 #include "chains/common/sql_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace upgrade {
 namespace {
@@ -15,15 +17,13 @@ bool IsFlagWidthOrPrecision(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '#' || c == '.';
 }
 
-// Appends `format` written by vsnprintf with `args`. Nearly every statement
-// fits the buffer and is written once; a longer one is measured by that
-// first pass and written again in full into the text.
-void AppendFormatted(std::string& text, const char* format, va_list args) {
+// Appends one conversion, `spec` (from its '%' to its letter), written by the
+// C library with `value`, in full however long.
+template <typename Value>
+void AppendConversion(std::string& text, std::string_view spec, Value value) {
+    const std::string conversion(spec);
     char buffer[512];
-    va_list firstPass;
-    va_copy(firstPass, args);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, firstPass);
-    va_end(firstPass);
+    const int length = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     if (length <= 0) return;
     if (static_cast<size_t>(length) < sizeof buffer) {
         text.append(buffer, static_cast<size_t>(length));
@@ -31,8 +31,16 @@ void AppendFormatted(std::string& text, const char* format, va_list args) {
     }
     const size_t start = text.size();
     text.resize(start + static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data() + start, static_cast<size_t>(length) + 1, format, args);
+    std::snprintf(text.data() + start, static_cast<size_t>(length) + 1, conversion.c_str(), value);
     text.resize(start + static_cast<size_t>(length));
+}
+
+// A plain %d or %lld: the decimal digits, as printf writes them.
+template <typename Integer>
+void AppendDecimal(std::string& text, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, written.ptr);
 }
 
 }  // namespace
@@ -40,49 +48,66 @@ void AppendFormatted(std::string& text, const char* format, va_list args) {
 std::string Compose(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    // The format is walked only to take each conversion's argument; the C
-    // library writes every part between non-finite doubles. `part` is where
-    // the part not yet written starts, `partArgs` the arguments it starts
-    // with.
+    // Each conversion is written on its own: a plain %d, %lld or %s (the
+    // statements' per-row values) directly, every other one by the C library,
+    // and a non-finite double as NonFiniteSql gives it.
     std::string text;
-    const char* part = format;
-    va_list partArgs;
-    va_copy(partArgs, args);
-    for (const char* c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 1, '%')) {
+    // Room for the format and the values of a row, so that the text is
+    // allocated once.
+    text.reserve(std::strlen(format) + 128);
+    const char* rest = format;
+    for (const char* c = std::strchr(rest, '%'); c != nullptr; c = std::strchr(rest, '%')) {
+        text.append(rest, c);
         if (c[1] == '%') {
-            ++c;
+            text += '%';
+            rest = c + 2;
             continue;
         }
-        const char* conversion = c + 1;
-        while (IsFlagWidthOrPrecision(*conversion)) ++conversion;
+        const char* letter = c + 1;
+        while (IsFlagWidthOrPrecision(*letter)) ++letter;
+        const bool plain = letter == c + 1;
         size_t longs = 0;
-        while (conversion[longs] == 'l') ++longs;
-        const char letter = conversion[longs];
-        if (letter == 'd' && longs == 0) {
-            va_arg(args, int);
-        } else if (letter == 'd' && longs == 2) {
-            va_arg(args, long long);
-        } else if (letter == 's' && longs == 0) {
-            va_arg(args, const char*);
-        } else if (letter == 'f' && longs <= 1) {
+        while (letter[longs] == 'l') ++longs;
+        const std::string_view spec(c, static_cast<size_t>(letter + longs + 1 - c));
+        const char conversion = letter[longs];
+        if (conversion == 'd' && longs == 0) {
+            const int value = va_arg(args, int);
+            if (plain) {
+                AppendDecimal(text, value);
+            } else {
+                AppendConversion(text, spec, value);
+            }
+        } else if (conversion == 'd' && longs == 2) {
+            const long long value = va_arg(args, long long);
+            if (plain) {
+                AppendDecimal(text, value);
+            } else {
+                AppendConversion(text, spec, value);
+            }
+        } else if (conversion == 's' && longs == 0) {
+            const char* value = va_arg(args, const char*);
+            // A null text goes to the C library, which writes what it writes
+            // for one.
+            if (plain && value != nullptr) {
+                text += value;
+            } else {
+                AppendConversion(text, spec, value);
+            }
+        } else if (conversion == 'f' && longs <= 1) {
             const double value = va_arg(args, double);
-            if (!std::isfinite(value)) {
-                AppendFormatted(text, std::string(part, c).c_str(), partArgs);
+            if (std::isfinite(value)) {
+                AppendConversion(text, spec, value);
+            } else {
                 text += NonFiniteSql(value);
-                part = conversion + longs + 1;
-                va_end(partArgs);
-                va_copy(partArgs, args);
             }
         } else {
-            va_end(partArgs);
             va_end(args);
             throw std::logic_error(std::string("a statement format with a conversion other than %d, %lld, %f, "
                                                "%lf and %s: ") + format);
         }
-        c = conversion + longs;
+        rest = spec.data() + spec.size();
     }
-    AppendFormatted(text, part, partArgs);
-    va_end(partArgs);
+    text += rest;
     va_end(args);
     return text;
 }

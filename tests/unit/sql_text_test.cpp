@@ -19,7 +19,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::string Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    char text[512];
+    char text[2048];
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
@@ -34,6 +34,8 @@ TEST(ComposeTest, WritesWhatPrintfWritesForFiniteValues) {
         {Compose("%f %f", -0.0, 5e-324), Printf("%f %f", -0.0, 5e-324)},
         {Compose("%5.2f|%-4d|%04d|%+d", 3.14159, 7, 42, 5), Printf("%5.2f|%-4d|%04d|%+d", 3.14159, 7, 42, 5)},
         {Compose("%s and %s", "'a''b'", "100%"), Printf("%s and %s", "'a''b'", "100%")},
+        {Compose("%-6s|%3s|%.2s", "ab", "abcd", "xyz"), Printf("%-6s|%3s|%.2s", "ab", "abcd", "xyz")},
+        {Compose("%700d|%d", 1, 2), Printf("%700d|%d", 1, 2)},
         {Compose("100%% of %d", 3), Printf("100%% of %d", 3)},
     };
     for (const auto& [composed, printed] : cases) EXPECT_EQ(composed, printed);
