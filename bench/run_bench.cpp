@@ -329,8 +329,13 @@ void PrintForms(const std::vector<Result>& results) {
     std::fflush(stdout);
 }
 
-// A round axis end at or above `value`, and the step of its ticks.
-std::pair<double, double> AxisRange(double value) {
+// A round axis end at or above a value, and the step of its ticks.
+struct Axis {
+    double end;
+    double step;
+};
+
+Axis AxisRange(double value) {
     if (value <= 0) return {1, 0.2};
     const double magnitude = std::pow(10.0, std::floor(std::log10(value)));
     for (const double step : {0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 2.5, 5.0}) {
@@ -364,11 +369,11 @@ void WritePlot(const fs::path& file, const std::vector<Result>& results) {
         maxOrders = std::max(maxOrders, static_cast<double>(result.size.orders));
         maxSeconds = std::max({maxSeconds, result.toolSeconds, result.replaySeconds});
     }
-    const auto [xEnd, xStep] = AxisRange(maxOrders);
-    const auto [yEnd, yStep] = AxisRange(maxSeconds);
+    const Axis xAxis = AxisRange(maxOrders);
+    const Axis yAxis = AxisRange(maxSeconds);
     constexpr double left = 70, top = 40, width = 520, height = 340;
-    auto x = [&](double orders) { return left + orders / xEnd * width; };
-    auto y = [&](double seconds) { return top + height - seconds / yEnd * height; };
+    auto x = [&](double orders) { return left + orders / xAxis.end * width; };
+    auto y = [&](double seconds) { return top + height - seconds / yAxis.end * height; };
     const char* colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b"};
 
     std::ofstream out(file, std::ios::trunc);
@@ -376,12 +381,12 @@ void WritePlot(const fs::path& file, const std::vector<Result>& results) {
            "font-size=\"12\">\n<rect width=\"800\" height=\"440\" fill=\"white\"/>\n"
         << "<text x=\"" << left << "\" y=\"22\" font-size=\"14\">Whole upgrade: time against orders "
         << "(solid: tool, dashed: replay through SQLite)</text>\n";
-    for (double tick = 0; tick <= xEnd + xStep / 2; tick += xStep) {
+    for (double tick = 0; tick <= xAxis.end + xAxis.step / 2; tick += xAxis.step) {
         out << "<line x1=\"" << x(tick) << "\" y1=\"" << top << "\" x2=\"" << x(tick) << "\" y2=\"" << top + height
             << "\" stroke=\"#ddd\"/>\n<text x=\"" << x(tick) << "\" y=\"" << top + height + 16
             << "\" text-anchor=\"middle\">" << OrdersLabel(tick) << "</text>\n";
     }
-    for (double tick = 0; tick <= yEnd + yStep / 2; tick += yStep) {
+    for (double tick = 0; tick <= yAxis.end + yAxis.step / 2; tick += yAxis.step) {
         out << "<line x1=\"" << left << "\" y1=\"" << y(tick) << "\" x2=\"" << left + width << "\" y2=\"" << y(tick)
             << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 6 << "\" y=\"" << y(tick) + 4
             << "\" text-anchor=\"end\">" << tick << "</text>\n";
