@@ -17,11 +17,11 @@ bool IsFlagWidthOrPrecision(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '#' || c == '.';
 }
 
-// Appends one conversion, `spec` (from its '%' to its letter), written by the
-// C library with `value`, in full however long.
+// Appends one conversion, `directive` (from its '%' to its letter), written
+// by the C library with `value`, in full however long.
 template <typename Value>
-void AppendConversion(std::string& text, std::string_view spec, Value value) {
-    const std::string conversion(spec);
+void AppendConversion(std::string& text, std::string_view directive, Value value) {
+    const std::string conversion(directive);
     char buffer[512];
     const int length = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     if (length <= 0) return;
@@ -68,21 +68,21 @@ std::string Compose(const char* format, ...) {
         const bool plain = letter == c + 1;
         size_t longs = 0;
         while (letter[longs] == 'l') ++longs;
-        const std::string_view spec(c, static_cast<size_t>(letter + longs + 1 - c));
+        const std::string_view directive(c, static_cast<size_t>(letter + longs + 1 - c));
         const char conversion = letter[longs];
         if (conversion == 'd' && longs == 0) {
             const int value = va_arg(args, int);
             if (plain) {
                 AppendDecimal(text, value);
             } else {
-                AppendConversion(text, spec, value);
+                AppendConversion(text, directive, value);
             }
         } else if (conversion == 'd' && longs == 2) {
             const long long value = va_arg(args, long long);
             if (plain) {
                 AppendDecimal(text, value);
             } else {
-                AppendConversion(text, spec, value);
+                AppendConversion(text, directive, value);
             }
         } else if (conversion == 's' && longs == 0) {
             const char* value = va_arg(args, const char*);
@@ -91,12 +91,12 @@ std::string Compose(const char* format, ...) {
             if (plain && value != nullptr) {
                 text += value;
             } else {
-                AppendConversion(text, spec, value);
+                AppendConversion(text, directive, value);
             }
         } else if (conversion == 'f' && longs <= 1) {
             const double value = va_arg(args, double);
             if (std::isfinite(value)) {
-                AppendConversion(text, spec, value);
+                AppendConversion(text, directive, value);
             } else {
                 text += NonFiniteSql(value);
             }
@@ -105,7 +105,7 @@ std::string Compose(const char* format, ...) {
             throw std::logic_error(std::string("a statement format with a conversion other than %d, %lld, %f, "
                                                "%lf and %s: ") + format);
         }
-        rest = spec.data() + spec.size();
+        rest = directive.data() + directive.size();
     }
     text += rest;
     va_end(args);
