@@ -2,6 +2,7 @@
 // directory to the layout of the current client release.
 #include "chains/common/console.h"
 #include "driver/command_line.h"
+#include "driver/database_room.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/run_log.h"
@@ -21,11 +22,10 @@ int Upgrade(int argumentCount, const char* const* arguments) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
-    if (!upgrade::RunUpgrade(binding.factory, argumentCount, arguments)) {
-        upgrade::PrintError(upgrade::NoConnectionMessage());
-        return upgrade::kExitNoConnection;
-    }
-    return upgrade::kExitDone;
+    upgrade::DatabaseVolumeRoom room;
+    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, argumentCount, arguments, room);
+    if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    return status;
 }
 
 }  // namespace

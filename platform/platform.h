@@ -4,6 +4,8 @@
 // that the run log records.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -44,6 +46,11 @@ std::string CannotCreateFileIn(const std::string& directory);
 
 // The working directory as the system names it.
 std::string WorkingDirectory();
+
+// The bytes this user may still write on the volume that holds `file` (for
+// a link, its final target, where the engine writes), not counting space the
+// system keeps for itself; nothing when the system cannot tell.
+std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
 
 void PauseMilliseconds(unsigned milliseconds);
 

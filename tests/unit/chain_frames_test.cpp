@@ -28,10 +28,10 @@ constexpr char kRecordStepOne[] = "update verInfo set ver=1 where idx=0;";
 
 struct Chains : testing_db::RecordingDatabases {
     std::string RunMain(int32_t version) {
-        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room); });
     }
     std::string RunArbitrage() {
-        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases); });
+        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases, room); });
     }
     std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
 };

@@ -44,13 +44,13 @@ size_t StepsFrom(const std::vector<upgrade::Step>& steps, int version) {
 }
 
 RecordingDatabases& RunMain(RecordingDatabases& run, int version) {
-    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases); });
+    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases, true, run.room); });
     return run;
 }
 
 RecordingDatabases& RunArbitrage(RecordingDatabases& run, int version) {
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{version}}});
-    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases); });
+    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
     return run;
 }
 
@@ -106,7 +106,7 @@ TEST(ChainProgressTest, AFailedFlagClearingStepRollsBackAndEndsTheRecords) {
     const std::string step2 = "alter table arpos add orderid integer;";
     run.arbitrage.Fail(step2);
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{2}}});
-    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases); });
+    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
     EXPECT_EQ(output, "ExeSql fail.[" + step2 + "]");
     const std::vector<std::string> sent = Sent(run, "arbitrage");
     ASSERT_GE(sent.size(), 8u);

@@ -33,7 +33,8 @@ struct DriverRun {
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
         testing_db::CapturedConsole console;
-        ok = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data());
+        status = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data(),
+                                     room);
         return console.output;
     }
     // The main database's statements up to the main chain's version stamp;
@@ -53,14 +54,15 @@ struct DriverRun {
         }
         return false;
     }
-    bool ok = false;
+    testing_db::ScriptedRoom room;
+    upgrade::ExitStatus status = upgrade::kExitDone;
 };
 
 TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
     DriverRun run;
     run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("x")}});
     run.Run({});
-    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.status, upgrade::kExitDone);
 
     std::vector<Call> lifecycle;
     for (const Call& call : run.factory.log.calls) {
@@ -101,7 +103,7 @@ TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
     DriverRun run;
     run.arbitrage.FailOpen(2);
     const std::string output = run.Run({"300"});
-    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.status, upgrade::kExitDone);
     EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_TRUE(run.arbitrage.closed());
     EXPECT_TRUE(run.main.closed());
@@ -180,8 +182,9 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
     factory.Install();
     const char* arguments[] = {"300"};
+    testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(factory.log.Statements(), std::vector<std::string>{kMainStamp});
     EXPECT_TRUE(main.closed());
@@ -193,7 +196,8 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     const char* arguments[] = {"300"};
-    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    testing_db::ScriptedRoom room;
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }

@@ -54,7 +54,7 @@ struct RefusedRun : testing_db::RecordingDatabases {
     RefusedRun() {
         main.FailEverything();
         arbitrage.FailEverything();
-        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases); });
+        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases, true, room); });
         for (const testing_db::Call& call : log.calls) {
             if (call.operation == "Execute" && !IsTransactionOrRecord(call.text)) executed.push_back(call);
         }

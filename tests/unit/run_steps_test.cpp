@@ -16,13 +16,18 @@ using testing_db::CallLog;
 using testing_db::RecordingDb;
 
 constexpr char kStoreVersion[] = "update version set v=%d;";
+constexpr int kFinal = 500;
 const std::string kBegin = "Begin Transaction;";
 const std::string kCommit = "Commit Transaction;";
 const std::string kRollback = "Rollback Transaction;";
 
 struct Loop : testing_db::RecordingDatabases {
     std::string Run(const std::vector<Step>& steps, int version, ChainDatabase chain = ChainDatabase::Main) {
-        return testing_db::Printed([&] { flagKept = RunSteps(steps, version, databases, {chain, kStoreVersion}); });
+        return testing_db::Printed([&] {
+            const StepsOutcome outcome = RunSteps(steps, version, databases, {chain, kStoreVersion, kFinal, true}, room);
+            flagKept = outcome.flagKept;
+            stop = outcome.stop;
+        });
     }
     // Every statement sent, as "connection: statement".
     std::vector<std::string> Calls() const {
@@ -33,6 +38,7 @@ struct Loop : testing_db::RecordingDatabases {
         return calls;
     }
     bool flagKept = false;
+    std::optional<StepStop> stop;
 };
 
 // Steps in table order, as the main chain holds 120 before 119.
