@@ -102,6 +102,10 @@ int RecordingDb::Open(const char* fileName, int mode, int flags) {
 
 int RecordingDb::Execute(const char* statement) {
     log_.calls.push_back({name_, "Execute", statement});
+    if (std::find(endingTransaction_.begin(), endingTransaction_.end(), statement) != endingTransaction_.end()) {
+        inTransaction_ = false;
+        return 1;
+    }
     if (Fails(statement)) return 1;
     // As the engine: no transaction begins inside another.
     const std::string text = statement;

@@ -46,6 +46,9 @@ public:
     // Scripting.
     void FailOpen(int flags) { failingOpenFlags_.push_back(flags); }
     void Fail(const std::string& statement) { failing_.push_back(statement); }
+    // A statement that fails and ends the connection's transaction with it,
+    // as the engine does after some write errors.
+    void FailEndingTransaction(const std::string& statement) { endingTransaction_.push_back(statement); }
     void FailWhen(std::function<bool(const std::string&)> predicate) { failWhen_ = std::move(predicate); }
     void FailEverything() {
         FailWhen([](const std::string&) { return true; });
@@ -83,6 +86,7 @@ private:
     CallLog& log_;
     std::vector<int> failingOpenFlags_;
     std::vector<std::string> failing_;
+    std::vector<std::string> endingTransaction_;
     std::function<bool(const std::string&)> failWhen_;
     std::map<std::string, std::vector<Row>> queries_;
     std::function<std::vector<Row>(const std::string&)> rowSource_;
