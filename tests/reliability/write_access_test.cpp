@@ -1,7 +1,8 @@
 // Runs of the real tool, as a user who may not write a database file or the
 // directory that holds them: the run names the file or the directory, sends
-// nothing, changes nothing and exits with status 5. The same user with the
-// rights runs the upgrade through, so that the refusals are the rights'.
+// nothing, changes nothing, writes no run log and exits with status 5. The
+// same user with the rights runs the upgrade through, so that the refusals
+// are the rights'.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,23 +102,13 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     }
     EXPECT_EQ(run.exitStatus, kExitNoWriteAccess) << run.errors;
     EXPECT_EQ(run.output, "");
-    // A directory that cannot be written holds no run log either, which the
-    // line before says.
-    ASSERT_GE(run.errors.size(), refusal.size());
-    EXPECT_EQ(run.errors.substr(run.errors.size() - refusal.size()), refusal) << run.errors;
-    if (fs::exists(client / "dbupgrade.log")) {
-        const std::string log = reliability::ReadBytes(client / "dbupgrade.log");
-        EXPECT_NE(log.find("\n" + refusal), std::string::npos) << log;
-        EXPECT_NE(log.find("dbupgrade ended with exit status 5\n"), std::string::npos) << log;
-    } else {
-        EXPECT_STREQ(c.readOnly, "") << "no run log";
-    }
+    // The refusal comes before the run log is opened, and before the run
+    // lock is taken: neither file is created.
+    EXPECT_EQ(run.errors, refusal);
     EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
     EXPECT_EQ(reliability::ReadBytes(client / "vemradb.dat"), mainBefore);
     EXPECT_EQ(reliability::ReadBytes(client / "VarUruzuvozi.dat"), arbitrageBefore);
-    std::set<std::string> entriesAfter = Entries(client);
-    entriesAfter.erase("dbupgrade.log");
-    EXPECT_EQ(entriesAfter, entriesBefore);
+    EXPECT_EQ(Entries(client), entriesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, WriteAccessTest, testing::ValuesIn(kRightsCases),
