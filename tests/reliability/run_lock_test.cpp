@@ -3,18 +3,18 @@
 // and exits with status 7; two runs started together never both run; a lock
 // file left by a run that ended stops nothing; --status tells a run in
 // progress from one that did not finish, and never creates the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/reliability/reliability_support.h"
