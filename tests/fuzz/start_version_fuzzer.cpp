@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "driver/start_version.h"
@@ -18,8 +19,11 @@ namespace {
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 
-int32_t ExpectedReading(const std::string& argument) {
-    const long long value = std::strtoll(argument.c_str(), nullptr, 10);
+// Nothing when strtoll finds no digits after the white space and the sign.
+std::optional<int32_t> ExpectedReading(const std::string& argument) {
+    char* end = nullptr;
+    const long long value = std::strtoll(argument.c_str(), &end, 10);
+    if (end == argument.c_str()) return std::nullopt;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
@@ -36,10 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const std::string argument = data.ConsumeRandomLengthString(64);
-    const int32_t parsed = upgrade::ParseStartVersion(argument.c_str());
+    const std::optional<int32_t> parsed = upgrade::ParseStartVersion(argument.c_str());
     if (parsed != ExpectedReading(argument)) {
-        std::fprintf(stderr, "argument \"%s\" read as %d, not %d\n", argument.c_str(), parsed,
-                     ExpectedReading(argument));
+        std::fprintf(stderr, "argument \"%s\" read as %d, not %d\n", argument.c_str(), parsed.value_or(-1),
+                     ExpectedReading(argument).value_or(-1));
         std::abort();
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/common/run_steps.h"
 #include "chains/main/main_chain.h"
 #include "driver/command_line.h"
 #include "driver/exit_status.h"
@@ -87,6 +88,12 @@ TEST(CommandLineTest, UsageErrorPrintsItsLineAndTheUsageOnStandardError) {
                                   upgrade::Usage());
 }
 
+std::vector<int> NumbersToSend(const std::vector<upgrade::Step>& steps, int32_t version) {
+    std::vector<int> numbers;
+    for (const upgrade::Step* step : upgrade::StepsToSend(steps, version)) numbers.push_back(step->number);
+    return numbers;
+}
+
 // The steps a run from a version sends, in table order, and how they are
 // shown: the main table holds 120 before 119 and has no step 128.
 TEST(StepsToSendTest, FromEachVersionTheStepsAtOrAboveIt) {
@@ -111,20 +118,20 @@ TEST(StepsToSendTest, FromEachVersionTheStepsAtOrAboveIt) {
         {2147483647, 0, ""},
     };
     for (const Case& c : mainCases) {
-        const std::vector<int> numbers = upgrade::StepsToSend(main, c.version);
+        const std::vector<int> numbers = NumbersToSend(main, c.version);
         EXPECT_EQ(numbers.size(), c.count) << c.version;
         EXPECT_EQ(upgrade::StepRanges(numbers), c.ranges) << c.version;
     }
-    const std::vector<int> from119 = upgrade::StepsToSend(main, 119);
+    const std::vector<int> from119 = NumbersToSend(main, 119);
     ASSERT_GE(from119.size(), 3u);
     EXPECT_EQ(std::vector<int>(from119.begin(), from119.begin() + 3), (std::vector<int>{120, 119, 121}));
-    EXPECT_EQ(upgrade::StepRanges(upgrade::StepsToSend(upgrade::ArbitrageChainSteps(), 0)), "0-43");
-    EXPECT_EQ(upgrade::StepRanges(upgrade::StepsToSend(upgrade::ArbitrageChainSteps(), 43)), "43");
+    EXPECT_EQ(upgrade::StepRanges(NumbersToSend(upgrade::ArbitrageChainSteps(), 0)), "0-43");
+    EXPECT_EQ(upgrade::StepRanges(NumbersToSend(upgrade::ArbitrageChainSteps(), 43)), "43");
     EXPECT_EQ(upgrade::StepRanges({5, 3, 9, 4, 7}), "3-5, 7, 9");
 }
 
 constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
-constexpr char kMainTableQuery[] = "select count(*) from sqlite_master where name='verinfo';";
+constexpr char kVersionTableQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
 
@@ -170,16 +177,17 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
           "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kArbitrageVersionQuery,
           "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
-        {"no version tables: the main file's tables and arpos are looked up",
+        {"no version tables: the catalogues and arpos are looked up",
          [](StatusRun& run) {
              run.main.Fail(kMainVersionQuery);
-             run.main.Rows(kMainTableQuery, {{int64_t{0}}});
+             run.main.Rows(kVersionTableQuery, {{int64_t{0}}});
              run.arbitrage.Fail(kArbitrageVersionQuery);
+             run.arbitrage.Rows(kVersionTableQuery, {{int64_t{0}}});
              run.arbitrage.Rows(kPositionTableQuery, {{int64_t{1}}});
          },
          {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          std::string("main Query ") + kMainTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery,
+          std::string("main Query ") + kVersionTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
+          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
           std::string("arbitrage Query ") + kPositionTableQuery, "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
         {"files that open but answer nothing",
@@ -188,9 +196,9 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.arbitrage.FailEverything();
          },
          {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          std::string("main Query ") + kMainTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery,
-          std::string("arbitrage Query ") + kPositionTableQuery, "main Close ", "arbitrage Close "},
+          std::string("main Query ") + kVersionTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
+          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
+          "main Close ", "arbitrage Close "},
          upgrade::kExitDatabaseUnreadable},
         {"files that do not open are not opened again to create them",
          [](StatusRun& run) {
