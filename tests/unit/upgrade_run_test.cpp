@@ -1,4 +1,4 @@
-// The driver over recording connections: the order of factory calls, opens
+// One upgrade run over recording connections: the order of factory calls, opens
 // and closes, the start version, and the version line.
 #include <gtest/gtest.h>
 
