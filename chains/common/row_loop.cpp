@@ -1,5 +1,8 @@
 #include "chains/common/row_loop.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 
@@ -41,6 +44,22 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
     rows.ForEach(visit);
     Send(connection, kCommitTransaction);
     return true;
+}
+
+int64_t ReadKey(DbResultSet& row, int column) {
+    if (const char* stored = row.GetString(column); stored != nullptr) {
+        std::string_view text(stored);
+        // from_chars takes a minus sign but no plus sign.
+        const bool plus = !text.empty() && text.front() == '+';
+        if (plus) text.remove_prefix(1);
+        const std::string_view digits = !plus && !text.empty() && text.front() == '-' ? text.substr(1) : text;
+        if (!digits.empty() && digits.front() >= '0' && digits.front() <= '9') {
+            int64_t key = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
+            if (error == std::errc() && end == text.data() + text.size()) return key;
+        }
+    }
+    return row.GetInt(column);
 }
 
 std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {
