@@ -46,7 +46,7 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
     return true;
 }
 
-int64_t ReadKey(DbResultSet& row, int column) {
+long long ReadKey(DbResultSet& row, int column) {
     if (const char* stored = row.GetString(column); stored != nullptr) {
         std::string_view text(stored);
         // from_chars takes a minus sign but no plus sign.
@@ -54,7 +54,7 @@ int64_t ReadKey(DbResultSet& row, int column) {
         if (plus) text.remove_prefix(1);
         const std::string_view digits = !plus && !text.empty() && text.front() == '-' ? text.substr(1) : text;
         if (!digits.empty() && digits.front() >= '0' && digits.front() <= '9') {
-            int64_t key = 0;
+            long long key = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
             if (error == std::errc() && end == text.data() + text.size()) return key;
         }

@@ -47,7 +47,7 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
 // into another row's key, 10; so the stored text is read instead when it is
 // an integer's (an optional sign and digits, within 64 bits). Any other
 // value reads as GetInt reads it.
-int64_t ReadKey(DbResultSet& row, int column);
+long long ReadKey(DbResultSet& row, int column);
 
 // The integer in column 0 of the first row of `cursor`, when it stands on
 // one; `alsoRead` reads more of that row. The cursor is released here, once.

@@ -11,19 +11,19 @@ namespace {
 
 using testing_db::Cell;
 
-int64_t KeyOf(const Cell& stored) {
+long long KeyOf(const Cell& stored) {
     testing_db::CallLog log;
     testing_db::RecordingDb db("main", log);
     db.Rows("select ID from t;", {{stored}});
     DbResultSet* cursor = nullptr;
     EXPECT_EQ(db.Query("select ID from t;", &cursor), 0);
-    const int64_t key = upgrade::ReadKey(*cursor, 0);
+    const long long key = upgrade::ReadKey(*cursor, 0);
     cursor->Release();
     return key;
 }
 
 TEST(ReadKeyTest, GivesAnIntegerInFullAndAnythingElseAsGetIntDoes) {
-    const std::pair<Cell, int64_t> cases[] = {
+    const std::pair<Cell, long long> cases[] = {
         {int64_t{10}, 10},
         {int64_t{4294967306}, 4294967306},
         {int64_t{-7}, -7},
