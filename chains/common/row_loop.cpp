@@ -49,15 +49,11 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
 long long ReadKey(DbResultSet& row, int column) {
     if (const char* stored = row.GetString(column); stored != nullptr) {
         std::string_view text(stored);
-        // from_chars takes a minus sign but no plus sign.
-        const bool plus = !text.empty() && text.front() == '+';
-        if (plus) text.remove_prefix(1);
-        const std::string_view digits = !plus && !text.empty() && text.front() == '-' ? text.substr(1) : text;
-        if (!digits.empty() && digits.front() >= '0' && digits.front() <= '9') {
-            long long key = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
-            if (error == std::errc() && end == text.data() + text.size()) return key;
-        }
+        // from_chars reads a minus sign but not a plus sign.
+        if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+        long long key = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
+        if (error == std::errc() && end == text.data() + text.size()) return key;
     }
     return row.GetInt(column);
 }

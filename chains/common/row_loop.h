@@ -1,4 +1,5 @@
-// The row loop of the procedures: query, visit every row, release the cursor.
+// The row loop of the procedures: query, visit every row, release the cursor;
+// and a row's keys read in full.
 #pragma once
 
 #include <cstdint>

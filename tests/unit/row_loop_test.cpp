@@ -36,6 +36,8 @@ TEST(ReadKeyTest, GivesAnIntegerInFullAndAnythingElseAsGetIntDoes) {
         {std::string("4294967306abc"), 10},
         {std::string("99999999999999999999"), -1},
         {std::string("+-5"), 0},
+        {std::string("++5"), 0},
+        {std::string(""), 0},
         {std::string(" 12"), 12},
         {4294967306.0, 10},
         {testing_db::Null, 0},
