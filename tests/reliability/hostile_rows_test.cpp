@@ -312,8 +312,13 @@ TEST_P(HostileRowsTest, ListColumnsMoveAndKeepTheirNames) {
     }
 }
 
-TEST_P(HostileRowsTest, OrdersKeepTheirAccountsAndTexts) {
-    if (GetParam().addArbitrageRows != AddHostileOrders) GTEST_SKIP() << "the leg records are not made again here";
+// The checks that only one sample pair's rows can show: the leg records are
+// made again only from the initial pair's orders, grid orders are rebuilt
+// only from the older pair's.
+class HostileOrdersTest : public HostileRowsTest {};
+class HostileGridOrdersTest : public HostileRowsTest {};
+
+TEST_P(HostileOrdersTest, OrdersKeepTheirAccountsAndTexts) {
     for (const Row& order : ordersBefore_) {
         if (!std::holds_alternative<int64_t>(order[0])) continue;
         const std::string where = " where ArID = " + std::to_string(std::get<int64_t>(order[0])) +
@@ -331,8 +336,7 @@ TEST_P(HostileRowsTest, OrdersKeepTheirAccountsAndTexts) {
     for (const Row& status : statuses) EXPECT_EQ(status[0], Cell(int64_t{53}));
 }
 
-TEST_P(HostileRowsTest, GridOrdersKeepTheirTexts) {
-    if (GetParam().addArbitrageRows != AddHostileGridOrders) GTEST_SKIP() << "no grid orders here";
+TEST_P(HostileGridOrdersTest, GridOrdersKeepTheirTexts) {
     const auto rebuilt = SelectRows(hostileDir_ / kArbitrageFile,
                                     "select StrategyOrderId,Instrument,ArSetName from GridStrategyOrder;");
     std::set<Row> copies(rebuilt.begin(), rebuilt.end());
@@ -347,9 +351,12 @@ TEST_P(HostileRowsTest, GridOrdersKeepTheirTexts) {
     for (const Row& copy : rebuilt) EXPECT_EQ(originals.count(copy), 1u) << Text(copy[1]).substr(0, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, HostileRowsTest,
-                         testing::Values(Scenario{"orders", "arbitrage_initial", PrepareOrders, AddHostileOrders},
-                                         Scenario{"grid", "arbitrage_v28", PrepareNothing, AddHostileGridOrders}),
-                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+const Scenario kOrders{"orders", "arbitrage_initial", PrepareOrders, AddHostileOrders};
+const Scenario kGridOrders{"grid", "arbitrage_v28", PrepareNothing, AddHostileGridOrders};
+std::string ScenarioName(const testing::TestParamInfo<Scenario>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Samples, HostileRowsTest, testing::Values(kOrders, kGridOrders), ScenarioName);
+INSTANTIATE_TEST_SUITE_P(Samples, HostileOrdersTest, testing::Values(kOrders), ScenarioName);
+INSTANTIATE_TEST_SUITE_P(Samples, HostileGridOrdersTest, testing::Values(kGridOrders), ScenarioName);
 
 }  // namespace
