@@ -15,6 +15,7 @@
 #include <new>
 
 #include "bench/call_log.h"
+#include "driver/database_room.h"
 #include "driver/upgrade_run.h"
 #include "driver/vemradb.h"
 #include "platform/platform.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     const int nowhere = open("/dev/null", O_WRONLY);
     dup2(nowhere, STDOUT_FILENO);
 
+    upgrade::DatabaseVolumeRoom room;
     double fastest = 1e300;
     uint64_t statements = 0;
     double total = 0;
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
         recorded.Rewind();
         statementsSent = 0;
         const auto start = std::chrono::steady_clock::now();
-        upgrade::RunUpgrade(&CreateScripted, 0, nullptr);
+        upgrade::RunUpgrade(&CreateScripted, 0, nullptr, room);
         std::fflush(stdout);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         fastest = std::min(fastest, elapsed.count());

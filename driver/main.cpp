@@ -2,8 +2,10 @@
 // directory to the layout of the current client release.
 #include "chains/common/console.h"
 #include "driver/command_line.h"
+#include "driver/database_room.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/upgrade_run.h"
 #include "driver/write_access.h"
@@ -11,21 +13,15 @@
 namespace {
 
 int Upgrade(int argumentCount, const char* const* arguments) {
-    const std::string refusal = upgrade::WriteAccessRefusal();
-    if (!refusal.empty()) {
-        upgrade::PrintError(refusal + "\n");
-        return upgrade::kExitNoWriteAccess;
-    }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
-    if (!upgrade::RunUpgrade(binding.factory, argumentCount, arguments)) {
-        upgrade::PrintError(upgrade::NoConnectionMessage());
-        return upgrade::kExitNoConnection;
-    }
-    return upgrade::kExitDone;
+    upgrade::DatabaseVolumeRoom room;
+    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, argumentCount, arguments, room);
+    if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    return status;
 }
 
 }  // namespace
@@ -33,7 +29,22 @@ int Upgrade(int argumentCount, const char* const* arguments) {
 int main(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
     if (commandLine.request != upgrade::Request::Upgrade) return upgrade::RunOption(commandLine);
+    // Both refusals come before the run log is opened: a directory that
+    // cannot be written holds no log, and the log of a run in progress is
+    // that run's.
+    const std::string refusal = upgrade::WriteAccessRefusal();
+    if (!refusal.empty()) {
+        upgrade::PrintError(refusal + "\n");
+        return upgrade::kExitNoWriteAccess;
+    }
+    const upgrade::RunLockResult lock = upgrade::LockTheRun();
+    if (!lock.mayRun) {
+        upgrade::PrintError(lock.message + "\n");
+        return upgrade::kExitDatabaseBusy;
+    }
     upgrade::RunLog log(argc, argv);
+    // An unguarded run says so in its own log.
+    if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
     const int exitStatus = Upgrade(argc - 1, argv + 1);
     log.Finish(exitStatus);
     return exitStatus;

@@ -10,6 +10,7 @@
 #include "chains/main/main_chain.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
@@ -132,6 +133,14 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
 std::string LastRunLine() {
     const std::optional<LastRun> run = ReadLastRun();
     std::string line = std::string(kRunLogFile) + ": ";
+    // The lock tells a run in progress from one that was killed, which the
+    // log alone cannot: neither has a closing line yet.
+    if (RunInProgress()) {
+        if (run && !run->started.empty() && !run->finished) {
+            return line + "a run is in progress (started " + run->started + ")\n";
+        }
+        return line + "a run is in progress (its start is not recorded)\n";
+    }
     if (!run) return line + "cannot be read\n";
     if (run->started.empty()) return line + "no run recorded yet\n";
     line += "last run " + run->started;

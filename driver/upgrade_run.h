@@ -1,6 +1,11 @@
 // One run of the upgrade over connections from the library's factory.
 #pragma once
 
+#include <string>
+
+#include "chains/common/disk_room.h"
+#include "chains/common/run_steps.h"
+#include "driver/exit_status.h"
 #include "driver/vemradb.h"
 
 namespace upgrade {
@@ -8,13 +13,28 @@ namespace upgrade {
 inline constexpr const char kMainDatabaseFile[] = "vemradb.dat";
 inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 
-// Opens both databases, runs the main chain from the start version and then
-// the arbitrage chain on a freshly opened arbitrage connection, and closes the
-// connections. `arguments` are the command line's arguments after the program
-// name. Gives false when the factory gave no connection: for the main
-// database or the first arbitrage connection nothing has been sent then; for
-// the second arbitrage connection, asked for after the main chain, the main
-// chain has run and stored its version and the arbitrage chain is not run.
-bool RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments);
+// Opens both databases and, before anything else, sends each its version
+// query (and, when one is refused, asks its catalogue whether the version
+// table is there); then runs the main chain from the start version and the
+// arbitrage chain on a freshly opened arbitrage connection, and closes the
+// connections. `arguments` are the command line's arguments after the
+// program name. Gives the run's exit status:
+// - kExitDone;
+// - kExitNoConnection when the factory gave no connection, which the caller
+//   reports: for the main database or the first arbitrage connection nothing
+//   has been sent then; for the second arbitrage connection, asked for after
+//   the main chain, the main chain has run and stored its version and the
+//   arbitrage chain is not run;
+// - kExitDatabaseBusy or kExitUnknownVersionTable when a version table is
+//   there but cannot be read (now, or at all): nothing is sent to that
+//   database, and when found before the main chain, to neither;
+// - kExitStepRefused when the engine refused to keep a step: the run stops
+//   there, and after a stopped main chain the arbitrage chain is not run.
+// Each status but the first two comes with its line on standard error.
+ExitStatus RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments, DiskRoom& room);
+
+// The line that says where and why a chain of `chainFile` stopped, and what
+// to do next.
+std::string StopLine(const char* chainFile, const StepStop& stop);
 
 }  // namespace upgrade

@@ -11,9 +11,10 @@ namespace upgrade {
 // One line naming the database file that cannot be opened for writing, or
 // the directory in which the engine's journal cannot be created, with the
 // system's reason; empty when the run may write. Only files that exist are
-// checked, and their directory when one does: the library creates a missing
-// file, and reports the statements that fail on a directory in a file's
-// place.
+// checked, and the directory of each: the library creates a missing file,
+// and reports the statements that fail on a directory in a file's place. For
+// a file that is a symbolic link, the directory is that of the file the
+// links finally name, where the engine puts the journal.
 std::string WriteAccessRefusal();
 
 }  // namespace upgrade

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -29,6 +32,18 @@ std::string CannotCreateFileIn(const std::string& directory) {
 std::string WorkingDirectory() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) != nullptr ? path : ".";
+}
+
+std::optional<uint64_t> SpaceAvailableFor(const std::string& file) {
+    const std::unique_ptr<char, decltype(&std::free)> target(realpath(file.c_str(), nullptr), &std::free);
+    std::string directory = ".";
+    if (target != nullptr) {
+        directory = target.get();
+        directory.erase(directory.find_last_of('/') + 1);
+    }
+    struct statvfs volume {};
+    if (statvfs(directory.c_str(), &volume) != 0) return std::nullopt;
+    return uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
 }  // namespace platform

@@ -43,4 +43,12 @@ std::string WorkingDirectory() {
     return length > 0 && length < sizeof path ? std::string(path, length) : ".";
 }
 
+std::optional<uint64_t> SpaceAvailableFor(const std::string& /*file*/) {
+    // The databases are opened by their bare names: their volume is the
+    // working directory's, which a null directory names.
+    ULARGE_INTEGER availableToCaller{};
+    if (!GetDiskFreeSpaceExA(nullptr, &availableToCaller, nullptr, nullptr)) return std::nullopt;
+    return availableToCaller.QuadPart;
+}
+
 }  // namespace platform

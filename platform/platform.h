@@ -1,9 +1,11 @@
 // The few operating-system calls the tool makes, behind one header: binding
 // the client's database library at run time, the check that the databases
-// can be written, the pause at the end of the main chain, and the local time
-// that the run log records.
+// can be written, the lock that keeps a second run out, the pause at the end
+// of the main chain, and the local time that the run log records.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -42,8 +44,29 @@ std::string CannotOpenForWriting(const std::string& file);
 // does with its journal; empty when one can.
 std::string CannotCreateFileIn(const std::string& directory);
 
+// The exclusive lock of an upgrade run on `file`, created when missing. Once
+// taken it is held until the process exits, however it ends, as the system
+// drops it then. On Windows the file is opened with no sharing and removed
+// when closed; elsewhere it is locked with flock and never removed, as
+// removing it races with a run about to lock it.
+struct RunLock {
+    enum class Outcome { Taken, Held, Unavailable };
+    Outcome outcome = Outcome::Unavailable;
+    std::string reason;  // the system's message when Unavailable
+};
+RunLock LockForTheRun(const std::string& file);
+
+// Whether another process holds the lock on `file` now. The file is never
+// created; one that cannot be opened is not held.
+bool LockHeld(const std::string& file);
+
 // The working directory as the system names it.
 std::string WorkingDirectory();
+
+// The bytes this user may still write on the volume that holds `file` (for
+// a link, its final target, where the engine writes), not counting space the
+// system keeps for itself; nothing when the system cannot tell.
+std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
 
 void PauseMilliseconds(unsigned milliseconds);
 

@@ -1,10 +1,13 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 
+#include <variant>
+
 #include "chains/arbitrage/steps.h"
 #include "chains/common/row_loop.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
+#include "chains/common/version_table.h"
 
 namespace upgrade {
 namespace {
@@ -13,22 +16,31 @@ constexpr const char kStoreVersion[] = "update verInfo set ver=%d where idx=0;";
 constexpr const char kCreateVersionTable[] = "create table verInfo(idx integer PRIMARY KEY,ver integer);";
 constexpr const char kInsertVersionRow[] = "insert into verInfo values(0,0);";
 
-// The stored version; the version table is set up with version 0 when it
-// cannot be read, and given its row when it has none.
-int32_t ReadOrCreateVersion(DbConnection& db) {
+struct StoredVersion {
+    int32_t version;
+    // False when the version table is not there and could not be created.
+    bool recordsProgress;
+};
+
+// The stored version; the version table is set up with version 0 when it is
+// not there, and given its row when it has none. A version table that is
+// there but cannot be read is given back as the catalogue describes it.
+std::variant<StoredVersion, VersionTable> ReadOrCreateVersion(DbConnection& db) {
     DbResultSet* cursor = nullptr;
     if (db.Query(kArbitrageVersionQuery, &cursor) != 0) {
-        // A failed query means no version table, whatever cursor came back.
         if (cursor != nullptr) cursor->Release();
-        if (Send(db, kCreateVersionTable, R10)) Send(db, kInsertVersionRow, R9);
-        return 0;
+        const VersionTable table = AskVersionTable(db);
+        if (table != VersionTable::Absent) return table;
+        const bool created = Send(db, kCreateVersionTable, R10);
+        if (created) Send(db, kInsertVersionRow, R9);
+        return StoredVersion{0, created};
     }
     const std::optional<int32_t> version = TakeFirstRowInteger(cursor);
     if (!version) {
         Send(db, kInsertVersionRow, R9);
-        return 0;
+        return StoredVersion{0, true};
     }
-    return *version;
+    return StoredVersion{*version, true};
 }
 
 }  // namespace
@@ -38,11 +50,16 @@ const std::vector<Step>& ArbitrageChainSteps() {
     return steps;
 }
 
-void RunArbitrageChain(const Databases& databases) {
+ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room) {
     DbConnection& db = databases.arbitrage;
-    const int32_t version = ReadOrCreateVersion(db);
-    if (!RunSteps(ArbitrageChainSteps(), version, databases, {ChainDatabase::Arbitrage, kStoreVersion})) return;
-    Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);
+    const std::variant<StoredVersion, VersionTable> stored = ReadOrCreateVersion(db);
+    if (const VersionTable* table = std::get_if<VersionTable>(&stored)) return *table;
+    const StoredVersion& from = std::get<StoredVersion>(stored);
+    const Chain chain{ChainDatabase::Arbitrage, kStoreVersion, kArbitrageDatabaseVersion, from.recordsProgress};
+    const StepsOutcome outcome = RunSteps(ArbitrageChainSteps(), from.version, databases, chain, room);
+    if (outcome.stop) return *outcome.stop;
+    if (outcome.flagKept) Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);
+    return ArbitrageRanThrough{};
 }
 
 }  // namespace upgrade

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "chains/common/databases.h"
+#include "chains/common/disk_room.h"
+#include "chains/common/run_steps.h"
 #include "chains/common/step.h"
+#include "chains/common/version_table.h"
 
 namespace upgrade {
 
@@ -18,8 +22,16 @@ inline constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where 
 // Every step of the arbitrage chain in chain order.
 const std::vector<Step>& ArbitrageChainSteps();
 
+struct ArbitrageRanThrough {};
+
+// How the arbitrage chain ended: through to its stamp (or to its last step
+// when the success flag was cleared); stopped at a step the engine refused
+// to keep; or before its first step, at a version table that is there and
+// cannot be read.
+using ArbitrageOutcome = std::variant<ArbitrageRanThrough, StepStop, VersionTable>;
+
 // Runs the chain on `databases.arbitrage`; step 32 also reads
 // `databases.main`.
-void RunArbitrageChain(const Databases& databases);
+ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room);
 
 }  // namespace upgrade

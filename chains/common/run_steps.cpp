@@ -1,9 +1,7 @@
 #include "chains/common/run_steps.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
-#include <optional>
-#include <string>
 
 #include "chains/common/console.h"
 #include "chains/common/send.h"
@@ -12,37 +10,106 @@
 namespace upgrade {
 namespace {
 
-// The chain's database as a procedure sees it inside its step's
-// transaction: the procedure's own "Begin", "Commit" and "Rollback
-// Transaction;" would end the step's transaction half way, so they are not
-// sent and count as succeeded. Everything else goes through unchanged.
-class InsideStepTransaction final : public DbConnection {
+bool IsOwnTransactionStatement(const char* statement) {
+    for (const char* own : {kBeginTransaction, kCommitTransaction, kRollbackTransaction}) {
+        if (std::strcmp(statement, own) == 0) return true;
+    }
+    return false;
+}
+
+// What the connections of one step share: the step, the room to ask after a
+// failure, and the stop once one is found.
+struct StepState {
+    int step;
+    DiskRoom& room;
+    std::optional<StepStop> stop;
+};
+
+// One of the run's connections as a step's body sees it.
+//
+// While the connection is in the step's transaction, a procedure's own
+// "Begin", "Commit" and "Rollback Transaction;" would end that transaction
+// half way: they are not sent and count as succeeded. A statement of the
+// body that fails there is followed by "Begin Transaction;" on the
+// connection itself, which the engine refuses while the step's transaction
+// lives; when it is accepted the engine had ended that transaction on its
+// own, and what the step sent before is lost: the new transaction is rolled
+// back and the step stopped. After any failed statement the room left on
+// the disk is asked too. Once the step is stopped nothing more of it reaches
+// the engine: every call is refused unsent.
+class StepConnection final : public DbConnection {
 public:
-    explicit InsideStepTransaction(DbConnection& connection) : connection_(connection) {}
+    StepConnection(DbConnection& connection, ChainDatabase database, StepState& state)
+        : connection_(connection), database_(database), state_(state) {}
 
     int Open(const char* fileName, int mode, int flags) override { return connection_.Open(fileName, mode, flags); }
     void Unused1() override { connection_.Unused1(); }
     void Unused2() override { connection_.Unused2(); }
     int Execute(const char* statement) override {
-        for (const char* own : {kBeginTransaction, kCommitTransaction, kRollbackTransaction}) {
-            if (std::strcmp(statement, own) == 0) return 0;
-        }
-        return connection_.Execute(statement);
+        if (state_.stop) return 1;
+        if (inTransaction_ && IsOwnTransactionStatement(statement)) return 0;
+        const int result = connection_.Execute(statement);
+        if (result != 0) CheckAfterFailure(statement);
+        return result;
     }
-    int Query(const char* statement, DbResultSet** cursor) override { return connection_.Query(statement, cursor); }
+    int Query(const char* statement, DbResultSet** cursor) override {
+        if (state_.stop) return 1;
+        return connection_.Query(statement, cursor);
+    }
     void Unused5() override { connection_.Unused5(); }
     void Unused6() override { connection_.Unused6(); }
     void Unused7() override { connection_.Unused7(); }
     void Unused8() override { connection_.Unused8(); }
     void Close() override { connection_.Close(); }
 
-private:
-    DbConnection& connection_;
-};
+    // The step's own transaction statements and record, sent to the
+    // connection itself; each gives false when it was refused.
+    bool Begin(const char* begin) {
+        inTransaction_ = connection_.Execute(begin) == 0;
+        return inTransaction_;
+    }
+    bool Record(const std::string& record) { return connection_.Execute(record.c_str()) == 0; }
+    // True also when the connection is not in the step's transaction.
+    bool Commit() {
+        if (!inTransaction_) return true;
+        inTransaction_ = connection_.Execute(kCommitTransaction) != 0;
+        return !inTransaction_;
+    }
+    // A rollback's result is not looked at: the run stops after it, or the
+    // step's failure is reported as it is.
+    void RollBack() {
+        if (inTransaction_) connection_.Execute(kRollbackTransaction);
+        inTransaction_ = false;
+    }
 
-DbConnection& ChainConnection(const Databases& databases, ChainDatabase database) {
-    return database == ChainDatabase::Main ? databases.main : databases.arbitrage;
-}
+    ChainDatabase database() const { return database_; }
+
+private:
+    void CheckAfterFailure(const char* statement) {
+        if (inTransaction_ && connection_.Execute(kBeginTransaction) == 0) {
+            connection_.Execute(kRollbackTransaction);
+            inTransaction_ = false;
+            state_.stop = StepStop{.cause = StopCause::TransactionEnded,
+                                   .step = state_.step,
+                                   .database = database_,
+                                   .statement = statement};
+            return;
+        }
+        const std::optional<DiskFigures> figures = state_.room.Measure();
+        if (figures && figures->available < kRoomMargin) {
+            state_.stop = StepStop{.cause = StopCause::DiskNearlyFull,
+                                   .step = state_.step,
+                                   .database = database_,
+                                   .statement = statement,
+                                   .figures = *figures};
+        }
+    }
+
+    DbConnection& connection_;
+    const ChainDatabase database_;
+    StepState& state_;
+    bool inTransaction_ = false;
+};
 
 // A main step with statements for the arbitrage database.
 bool WritesArbitrageToo(const Step& step, ChainDatabase database) {
@@ -71,90 +138,92 @@ bool SendBody(const Step& step, const Databases& databases, DbConnection& own) {
     return flagKept;
 }
 
-enum class Outcome { Committed, FlagCleared, TransactionRefused };
+StepsOutcome Stopped(StepStop stop) { return {.flagKept = true, .stop = std::move(stop)}; }
 
-Outcome SendInTransaction(const Step& step, const Databases& databases, ChainDatabase database,
-                          const std::optional<std::string>& record) {
-    DbConnection& own = ChainConnection(databases, database);
+// One step in its transaction: the chain's own connection begun first and
+// committed last, the arbitrage connection of a main step between.
+StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain& chain,
+                      const std::optional<std::string>& record, DiskRoom& room) {
+    const std::optional<DiskFigures> figures = room.Measure();
+    if (figures && figures->available < figures->largerDatabase + kRoomMargin) {
+        return Stopped({.cause = StopCause::DiskNearlyFull,
+                        .step = step.number,
+                        .database = chain.database,
+                        .statement = {},
+                        .figures = *figures});
+    }
+
+    const bool mainChain = chain.database == ChainDatabase::Main;
+    StepState state{step.number, room, {}};
+    StepConnection own(mainChain ? databases.main : databases.arbitrage, chain.database, state);
+    StepConnection other(mainChain ? databases.arbitrage : databases.main,
+                         mainChain ? ChainDatabase::Arbitrage : ChainDatabase::Main, state);
     HeldReports reports;
-    // The connections in the step's transaction, in the order begun; rolled
-    // back, and committed, in the reverse order.
-    std::vector<DbConnection*> begun;
-    const auto rollBack = [&begun] {
-        for (auto connection = begun.rbegin(); connection != begun.rend(); ++connection) {
-            Send(**connection, kRollbackTransaction);
-        }
+    const auto refused = [&](const std::string& statement, ChainDatabase database) {
+        other.RollBack();
+        own.RollBack();
+        return Stopped({.cause = StopCause::Refused, .step = step.number, .database = database, .statement = statement});
     };
 
-    if (!Send(own, kBeginTransaction)) return Outcome::TransactionRefused;
-    begun.push_back(&own);
-    if (record) Send(own, *record);
-    if (WritesArbitrageToo(step, database)) {
-        if (!Send(databases.arbitrage, kBeginTransaction)) {
-            rollBack();
-            return Outcome::TransactionRefused;
-        }
-        begun.push_back(&databases.arbitrage);
+    if (!own.Begin(kBeginTransaction)) return refused(kBeginTransaction, own.database());
+    if (record && !own.Record(*record)) return refused(*record, own.database());
+    if (WritesArbitrageToo(step, chain.database) && !other.Begin(kBeginImmediateTransaction)) {
+        return refused(kBeginImmediateTransaction, other.database());
     }
 
-    InsideStepTransaction inside(own);
-    const Databases seen = database == ChainDatabase::Main ? Databases{inside, databases.arbitrage}
-                                                           : Databases{databases.main, inside};
-    if (!SendBody(step, seen, inside)) {
+    const Databases seen = mainChain ? Databases{own, other} : Databases{other, own};
+    const bool flagKept = SendBody(step, seen, own);
+    if (state.stop) {
+        other.RollBack();
+        own.RollBack();
+        return Stopped(*state.stop);
+    }
+    if (!flagKept) {
         // The failed statement changed nothing; the rollback undoes the record.
-        rollBack();
+        other.RollBack();
+        own.RollBack();
         reports.Print();
-        return Outcome::FlagCleared;
+        return {.flagKept = false, .stop = std::nullopt};
     }
-    while (!begun.empty()) {
-        if (!Send(*begun.back(), kCommitTransaction)) {
-            rollBack();
-            return Outcome::TransactionRefused;
-        }
-        begun.pop_back();
-    }
+    if (!other.Commit()) return refused(kCommitTransaction, other.database());
+    if (!own.Commit()) return refused(kCommitTransaction, own.database());
     reports.Print();
-    return Outcome::Committed;
+    return {};
 }
 
 }  // namespace
 
-bool RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain) {
+StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
+                      DiskRoom& room) {
     std::vector<const Step*> toSend;
     for (const Step& step : steps) {
         if (step.number >= version) toSend.push_back(&step);
     }
     // Where a run cut off after each step must start again: the lowest number
-    // among the steps after it (after 118 that is 119, though 120 comes next).
+    // among the steps after it (after 118 that is 119, though 120 comes next),
+    // and after the last one the chain's final version, so that a final
+    // stamp that fails cannot have the last step sent again.
     std::vector<int> restartAt(toSend.size());
-    int lowest = INT_MAX;
+    int lowest = chain.finalVersion;
     for (size_t i = toSend.size(); i-- > 0;) {
         restartAt[i] = lowest;
         lowest = std::min(lowest, toSend[i]->number);
     }
 
-    DbConnection& own = ChainConnection(databases, chain.database);
-    bool flagKept = true;
+    StepsOutcome outcome;
     for (size_t i = 0; i < toSend.size(); ++i) {
-        const Step& step = *toSend[i];
+        const bool recording = chain.recordsProgress && outcome.flagKept;
         std::optional<std::string> record;
-        if (flagKept && i + 1 < toSend.size()) record = Compose(chain.storeVersion, restartAt[i]);
-        switch (SendInTransaction(step, databases, chain.database, record)) {
-            case Outcome::Committed:
-                break;
-            case Outcome::FlagCleared:
-                flagKept = false;
-                break;
-            case Outcome::TransactionRefused:
-                if (!SendBody(step, databases, own)) {
-                    flagKept = false;
-                } else if (record) {
-                    Send(own, *record);
-                }
-                break;
+        if (recording) record = Compose(chain.storeVersion, restartAt[i]);
+        StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room);
+        if (step.stop) {
+            step.stop->resumable = recording;
+            outcome.stop = std::move(step.stop);
+            return outcome;
         }
+        outcome.flagKept = outcome.flagKept && step.flagKept;
     }
-    return flagKept;
+    return outcome;
 }
 
 }  // namespace upgrade

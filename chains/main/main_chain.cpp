@@ -28,15 +28,19 @@ const std::vector<Step>& MainChainSteps() {
     return steps;
 }
 
-void RunMainChain(int32_t startVersion, const Databases& databases) {
+std::optional<StepStop> RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
+                                     DiskRoom& room) {
     PrintMessage("软件正在操作,请勿关闭!\n");
-    RunSteps(MainChainSteps(), startVersion, databases, {ChainDatabase::Main, kStoreVersion});
+    const Chain chain{ChainDatabase::Main, kStoreVersion, kMainDatabaseVersion, recordsProgress};
+    StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room);
+    if (outcome.stop) return outcome.stop;
     if (!Send(databases.main, Compose(kStoreVersion, kMainDatabaseVersion))) {
         PrintMessage("Save db version fail.");
     }
     PrintMessage("Execute Finished!");
     std::fflush(stdout);
     platform::PauseMilliseconds(2000);
+    return std::nullopt;
 }
 
 }  // namespace upgrade

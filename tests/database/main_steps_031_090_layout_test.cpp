@@ -47,9 +47,11 @@ void RunStepsTo90(const std::filesystem::path& dir, int startVersion) {
     DbConnection* arbitrage = CreateVemraDB();
     EXPECT_EQ(main->Open((dir / kMain).c_str(), kOpenMode, kOpenExisting), 0);
     EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), kOpenMode, kOpenExisting), 0);
-    testing_db::Printed(
-        [&] { upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, {*main, *arbitrage},
-                                  {upgrade::ChainDatabase::Main, "update verinfo set dbversion=%d;"}); });
+    testing_db::ScriptedRoom room;
+    testing_db::Printed([&] {
+        upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, {*main, *arbitrage},
+                          {upgrade::ChainDatabase::Main, "update verinfo set dbversion=%d;", 91, true}, room);
+    });
     main->Close();
     arbitrage->Close();
 }

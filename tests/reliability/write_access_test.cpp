@@ -1,7 +1,9 @@
 // Runs of the real tool, as a user who may not write a database file or the
-// directory that holds them: the run names the file or the directory, sends
-// nothing, changes nothing and exits with status 5. The same user with the
-// rights runs the upgrade through, so that the refusals are the rights'.
+// directory that holds them (or, for files that are links, the directory of
+// the files they name): the run names the file or the directory, sends
+// nothing, changes nothing, writes no run log and exits with status 5. The
+// same user with the rights runs the upgrade through, so that the refusals
+// are the rights'.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +35,12 @@ void MakeReadOnly(const fs::path& path) {
 
 struct RightsCase {
     const char* name;
-    const char* readOnly;  // the file made read-only, "" for the directory, nullptr for none
-    std::string refusal;   // "DIR" stands for the directory; empty: the run goes through
+    // The file or directory made read-only, relative to the databases'
+    // directory, "" for that directory itself, nullptr for none.
+    const char* readOnly;
+    std::string refusal;  // "DIR" stands for the directory; empty: the run goes through
+    // Both databases moved to data/ and named in the directory by links.
+    bool linked = false;
 };
 
 void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
@@ -44,6 +50,8 @@ const RightsCase kRightsCases[] = {
     {"MainReadOnly", "vemradb.dat", "Cannot write the database file vemradb.dat: Permission denied\n"},
     {"ArbitrageReadOnly", "VarUruzuvozi.dat", "Cannot write the database file VarUruzuvozi.dat: Permission denied\n"},
     {"DirectoryReadOnly", "", "Cannot create the database journal in DIR: Permission denied\n"},
+    {"LinksIntoAReadOnlyDirectory", "data", "Cannot create the database journal in DIR/data: Permission denied\n",
+     true},
 };
 
 std::set<std::string> Entries(const fs::path& directory) {
@@ -63,11 +71,21 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const fs::path statementLog = scratch / "statements.log";
     fs::create_directory(client);
     testing_db::BuildSampleDatabases(client);
+    fs::path data = client;
+    if (c.linked) {
+        data = client / "data";
+        fs::create_directory(data);
+        for (const char* file : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+            fs::rename(client / file, data / file);
+            fs::create_symlink(fs::path("data") / file, client / file);
+        }
+        GiveToNobody(data);
+    }
     // Puts the tool and the interrupting library into the directory while it
     // can still be written; an option run changes nothing.
     testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
     ASSERT_EQ(testing_db::RunTool(client, {"--version"}, options).exitStatus, 0);
-    for (const fs::path& path : {scratch.path(), client, client / "vemradb.dat", client / "VarUruzuvozi.dat"}) {
+    for (const fs::path& path : {scratch.path(), client, data / "vemradb.dat", data / "VarUruzuvozi.dat"}) {
         GiveToNobody(path);
     }
     if (c.readOnly != nullptr) {
@@ -81,12 +99,14 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const std::string mainBefore = reliability::ReadBytes(client / "vemradb.dat");
     const std::string arbitrageBefore = reliability::ReadBytes(client / "VarUruzuvozi.dat");
     const std::set<std::string> entriesBefore = Entries(client);
+    const std::set<std::string> dataEntriesBefore = Entries(data);
 
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string()};
     options.unprivileged = true;
     options.timeLimit = std::chrono::seconds(120);
     const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {}, options);
     fs::permissions(client, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
     const std::vector<reliability::LoggedStatement> statements = reliability::ReadStatementLog(statementLog);
 
     if (c.refusal.empty()) {
@@ -101,23 +121,14 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     }
     EXPECT_EQ(run.exitStatus, kExitNoWriteAccess) << run.errors;
     EXPECT_EQ(run.output, "");
-    // A directory that cannot be written holds no run log either, which the
-    // line before says.
-    ASSERT_GE(run.errors.size(), refusal.size());
-    EXPECT_EQ(run.errors.substr(run.errors.size() - refusal.size()), refusal) << run.errors;
-    if (fs::exists(client / "dbupgrade.log")) {
-        const std::string log = reliability::ReadBytes(client / "dbupgrade.log");
-        EXPECT_NE(log.find("\n" + refusal), std::string::npos) << log;
-        EXPECT_NE(log.find("dbupgrade ended with exit status 5\n"), std::string::npos) << log;
-    } else {
-        EXPECT_STREQ(c.readOnly, "") << "no run log";
-    }
+    // The refusal comes before the run log is opened, and before the run
+    // lock is taken: neither file is created.
+    EXPECT_EQ(run.errors, refusal);
     EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
     EXPECT_EQ(reliability::ReadBytes(client / "vemradb.dat"), mainBefore);
     EXPECT_EQ(reliability::ReadBytes(client / "VarUruzuvozi.dat"), arbitrageBefore);
-    std::set<std::string> entriesAfter = Entries(client);
-    entriesAfter.erase("dbupgrade.log");
-    EXPECT_EQ(entriesAfter, entriesBefore);
+    EXPECT_EQ(Entries(client), entriesBefore);
+    EXPECT_EQ(Entries(data), dataEntriesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, WriteAccessTest, testing::ValuesIn(kRightsCases),

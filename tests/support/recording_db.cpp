@@ -102,7 +102,20 @@ int RecordingDb::Open(const char* fileName, int mode, int flags) {
 
 int RecordingDb::Execute(const char* statement) {
     log_.calls.push_back({name_, "Execute", statement});
-    return Fails(statement) ? 1 : 0;
+    if (std::find(endingTransaction_.begin(), endingTransaction_.end(), statement) != endingTransaction_.end()) {
+        inTransaction_ = false;
+        return 1;
+    }
+    if (Fails(statement)) return 1;
+    // As the engine: no transaction begins inside another.
+    const std::string text = statement;
+    if (text == "Begin Transaction;" || text == "Begin Immediate Transaction;") {
+        if (inTransaction_) return 1;
+        inTransaction_ = true;
+    } else if (text == "Commit Transaction;" || text == "Rollback Transaction;") {
+        inTransaction_ = false;
+    }
+    return 0;
 }
 
 int RecordingDb::Query(const char* statement, DbResultSet** cursor) {

@@ -1,6 +1,8 @@
 // A recording double of the database library: connections whose statements
 // succeed or fail as a test scripts them, whose queries give scripted rows,
 // and which log every call, with the connection's name, in one shared log.
+// As the engine, a connection refuses a transaction's begin while it is in
+// one (begun and neither committed nor rolled back).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "chains/common/databases.h"
+#include "chains/common/disk_room.h"
 #include "driver/vemradb.h"
 
 namespace testing_db {
@@ -43,6 +46,9 @@ public:
     // Scripting.
     void FailOpen(int flags) { failingOpenFlags_.push_back(flags); }
     void Fail(const std::string& statement) { failing_.push_back(statement); }
+    // A statement that fails and ends the connection's transaction with it,
+    // as the engine does after some write errors.
+    void FailEndingTransaction(const std::string& statement) { endingTransaction_.push_back(statement); }
     void FailWhen(std::function<bool(const std::string&)> predicate) { failWhen_ = std::move(predicate); }
     void FailEverything() {
         FailWhen([](const std::string&) { return true; });
@@ -80,6 +86,7 @@ private:
     CallLog& log_;
     std::vector<int> failingOpenFlags_;
     std::vector<std::string> failing_;
+    std::vector<std::string> endingTransaction_;
     std::function<bool(const std::string&)> failWhen_;
     std::map<std::string, std::vector<Row>> queries_;
     std::function<std::vector<Row>(const std::string&)> rowSource_;
@@ -87,6 +94,7 @@ private:
     std::vector<std::string> failingWithCursor_;
     bool closed_ = false;
     int openCursors_ = 0;
+    bool inTransaction_ = false;
 };
 
 // A factory that hands out scripted connections in order; the test scripts
@@ -106,6 +114,15 @@ public:
     size_t handedOut = 0;
 };
 
+// A disk whose figures the test sets: by default ample room.
+class ScriptedRoom final : public upgrade::DiskRoom {
+public:
+    std::optional<upgrade::DiskFigures> Measure() override { return measure(); }
+    std::function<std::optional<upgrade::DiskFigures>()> measure = [] {
+        return upgrade::DiskFigures{uint64_t{1} << 40, 0};
+    };
+};
+
 // A main and an arbitrage recording connection with one log, handed to the
 // chain, step or procedure under test as its databases.
 struct RecordingDatabases {
@@ -113,6 +130,7 @@ struct RecordingDatabases {
     RecordingDb main{"main", log};
     RecordingDb arbitrage{"arbitrage", log};
     const upgrade::Databases databases{main, arbitrage};
+    ScriptedRoom room;
 };
 
 // Runs `work`, giving what it printed.

@@ -3,6 +3,8 @@
 // flag. Versions above every step keep these tests apart from the tables.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
 #include "tests/support/gbk.h"
@@ -22,18 +24,22 @@ constexpr char kCreateArpos[] =
     "create table arpos(objid integer,instrument1 varchar(30),instrument2 varchar(30),buyvol1 integer,sellvol1 "
     "integer,buyvol2 integer,sellvol2 integer,avgprice1 float,avgprice2 float);";
 constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
+constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 // Step 0 opens its transaction with the record that step 1 is next.
 constexpr char kBegin[] = "Begin Transaction;";
 constexpr char kRecordStepOne[] = "update verInfo set ver=1 where idx=0;";
 
 struct Chains : testing_db::RecordingDatabases {
+    // A refused version query means no version table, as the catalogue says.
+    Chains() { arbitrage.Rows(kCatalogueQuery, {{int64_t{0}}}); }
     std::string RunMain(int32_t version) {
-        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room); });
     }
     std::string RunArbitrage() {
-        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases); });
+        return testing_db::Printed([this] { outcome = upgrade::RunArbitrageChain(databases, room); });
     }
     std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
+    upgrade::ArbitrageOutcome outcome;
 };
 
 TEST(MainChainFrameTest, AboveEveryStepOnlyTheFrameRuns) {
@@ -71,12 +77,15 @@ TEST(ArbitrageChainFrameTest, VersionBootstrap) {
     };
     const Case cases[] = {
         {"no version table", {}, true,
-         {kVersionQuery, kCreateVersionTable, kInsertVersionRow, kBegin, kRecordStepOne, kCreateArpos}, ""},
-        {"create refused: no insert", {kCreateVersionTable}, true,
-         {kVersionQuery, kCreateVersionTable, kBegin, kRecordStepOne, kCreateArpos},
+         {kVersionQuery, kCatalogueQuery, kCreateVersionTable, kInsertVersionRow, kBegin, kRecordStepOne,
+          kCreateArpos},
+         ""},
+        {"create refused: no insert, no records", {kCreateVersionTable}, true,
+         {kVersionQuery, kCatalogueQuery, kCreateVersionTable, kBegin, kCreateArpos},
          std::string("Exesql fail. [") + kCreateVersionTable + "]"},
         {"insert refused", {kInsertVersionRow}, true,
-         {kVersionQuery, kCreateVersionTable, kInsertVersionRow, kBegin, kRecordStepOne, kCreateArpos},
+         {kVersionQuery, kCatalogueQuery, kCreateVersionTable, kInsertVersionRow, kBegin, kRecordStepOne,
+          kCreateArpos},
          std::string("ExeSql fail. [") + kInsertVersionRow + "]"},
         {"table without its row", {}, false,
          {kVersionQuery, kInsertVersionRow, kBegin, kRecordStepOne, kCreateArpos}, ""},
@@ -95,18 +104,39 @@ TEST(ArbitrageChainFrameTest, VersionBootstrap) {
     }
 }
 
-// A failed version query means no version table, also when it hands back a
-// cursor standing on a row: that cursor is released unread.
+// A failed version query hands back a cursor standing on a row: that cursor
+// is released unread, and the catalogue asked.
 TEST(ArbitrageChainFrameTest, FailedVersionQueryWithACursorBootstraps) {
     Chains chains;
     chains.arbitrage.Rows(kVersionQuery, {{int64_t{44}}});
     chains.arbitrage.FailWithCursor(kVersionQuery);
     chains.RunArbitrage();
     const auto sent = chains.Sent();
-    ASSERT_GE(sent.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
-              (std::vector<std::string>{kVersionQuery, kCreateVersionTable, kInsertVersionRow}));
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+              (std::vector<std::string>{kVersionQuery, kCatalogueQuery, kCreateVersionTable, kInsertVersionRow}));
     EXPECT_EQ(chains.arbitrage.openCursors(), 0);
+}
+
+// A refused version query over a version table that is there: nothing is
+// sent after the catalogue's answer, and the chain gives back what it found.
+TEST(ArbitrageChainFrameTest, AVersionTableThatCannotBeReadStopsTheChain) {
+    struct Case {
+        const char* name;
+        bool catalogueRefused;
+        upgrade::VersionTable found;
+    };
+    for (const Case& c : {Case{"cannot be read now", true, upgrade::VersionTable::Unreadable},
+                          Case{"of another layout", false, upgrade::VersionTable::UnknownLayout}}) {
+        Chains chains;
+        chains.arbitrage.Fail(kVersionQuery);
+        chains.arbitrage.Rows(kCatalogueQuery, {{int64_t{1}}});
+        if (c.catalogueRefused) chains.arbitrage.Fail(kCatalogueQuery);
+        EXPECT_EQ(chains.RunArbitrage(), "") << c.name;
+        EXPECT_EQ(chains.Sent(), (std::vector<std::string>{kVersionQuery, kCatalogueQuery})) << c.name;
+        ASSERT_TRUE(std::holds_alternative<upgrade::VersionTable>(chains.outcome)) << c.name;
+        EXPECT_EQ(std::get<upgrade::VersionTable>(chains.outcome), c.found) << c.name;
+    }
 }
 
 TEST(ArbitrageChainFrameTest, FailedStepZeroClearsTheFlagButTheChainRunsOn) {

@@ -1,6 +1,7 @@
 // The progress records of both chains' own tables: each step's transaction
 // opens with the number of the step a later run must start from, the last
-// step of a chain has none, and a failed flag-clearing step ends them.
+// step's with the chain's final version, and a failed flag-clearing step
+// ends them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,13 +45,13 @@ size_t StepsFrom(const std::vector<upgrade::Step>& steps, int version) {
 }
 
 RecordingDatabases& RunMain(RecordingDatabases& run, int version) {
-    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases); });
+    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases, true, run.room); });
     return run;
 }
 
 RecordingDatabases& RunArbitrage(RecordingDatabases& run, int version) {
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{version}}});
-    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases); });
+    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
     return run;
 }
 
@@ -66,21 +67,22 @@ TEST(ChainProgressTest, MainChainRecordsTheLowestStepStillToCome) {
         const std::vector<int> records = Records(RunMain(run, version), "main", kMainRecord);
         ASSERT_EQ(records.size(), StepsFrom(upgrade::MainChainSteps(), version)) << version;
         EXPECT_EQ(std::vector<int>(records.begin(), records.begin() + firstRecords.size()), firstRecords) << version;
-        EXPECT_EQ(records.back(), 0) << "step 200 has no record; from " << version;
-        EXPECT_EQ(std::count(records.begin(), records.end(), 0), 1) << version;
+        EXPECT_EQ(records.back(), 201) << "step 200's record; from " << version;
+        EXPECT_EQ(std::count(records.begin(), records.end(), 0), 0) << version;
     }
 }
 
-TEST(ChainProgressTest, TheLastStepOfEachChainIsFollowedByItsFinalStamp) {
+TEST(ChainProgressTest, TheLastStepOfEachChainRecordsItsFinalVersionBeforeTheStamp) {
     RecordingDatabases main;
     EXPECT_EQ(Sent(RunMain(main, 200), "main"),
-              (std::vector<std::string>{kBegin, "ALTER TABLE AlgorithmSetData ADD TWAPOrderType integer default 0",
+              (std::vector<std::string>{kBegin, "update verinfo set dbversion=201;",
+                                        "ALTER TABLE AlgorithmSetData ADD TWAPOrderType integer default 0",
                                         "Commit Transaction;", "update verinfo set dbversion=201;"}));
     RecordingDatabases arbitrage;
     const std::vector<std::string> sent = Sent(RunArbitrage(arbitrage, 43), "arbitrage");
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(sent[1], kBegin);
-    EXPECT_NE(sent[2].rfind(kArbitrageRecord, 0), 0u);
+    EXPECT_EQ(sent[2], "update verInfo set ver=44 where idx=0;");
     EXPECT_EQ(sent[sent.size() - 2], "Commit Transaction;");
     EXPECT_EQ(sent.back(), "update verInfo set ver=44 where idx=0;");
 }
@@ -96,7 +98,7 @@ TEST(ChainProgressTest, ArbitrageStepZeroIsRecordedWithItsPositionTable) {
     const std::vector<int> records = Records(run, "arbitrage", kArbitrageRecord);
     ASSERT_EQ(records.size(), StepsFrom(upgrade::ArbitrageChainSteps(), 0));
     EXPECT_EQ(std::vector<int>(records.begin(), records.begin() + 4), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(records.back(), 0);
+    EXPECT_EQ(records.back(), 44);
 }
 
 // Step 2 cannot extend the position table: its transaction is rolled back
@@ -106,14 +108,14 @@ TEST(ChainProgressTest, AFailedFlagClearingStepRollsBackAndEndsTheRecords) {
     const std::string step2 = "alter table arpos add orderid integer;";
     run.arbitrage.Fail(step2);
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{2}}});
-    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases); });
+    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
     EXPECT_EQ(output, "ExeSql fail.[" + step2 + "]");
     const std::vector<std::string> sent = Sent(run, "arbitrage");
-    ASSERT_GE(sent.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 8),
+    ASSERT_GE(sent.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 9),
               (std::vector<std::string>{kArbitrageVersionQuery, kBegin, "update verInfo set ver=3 where idx=0;", step2,
-                                        "Rollback Transaction;", kBegin, "alter table arpos add direction integer;",
-                                        "Commit Transaction;"}));
+                                        kBegin, "Rollback Transaction;", kBegin,
+                                        "alter table arpos add direction integer;", "Commit Transaction;"}));
     const std::vector<int> records = Records(run, "arbitrage", kArbitrageRecord);
     EXPECT_EQ(std::count(records.begin(), records.end(), 0), static_cast<long>(records.size()) - 1);
     EXPECT_NE(sent.back(), "update verInfo set ver=44 where idx=0;");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "chains/main/main_chain.h"
 #include "driver/start_version.h"
@@ -20,6 +21,8 @@ using testing_db::RecordingDb;
 using testing_db::RecordingFactory;
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
+constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
+constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 
 struct DriverRun {
@@ -33,7 +36,9 @@ struct DriverRun {
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
         testing_db::CapturedConsole console;
-        ok = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data());
+        status = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data(),
+                                     room);
+        errors = console.errors;
         return console.output;
     }
     // The main database's statements up to the main chain's version stamp;
@@ -49,18 +54,20 @@ struct DriverRun {
     bool MainStepsRan() const {
         const auto statements = MainChainStatements();
         for (const std::string& statement : statements) {
-            if (statement != kVersionQuery && statement != kMainStamp) return true;
+            if (statement != kVersionQuery && statement != kCatalogueQuery && statement != kMainStamp) return true;
         }
         return false;
     }
-    bool ok = false;
+    testing_db::ScriptedRoom room;
+    upgrade::ExitStatus status = upgrade::kExitDone;
+    std::string errors;
 };
 
 TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
     DriverRun run;
     run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("x")}});
     run.Run({});
-    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.status, upgrade::kExitDone);
 
     std::vector<Call> lifecycle;
     for (const Call& call : run.factory.log.calls) {
@@ -75,7 +82,7 @@ TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
         {"arbitrage-2", "Close", ""},
     };
     EXPECT_EQ(lifecycle, expected);
-    EXPECT_TRUE(run.factory.log.Statements("arbitrage-1").empty());
+    EXPECT_EQ(run.factory.log.Statements("arbitrage-1"), std::vector<std::string>{kArbitrageVersionQuery});
     EXPECT_FALSE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_EQ(testing_db::RecordedPauses().back(), 2000u);
 }
@@ -101,7 +108,7 @@ TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
     DriverRun run;
     run.arbitrage.FailOpen(2);
     const std::string output = run.Run({"300"});
-    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.status, upgrade::kExitDone);
     EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_TRUE(run.arbitrage.closed());
     EXPECT_TRUE(run.main.closed());
@@ -149,7 +156,8 @@ TEST(DriverTest, StartVersionSource) {
         if (c.noCursor) run.main.NoCursor(kVersionQuery);
         const std::string output = run.Run(c.arguments);
         const auto statements = run.MainChainStatements();
-        EXPECT_EQ(!statements.empty() && statements.front() == kVersionQuery, c.expectQuery) << c.name;
+        // The first version query is the run's own, before anything else.
+        EXPECT_EQ(std::count(statements.begin(), statements.end(), kVersionQuery), c.expectQuery ? 2 : 1) << c.name;
         EXPECT_EQ(output.find("dbversion:") != std::string::npos, c.expectQuery && c.versionRow) << c.name;
         EXPECT_EQ(statements.back(), kMainStamp) << c.name;
         EXPECT_EQ(run.factory.connections[0]->openCursors(), 0) << c.name;
@@ -165,6 +173,7 @@ TEST(DriverTest, StartVersionIsReadFromACursorHandedBackWithAFailure) {
     DriverRun run;
     run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("p")}});
     run.main.FailWithCursor(kVersionQuery);
+    run.main.Rows(kCatalogueQuery, {{int64_t{0}}});
     const std::string output = run.Run({});
     EXPECT_EQ(output.rfind("dbversion: 250, product version: p", 0), 0u) << output;
     EXPECT_FALSE(run.MainStepsRan());
@@ -180,10 +189,11 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
     factory.Install();
     const char* arguments[] = {"300"};
+    testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
-    EXPECT_EQ(factory.log.Statements(), std::vector<std::string>{kMainStamp});
+    EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kVersionQuery, kArbitrageVersionQuery, kMainStamp}));
     EXPECT_TRUE(main.closed());
     EXPECT_TRUE(firstArbitrage.closed());
 }
@@ -193,9 +203,82 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     const char* arguments[] = {"300"};
-    EXPECT_FALSE(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments));
+    testing_db::ScriptedRoom room;
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
+}
+
+// Before anything else each database's version query; when one is refused,
+// its catalogue tells a missing version table (the run goes on) from one that
+// cannot be read now (7) or at all (9), for which nothing is sent.
+TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
+    struct Case {
+        const char* name;
+        bool onMain;                          // else on the first arbitrage connection
+        std::optional<int64_t> catalogue;     // the version query refused, the catalogue's count; or answered
+        bool catalogueRefused;
+        upgrade::ExitStatus status;
+        std::vector<std::string> statements;  // every statement up to the main chain's first step
+    };
+    const std::vector<std::string> both{kVersionQuery, kArbitrageVersionQuery};
+    const Case cases[] = {
+        {"main answered", true, std::nullopt, false, upgrade::kExitDone, both},
+        {"main: no version table", true, 0, false, upgrade::kExitDone,
+         {kVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
+        {"main: a version table it cannot read", true, 1, false, upgrade::kExitUnknownVersionTable,
+         {kVersionQuery, kCatalogueQuery}},
+        {"main: the catalogue refused too", true, 0, true, upgrade::kExitDatabaseBusy,
+         {kVersionQuery, kCatalogueQuery}},
+        {"arbitrage: no version table", false, 0, false, upgrade::kExitDone,
+         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
+        {"arbitrage: a version table it cannot read", false, 2, false, upgrade::kExitUnknownVersionTable,
+         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
+        {"arbitrage: the catalogue refused too", false, 0, true, upgrade::kExitDatabaseBusy,
+         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        RecordingDb& db = c.onMain ? run.main : run.firstArbitrage;
+        if (c.catalogue) {
+            db.Fail(c.onMain ? kVersionQuery : kArbitrageVersionQuery);
+            db.Rows(kCatalogueQuery, {{*c.catalogue}});
+            if (c.catalogueRefused) db.Fail(kCatalogueQuery);
+        }
+        run.main.Rows(kVersionQuery, {{int64_t{300}, std::string("p")}});
+        const std::string output = run.Run({"300"});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        std::vector<std::string> sent = run.factory.log.Statements();
+        sent.resize(std::min(sent.size(), c.statements.size() + 1));
+        std::vector<std::string> expected = c.statements;
+        if (c.status == upgrade::kExitDone) {
+            expected.push_back(kMainStamp);
+        } else {
+            EXPECT_EQ(output, "") << c.name;
+            EXPECT_NE(run.errors.find(c.onMain ? "vemradb.dat" : "VarUruzuvozi.dat"), std::string::npos) << c.name;
+            EXPECT_TRUE(run.main.closed() && run.firstArbitrage.closed()) << c.name;
+        }
+        EXPECT_EQ(sent, expected) << c.name;
+    }
+}
+
+// After a stopped main chain nothing more is sent, the arbitrage chain is
+// not run and its connection not asked for; the stop's line names where and
+// what to do.
+TEST(DriverTest, AStoppedMainChainEndsTheRun) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{200}, std::string("p")}});
+    run.main.Fail("update verinfo set dbversion=201;");
+    const std::string output = run.Run({});
+    EXPECT_EQ(run.status, upgrade::kExitStepRefused);
+    EXPECT_EQ(run.factory.handedOut, 2u);
+    EXPECT_EQ(run.factory.log.Statements("main").back(), "Rollback Transaction;");
+    EXPECT_TRUE(run.main.closed() && run.firstArbitrage.closed());
+    EXPECT_EQ(output, Gbk("dbversion: 200, product version: p软件正在操作,请勿关闭!\n"));
+    EXPECT_EQ(run.errors,
+              "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\". The disk "
+              "may be full, or another program, such as the client, may hold the file. The step was rolled back. Free "
+              "space on the disk or close the client, then run dbupgrade again: it continues with step 200.\n");
 }
 
 }  // namespace

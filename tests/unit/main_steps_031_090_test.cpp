@@ -44,17 +44,19 @@ struct Sequence {
 
 // The statements of the steps' own transactions and their progress records.
 bool IsTransactionOrRecord(const std::string& statement) {
-    return statement == "Begin Transaction;" || statement == "Rollback Transaction;" ||
-           (statement.rfind("update verinfo set dbversion=", 0) == 0 && statement != "update verinfo set dbversion=201;");
+    return statement == "Begin Transaction;" || statement == "Begin Immediate Transaction;" ||
+           statement == "Commit Transaction;" || statement == "Rollback Transaction;" ||
+           statement.rfind("update verinfo set dbversion=", 0) == 0;
 }
 
-// One run of the chain from version 31 on connections that refuse everything:
-// the tables' statements as they were sent.
+// One run of the chain from version 31 on connections that refuse every
+// statement of the steps (and keep their transactions and records): the
+// tables' statements as they were sent.
 struct RefusedRun : testing_db::RecordingDatabases {
     RefusedRun() {
-        main.FailEverything();
-        arbitrage.FailEverything();
-        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases); });
+        main.FailWhen([](const std::string& statement) { return !IsTransactionOrRecord(statement); });
+        arbitrage.FailWhen([](const std::string& statement) { return !IsTransactionOrRecord(statement); });
+        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases, true, room); });
         for (const testing_db::Call& call : log.calls) {
             if (call.operation == "Execute" && !IsTransactionOrRecord(call.text)) executed.push_back(call);
         }
@@ -165,7 +167,11 @@ TEST(MainSteps31To90Test, OnlyTheOrderHedgeColumnsGoToTheArbitrageDatabase) {
         Gbk("ALTER TABLE ArOrder ADD Hedge1 VARCHAR(10) Default '1';"),
         Gbk("ALTER TABLE ArOrder ADD Hedge VARCHAR(10) Default '1';"),
     };
-    EXPECT_EQ(Refused().log.Statements("arbitrage"), expected);
+    std::vector<std::string> steps;
+    for (const std::string& statement : Refused().log.Statements("arbitrage")) {
+        if (!IsTransactionOrRecord(statement)) steps.push_back(statement);
+    }
+    EXPECT_EQ(steps, expected);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // entries and the success flag.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "chains/common/run_steps.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
@@ -16,13 +18,18 @@ using testing_db::CallLog;
 using testing_db::RecordingDb;
 
 constexpr char kStoreVersion[] = "update version set v=%d;";
+constexpr int kFinal = 500;
 const std::string kBegin = "Begin Transaction;";
 const std::string kCommit = "Commit Transaction;";
 const std::string kRollback = "Rollback Transaction;";
 
 struct Loop : testing_db::RecordingDatabases {
     std::string Run(const std::vector<Step>& steps, int version, ChainDatabase chain = ChainDatabase::Main) {
-        return testing_db::Printed([&] { flagKept = RunSteps(steps, version, databases, {chain, kStoreVersion}); });
+        return testing_db::Printed([&] {
+            const StepsOutcome outcome = RunSteps(steps, version, databases, {chain, kStoreVersion, kFinal, true}, room);
+            flagKept = outcome.flagKept;
+            stop = outcome.stop;
+        });
     }
     // Every statement sent, as "connection: statement".
     std::vector<std::string> Calls() const {
@@ -33,6 +40,7 @@ struct Loop : testing_db::RecordingDatabases {
         return calls;
     }
     bool flagKept = false;
+    std::optional<StepStop> stop;
 };
 
 // Steps in table order, as the main chain holds 120 before 119.
@@ -66,15 +74,16 @@ TEST(RunStepsTest, GatesOnTheVersionAndKeepsTableOrder) {
 }
 
 // Each step is one transaction that opens with the record of where a later
-// run starts: the lowest step still to come, so 119 after 118 and after 120.
+// run starts: the lowest step still to come, so 119 after 118 and after 120,
+// and the chain's final version after the last.
 TEST(RunStepsTest, EachStepIsOneTransactionWithTheRecordOfTheLowestStepStillToCome) {
     const std::pair<int, std::vector<std::string>> cases[] = {
         {118, {"main: Begin Transaction;", "main: update version set v=119;", "main: s118", "main: Commit Transaction;",
                "main: Begin Transaction;", "main: update version set v=119;", "main: s120", "main: Commit Transaction;",
                "main: Begin Transaction;", "main: update version set v=121;", "main: s119", "main: Commit Transaction;",
-               "main: Begin Transaction;", "main: s121", "main: Commit Transaction;"}},
+               "main: Begin Transaction;", "main: update version set v=500;", "main: s121", "main: Commit Transaction;"}},
         {120, {"main: Begin Transaction;", "main: update version set v=121;", "main: s120", "main: Commit Transaction;",
-               "main: Begin Transaction;", "main: s121", "main: Commit Transaction;"}},
+               "main: Begin Transaction;", "main: update version set v=500;", "main: s121", "main: Commit Transaction;"}},
     };
     for (const auto& [version, expected] : cases) {
         Loop loop;
@@ -88,17 +97,19 @@ TEST(RunStepsTest, AMainStepWritingTheArbitrageDatabaseHasATransactionThereToo) 
     loop.Run({{32, R2, {"a", OnArbitrage("b")}}, {33, R2, {"c"}}}, 0);
     EXPECT_EQ(loop.Calls(), (std::vector<std::string>{
                                 "main: Begin Transaction;", "main: update version set v=33;",
-                                "arbitrage: Begin Transaction;", "main: a", "arbitrage: b",
+                                "arbitrage: Begin Immediate Transaction;", "main: a", "arbitrage: b",
                                 "arbitrage: Commit Transaction;", "main: Commit Transaction;",
-                                "main: Begin Transaction;", "main: c", "main: Commit Transaction;"}));
+                                "main: Begin Transaction;", "main: update version set v=500;", "main: c",
+                                "main: Commit Transaction;"}));
 }
 
 TEST(RunStepsTest, PlainStatementsGoToTheChainsOwnDatabase) {
     Loop loop;
     loop.Run({{1, R2, {"a", OnArbitrage("b")}}}, 0, ChainDatabase::Arbitrage);
     EXPECT_TRUE(loop.log.Statements("main").empty());
-    EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"arbitrage: Begin Transaction;", "arbitrage: a", "arbitrage: b",
-                                                      "arbitrage: Commit Transaction;"}));
+    EXPECT_EQ(loop.Calls(),
+              (std::vector<std::string>{"arbitrage: Begin Transaction;", "arbitrage: update version set v=500;",
+                                        "arbitrage: a", "arbitrage: b", "arbitrage: Commit Transaction;"}));
 }
 
 // A procedure with transaction statements of its own, which gives up when
@@ -120,7 +131,8 @@ TEST(RunStepsTest, InsideTheStepsTransactionAProceduresOwnTransactionStatementsA
     loop.Run({{5, ProcedureWithItsOwnTransaction}, {6, R1, {"x"}}}, 5);
     EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"main: Begin Transaction;", "main: update version set v=6;",
                                                       "main: p1", "arbitrage: q", "main: Commit Transaction;",
-                                                      "main: Begin Transaction;", "main: x", "main: Commit Transaction;"}));
+                                                      "main: Begin Transaction;", "main: update version set v=500;",
+                                                      "main: x", "main: Commit Transaction;"}));
     Loop later;
     later.Run({{5, ProcedureWithItsOwnTransaction}}, 6);
     EXPECT_TRUE(later.Calls().empty());
@@ -140,51 +152,149 @@ TEST(RunStepsTest, ReportsEachFailureInItsFormatOnceItsStepIsCommitted) {
               "Execute Sql fail -[b].\n"
               "\n Execute Sql fail: [d]"
               "Execute Sql fail -[e]Execute Sql fail -[f]");
-    EXPECT_EQ(loop.log.Statements("arbitrage"), (std::vector<std::string>{kBegin, "d", kCommit}));
+    // After each failure inside the step's transaction the engine is asked
+    // whether the transaction lives: it refuses a new one.
+    EXPECT_EQ(loop.log.Statements("arbitrage"),
+              (std::vector<std::string>{"Begin Immediate Transaction;", "d", kBegin, kCommit}));
 }
 
-// A refused commit (another process reading the file) or begin: what the
-// transaction held is rolled back and the step sent again as it stands, its
-// reports as they come, then its record on its own.
-TEST(RunStepsTest, AStepWhoseTransactionCannotBeHadIsSentAgainAsItStands) {
+// A step the engine does not keep stops the loop at once: what it sent is
+// rolled back on each connection still in its transaction, in the reverse
+// order of their begin, its reports are dropped, and nothing more is sent.
+TEST(RunStepsTest, AStepTheEngineDoesNotKeepStopsTheLoop) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
     struct Case {
         const char* name;
-        std::string failingOnMain;       // the first such statement on main fails
-        std::string failingOnArbitrage;  // the first such statement on arbitrage fails
-        std::vector<std::string> expectedFirstAttempt;
+        ChainDatabase chain;
+        std::function<void(Loop&)> fault;
+        std::vector<std::string> calls;
+        StopCause cause;
+        int step;
+        ChainDatabase database;
+        std::string statement;
+    };
+    // Room figures: the first `ample` measures find plenty, the rest 15 MiB
+    // free beside a 1 MiB file.
+    const auto roomRunsOutAfter = [](int ample) {
+        return [ample](Loop& loop) {
+            loop.room.measure = [ample, measured = 0]() mutable {
+                return DiskFigures{measured++ < ample ? uint64_t{1} << 40 : 15 * kMiB, kMiB};
+            };
+        };
+    };
+    const std::string mainBegun[] = {"main: Begin Transaction;", "main: update version set v=33;",
+                                     "arbitrage: Begin Immediate Transaction;"};
+    const auto afterMainBegun = [&mainBegun](std::initializer_list<std::string> more) {
+        std::vector<std::string> calls(std::begin(mainBegun), std::end(mainBegun));
+        calls.insert(calls.end(), more);
+        return calls;
     };
     const Case cases[] = {
-        {"main begin refused", kBegin, "", {"main: Begin Transaction;"}},
-        {"arbitrage begin refused", "", kBegin,
-         {"main: Begin Transaction;", "main: update version set v=33;", "arbitrage: Begin Transaction;",
-          "main: Rollback Transaction;"}},
-        {"arbitrage commit refused", "", kCommit,
-         {"main: Begin Transaction;", "main: update version set v=33;", "arbitrage: Begin Transaction;", "main: a",
-          "arbitrage: b", "arbitrage: Commit Transaction;", "arbitrage: Rollback Transaction;",
-          "main: Rollback Transaction;"}},
-        {"main commit refused", kCommit, "",
-         {"main: Begin Transaction;", "main: update version set v=33;", "arbitrage: Begin Transaction;", "main: a",
-          "arbitrage: b", "arbitrage: Commit Transaction;", "main: Commit Transaction;",
-          "main: Rollback Transaction;"}},
+        {"main begin refused", ChainDatabase::Main, [](Loop& loop) { loop.main.Fail(kBegin); },
+         {"main: Begin Transaction;"}, StopCause::Refused, 32, ChainDatabase::Main, kBegin},
+        {"record refused", ChainDatabase::Main, [](Loop& loop) { loop.main.Fail("update version set v=33;"); },
+         {"main: Begin Transaction;", "main: update version set v=33;", "main: Rollback Transaction;"},
+         StopCause::Refused, 32, ChainDatabase::Main, "update version set v=33;"},
+        {"arbitrage begin refused", ChainDatabase::Main,
+         [](Loop& loop) { loop.arbitrage.Fail("Begin Immediate Transaction;"); },
+         afterMainBegun({"main: Rollback Transaction;"}), StopCause::Refused, 32, ChainDatabase::Arbitrage,
+         "Begin Immediate Transaction;"},
+        {"arbitrage commit refused", ChainDatabase::Main, [](Loop& loop) { loop.arbitrage.Fail(kCommit); },
+         afterMainBegun({"main: a", "arbitrage: b", "arbitrage: Commit Transaction;",
+                         "arbitrage: Rollback Transaction;", "main: Rollback Transaction;"}),
+         StopCause::Refused, 32, ChainDatabase::Arbitrage, kCommit},
+        {"main commit refused", ChainDatabase::Main, [](Loop& loop) { loop.main.Fail(kCommit); },
+         afterMainBegun({"main: a", "arbitrage: b", "arbitrage: Commit Transaction;", "main: Commit Transaction;",
+                         "main: Rollback Transaction;"}),
+         StopCause::Refused, 32, ChainDatabase::Main, kCommit},
+        {"main transaction ended", ChainDatabase::Main, [](Loop& loop) { loop.main.FailEndingTransaction("a"); },
+         afterMainBegun({"main: a", "main: Begin Transaction;", "main: Rollback Transaction;",
+                         "arbitrage: Rollback Transaction;"}),
+         StopCause::TransactionEnded, 32, ChainDatabase::Main, "a"},
+        {"arbitrage transaction ended", ChainDatabase::Main,
+         [](Loop& loop) { loop.arbitrage.FailEndingTransaction("b"); },
+         afterMainBegun({"main: a", "arbitrage: b", "arbitrage: Begin Transaction;",
+                         "arbitrage: Rollback Transaction;", "main: Rollback Transaction;"}),
+         StopCause::TransactionEnded, 32, ChainDatabase::Arbitrage, "b"},
+        {"no room before the first step", ChainDatabase::Main, roomRunsOutAfter(0), {}, StopCause::DiskNearlyFull, 32,
+         ChainDatabase::Main, ""},
+        {"no room before the second step", ChainDatabase::Main, roomRunsOutAfter(1),
+         afterMainBegun({"main: a", "arbitrage: b", "arbitrage: Commit Transaction;", "main: Commit Transaction;"}),
+         StopCause::DiskNearlyFull, 33, ChainDatabase::Main, ""},
+        {"no room after a failure", ChainDatabase::Main,
+         [&](Loop& loop) {
+             roomRunsOutAfter(1)(loop);
+             loop.main.Fail("a");
+         },
+         afterMainBegun({"main: a", "main: Begin Transaction;", "arbitrage: Rollback Transaction;",
+                         "main: Rollback Transaction;"}),
+         StopCause::DiskNearlyFull, 32, ChainDatabase::Main, "a"},
+        {"arbitrage chain: begin refused", ChainDatabase::Arbitrage, [](Loop& loop) { loop.arbitrage.Fail(kBegin); },
+         {"arbitrage: Begin Transaction;"}, StopCause::Refused, 32, ChainDatabase::Arbitrage, kBegin},
+        {"arbitrage chain: record refused", ChainDatabase::Arbitrage,
+         [](Loop& loop) { loop.arbitrage.Fail("update version set v=33;"); },
+         {"arbitrage: Begin Transaction;", "arbitrage: update version set v=33;", "arbitrage: Rollback Transaction;"},
+         StopCause::Refused, 32, ChainDatabase::Arbitrage, "update version set v=33;"},
+        {"arbitrage chain: commit refused", ChainDatabase::Arbitrage, [](Loop& loop) { loop.arbitrage.Fail(kCommit); },
+         {"arbitrage: Begin Transaction;", "arbitrage: update version set v=33;", "arbitrage: a", "arbitrage: b",
+          "arbitrage: Commit Transaction;", "arbitrage: Rollback Transaction;"},
+         StopCause::Refused, 32, ChainDatabase::Arbitrage, kCommit},
+        {"arbitrage chain: transaction ended", ChainDatabase::Arbitrage,
+         [](Loop& loop) { loop.arbitrage.FailEndingTransaction("a"); },
+         {"arbitrage: Begin Transaction;", "arbitrage: update version set v=33;", "arbitrage: a",
+          "arbitrage: Begin Transaction;", "arbitrage: Rollback Transaction;"},
+         StopCause::TransactionEnded, 32, ChainDatabase::Arbitrage, "a"},
     };
     for (const Case& c : cases) {
         Loop loop;
-        for (auto [db, failing] : {std::pair{&loop.main, c.failingOnMain}, {&loop.arbitrage, c.failingOnArbitrage}}) {
-            db->FailWhen([failing, refused = false](const std::string& statement) mutable {
-                if (statement == "a") return true;
-                if (refused || statement != failing) return false;
-                return refused = true;
-            });
-        }
-        const std::string output = loop.Run({{32, R2, {"a", OnArbitrage("b")}}, {33, R2, {"c"}}}, 0);
-        std::vector<std::string> expected = c.expectedFirstAttempt;
-        for (const char* again : {"main: a", "arbitrage: b", "main: update version set v=33;",
-                                  "main: Begin Transaction;", "main: c", "main: Commit Transaction;"}) {
-            expected.push_back(again);
-        }
-        EXPECT_EQ(loop.Calls(), expected) << c.name;
-        EXPECT_EQ(output, "\n Execute Sql fail: [a]") << c.name;
+        c.fault(loop);
+        loop.main.FailWhen([](const std::string& statement) { return statement == "c"; });
+        const std::string output = loop.Run({{32, R2, {"a", OnArbitrage("b")}}, {33, R2, {"c"}}}, 0, c.chain);
+        EXPECT_EQ(loop.Calls(), c.calls) << c.name;
+        EXPECT_EQ(output, "") << c.name;
+        ASSERT_TRUE(loop.stop) << c.name;
+        EXPECT_EQ(loop.stop->cause, c.cause) << c.name;
+        EXPECT_EQ(loop.stop->step, c.step) << c.name;
+        EXPECT_EQ(loop.stop->database, c.database) << c.name;
+        EXPECT_EQ(loop.stop->statement, c.statement) << c.name;
+        EXPECT_TRUE(loop.stop->resumable) << c.name;
     }
+}
+
+// A procedure of a step the engine ended: nothing it sends after that, on
+// either database, reaches the engine.
+void ProcedureGoingOnAfterAFailure(const Databases& databases) {
+    Send(databases.arbitrage, "p1");
+    Send(databases.arbitrage, "p2");
+    DbResultSet* cursor = nullptr;
+    databases.main.Query("q", &cursor);
+}
+
+TEST(RunStepsTest, AProcedureOfAStoppedStepSendsNothingMore) {
+    Loop loop;
+    loop.arbitrage.FailEndingTransaction("p1");
+    loop.Run({{32, ProcedureGoingOnAfterAFailure}, {33, R8, {"next"}}}, 0, ChainDatabase::Arbitrage);
+    EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"arbitrage: Begin Transaction;",
+                                                      "arbitrage: update version set v=33;", "arbitrage: p1",
+                                                      "arbitrage: Begin Transaction;",
+                                                      "arbitrage: Rollback Transaction;"}));
+    ASSERT_TRUE(loop.stop);
+    EXPECT_EQ(loop.stop->statement, "p1");
+}
+
+// Without a version table a chain sends no records: each would be refused
+// and stop the run at its first step.
+TEST(RunStepsTest, AChainWithoutRecordsSendsNone) {
+    Loop loop;
+    testing_db::Printed([&] {
+        loop.stop = RunSteps({{1, R2, {"a"}}, {2, R2, {"b"}}}, 0, loop.databases,
+                             {ChainDatabase::Main, kStoreVersion, kFinal, false}, loop.room)
+                        .stop;
+    });
+    EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"main: Begin Transaction;", "main: a", "main: Commit Transaction;",
+                                                      "main: Begin Transaction;", "main: b",
+                                                      "main: Commit Transaction;"}));
+    EXPECT_FALSE(loop.stop);
 }
 
 // A flag-clearing statement that fails: the step is rolled back, its report
@@ -199,8 +309,9 @@ TEST(RunStepsTest, AFailedFlagClearingStatementRollsBackItsStepAndEndsTheRecords
     EXPECT_EQ(output, "ExeSql fail.[flagged]");
     EXPECT_EQ(loop.Calls(), (std::vector<std::string>{
                                 "arbitrage: Begin Transaction;", "arbitrage: update version set v=3;",
-                                "arbitrage: flagged", "arbitrage: Rollback Transaction;",
-                                "arbitrage: Begin Transaction;", "arbitrage: next", "arbitrage: Commit Transaction;",
+                                "arbitrage: flagged", "arbitrage: Begin Transaction;",
+                                "arbitrage: Rollback Transaction;", "arbitrage: Begin Transaction;",
+                                "arbitrage: next", "arbitrage: Commit Transaction;",
                                 "arbitrage: Begin Transaction;", "arbitrage: plain", "arbitrage: Commit Transaction;"}));
 }
 
@@ -216,19 +327,6 @@ TEST(RunStepsTest, OnlyFlaggedEntriesClearTheSuccessFlag) {
         loop.Run(steps, 0);
         EXPECT_EQ(loop.flagKept, c.flagKept) << c.failing;
     }
-}
-
-// Also outside a transaction a failed flag-clearing statement ends the
-// records: its step is not recorded on its own.
-TEST(RunStepsTest, AFlagClearedOutsideATransactionIsNotRecorded) {
-    Loop loop;
-    loop.arbitrage.FailWhen([](const std::string& statement) { return statement == "flagged" || statement == kBegin; });
-    loop.Run({{2, R8, {ClearsSuccessFlag("flagged")}}, {3, R2, {"plain"}}, {4, R2, {"last"}}}, 0,
-             ChainDatabase::Arbitrage);
-    EXPECT_FALSE(loop.flagKept);
-    EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"arbitrage: Begin Transaction;", "arbitrage: flagged",
-                                                      "arbitrage: Begin Transaction;", "arbitrage: plain",
-                                                      "arbitrage: Begin Transaction;", "arbitrage: last"}));
 }
 
 TEST(ListColumnsTest, ExpandsAnItemIntoItsRows) {

@@ -45,11 +45,12 @@ std::string CheckedByUser(const fs::path& directory, const std::function<std::st
     return result;
 }
 
-// Everything in `directory`, with each file's bytes and modification time.
+// Everything in `directory` and below, with each file's bytes and
+// modification time.
 std::string Snapshot(const fs::path& directory) {
     std::string snapshot;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        snapshot += entry.path().filename().string() + "\n";
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        snapshot += fs::relative(entry.path(), directory).string() + "\n";
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         snapshot += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
@@ -66,7 +67,7 @@ public:
     ~UserDirectory() {
         std::error_code ignored;
         fs::permissions(dir_.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& entry : fs::directory_iterator(dir_.path(), ignored)) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.path(), ignored)) {
             fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
         }
     }
@@ -81,6 +82,12 @@ public:
     void AddDirectory(const std::string& name) {
         fs::create_directory(dir_ / name);
         Own(dir_ / name);
+    }
+    void AddLink(const std::string& name, const std::string& target) {
+        fs::create_symlink(target, dir_ / name);
+        if (geteuid() == 0 && lchown((dir_ / name).c_str(), kNobody, kNobody) != 0) {
+            throw std::runtime_error("lchown failed");
+        }
     }
 
 private:
@@ -167,6 +174,15 @@ void AddBoth(UserDirectory& dir) {
     dir.AddFile("VarUruzuvozi.dat");
 }
 
+// Both files in data/, named in the directory by links.
+void AddBothLinkedIntoData(UserDirectory& dir) {
+    dir.AddDirectory("data");
+    dir.AddFile("data/vemradb.dat");
+    dir.AddFile("data/VarUruzuvozi.dat");
+    dir.AddLink("vemradb.dat", "data/vemradb.dat");
+    dir.AddLink("VarUruzuvozi.dat", "data/VarUruzuvozi.dat");
+}
+
 const RefusalCase kRefusalCases[] = {
     {"BothWritable", AddBoth, ""},
     {"BothMissingInAReadOnlyDirectory", [](UserDirectory& dir) { MakeReadOnly(dir.path()); }, ""},
@@ -197,6 +213,39 @@ const RefusalCase kRefusalCases[] = {
     {"OnlyMainThereInAReadOnlyDirectory",
      [](UserDirectory& dir) {
          dir.AddFile("vemradb.dat");
+         MakeReadOnly(dir.path());
+     },
+     "Cannot create the database journal in DIR: Permission denied"},
+    // The engine puts a linked file's journal beside the file the links
+    // finally name.
+    {"LinksIntoAReadOnlyDirectory",
+     [](UserDirectory& dir) {
+         AddBothLinkedIntoData(dir);
+         MakeReadOnly(dir / "data");
+     },
+     "Cannot create the database journal in DIR/data: Permission denied"},
+    {"ChainOfLinksIntoAReadOnlyDirectory",
+     [](UserDirectory& dir) {
+         dir.AddDirectory("data");
+         dir.AddFile("data/vemradb.dat");
+         dir.AddLink("data/link", "vemradb.dat");
+         dir.AddLink("vemradb.dat", "data/link");
+         dir.AddFile("VarUruzuvozi.dat");
+         MakeReadOnly(dir / "data");
+     },
+     "Cannot create the database journal in DIR/data: Permission denied"},
+    {"LinksOutOfAReadOnlyDirectory",
+     [](UserDirectory& dir) {
+         AddBothLinkedIntoData(dir);
+         MakeReadOnly(dir.path());
+     },
+     ""},
+    {"OneLinkOneFileInAReadOnlyDirectory",
+     [](UserDirectory& dir) {
+         dir.AddDirectory("data");
+         dir.AddFile("data/vemradb.dat");
+         dir.AddLink("vemradb.dat", "data/vemradb.dat");
+         dir.AddFile("VarUruzuvozi.dat");
          MakeReadOnly(dir.path());
      },
      "Cannot create the database journal in DIR: Permission denied"},
