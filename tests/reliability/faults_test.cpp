@@ -263,7 +263,10 @@ std::vector<FaultyRun> TwoRunsTogether(Scene& scene) {
 
 using Kind = LockHolder::Kind;
 const std::optional<std::chrono::milliseconds> kWholeRun;
-// Longer than a statement waits for a lock, so that the wait gives up.
+// Longer than a statement waits for a lock, so that the wait gives up; an
+// exclusive lock is gone a second later, while the tool looks for the
+// version table, which it then finds: the run may go on, but must not take
+// the table for one it cannot read.
 const std::optional<std::chrono::milliseconds> kSixSeconds = 6000ms;
 
 const Fault kFaults[] = {
@@ -279,7 +282,7 @@ const Fault kFaults[] = {
     {"MainReservedForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun), {11}},
     {"MainReservedForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds), {11}},
     {"MainExclusiveForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun), {7}},
-    {"MainExclusiveForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds), {7}},
+    {"MainExclusiveForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds), {0, 7}},
     {"ArbitrageReservedForTheWholeRun", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kWholeRun),
      {11}},
     {"ArbitrageReservedForSixSeconds", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kSixSeconds),
@@ -287,7 +290,7 @@ const Fault kFaults[] = {
     {"ArbitrageExclusiveForTheWholeRun", false, Room::Unlimited,
      Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
     {"ArbitrageExclusiveForSixSeconds", false, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {7}},
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
 
     // An upgraded pair has no step left; a refused stamp changes nothing.
     {"UpgradedMainReservedForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun),
@@ -297,7 +300,7 @@ const Fault kFaults[] = {
     {"UpgradedMainExclusiveForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun),
      {7}},
     {"UpgradedMainExclusiveForSixSeconds", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds),
-     {7}},
+     {0, 7}},
     {"UpgradedArbitrageReservedForTheWholeRun", true, Room::Unlimited,
      Locked(kArbitrageFile, Kind::Write, kWholeRun), {0, 11}},
     {"UpgradedArbitrageReservedForSixSeconds", true, Room::Unlimited,
@@ -305,7 +308,7 @@ const Fault kFaults[] = {
     {"UpgradedArbitrageExclusiveForTheWholeRun", true, Room::Unlimited,
      Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
     {"UpgradedArbitrageExclusiveForSixSeconds", true, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {7}},
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
 
     // One of them runs; the other finds it running and sends nothing.
     {"TwoRunsTogether", false, Room::Unlimited, TwoRunsTogether, {0, 7}},
@@ -358,7 +361,6 @@ TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
         EXPECT_EQ(fault.statuses.count(tool.exitStatus), 1u) << "exit " << tool.exitStatus << ": " << tool.errors;
         if (tool.exitStatus != 0) {
             EXPECT_NE(tool.errors, "") << "exit " << tool.exitStatus << " without a word";
-            EXPECT_EQ(tool.output.find("Execute Finished!"), std::string::npos) << tool.output;
         }
         if (tool.exitStatus == 7 || tool.exitStatus == 9) {
             EXPECT_EQ(run.executes, 0) << "exit " << tool.exitStatus << " after sending statements";

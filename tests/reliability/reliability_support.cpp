@@ -1,5 +1,6 @@
 #include "tests/reliability/reliability_support.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -156,17 +157,21 @@ testing_db::ToolRun RunWithQueryPlans(const fs::path& directory, const fs::path&
 }
 
 LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, Kind kind) {
+    // Not inherited by the tool, whose copy would keep the holder waiting.
     int ready[2], hold[2];
-    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    if (pipe(hold) != 0) {
+    if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(hold, O_CLOEXEC) != 0) {
         close(ready[0]);
         close(ready[1]);
         throw std::runtime_error("pipe failed");
     }
     child_ = fork();
     if (child_ == 0) {
-        close(ready[0]);
-        close(hold[1]);
+        // Nor by this child, which no exec follows: another holder's end
+        // kept here would keep that holder waiting.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1] && fd != hold[0]) close(fd);
+        }
         sqlite3* db = nullptr;
         // Under BEGIN EXCLUSIVE alone a journal mode other than the default
         // would still let readers in; a write makes sure.
