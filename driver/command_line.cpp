@@ -80,6 +80,13 @@ constexpr char kUsage[] =
     "  3  the library gave no connection\n"
     "  4  usage error\n"
     "  5  no write access to a database file or its directory\n"
+    "  7  a database is held by another program, or another dbupgrade is\n"
+    "     running here: nothing was changed; close the client, run again\n"
+    "  9  a database holds a version table this tool cannot read: nothing\n"
+    "     was changed; keep the file for support\n"
+    "  11 the database refused to keep a step (full disk, another program):\n"
+    "     the step was rolled back; free space or close the client, then\n"
+    "     run again to continue with that step\n"
     "\n"
     "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
 

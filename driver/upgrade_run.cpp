@@ -33,8 +33,9 @@ std::string Mebibytes(uint64_t bytes) {
 ExitStatus RefuseVersionTable(const char* file, VersionTable table) {
     if (table == VersionTable::Unreadable) {
         PrintError(std::string(file) +
-                   " cannot be read now: another program, such as the client, may hold it. Nothing was changed: "
-                   "close the client, then run dbupgrade again.\n");
+                   " cannot be read now: another program, such as the client, may hold it, or the file is damaged. "
+                   "Nothing was changed: close the client, then run dbupgrade again; if it says so again, keep the "
+                   "file for support.\n");
         return kExitDatabaseBusy;
     }
     PrintError(std::string(file) +
