@@ -321,9 +321,12 @@ void MakeRoom(Scene& scene, Room room) {
     const uintmax_t held = scene.volume()->Used() + kPage;
     const uintmax_t asked = RoundedToPages(scene.LargerFile()) + kStepRoom;
     if (room == Room::TooSmallToStart) scene.volume()->Resize(held + asked - kMiB);
-    // Half what the run adds: each page a step adds takes one from the room
-    // and, to the larger file, asks for one more.
-    if (room == Room::EnoughToStart) scene.volume()->Resize(held + asked + RoundedToPages(UninterruptedRun().growth / 2));
+    // And half what the run adds: a page added to the larger file takes one
+    // from the room and asks one more of the next step, so a step's check
+    // stops the run part way.
+    if (room == Room::EnoughToStart) {
+        scene.volume()->Resize(held + asked + RoundedToPages(UninterruptedRun().growth / 2));
+    }
 }
 
 void ExpectSound(const fs::path& directory) {

@@ -107,7 +107,9 @@ fs::path InstallTool(const fs::path& directory, const fs::path& library) {
 }
 
 ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
-    if (options.libraryBeside) return RunProgram(InstallTool(directory, options.library), directory, arguments, options);
+    if (options.libraryBeside) {
+        return RunProgram(InstallTool(directory, options.library), directory, arguments, options);
+    }
     const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
     fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
     fs::remove(directory / fs::path(DBUPGRADE_LIBRARY).filename());
