@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         recorded.Rewind();
         statementsSent = 0;
         const auto start = std::chrono::steady_clock::now();
-        upgrade::RunUpgrade(&CreateScripted, 0, nullptr, room);
+        upgrade::RunUpgrade(&CreateScripted, std::nullopt, room);
         std::fflush(stdout);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         fastest = std::min(fastest, elapsed.count());

@@ -1,6 +1,5 @@
 #include "driver/command_line.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -8,6 +7,7 @@
 #include "chains/main/main_chain.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/start_version.h"
 #include "driver/status_report.h"
 #include "driver/upgrade_run.h"
 
@@ -38,22 +38,13 @@ const Option* FindOption(const char* argument) {
     return nullptr;
 }
 
-// Whether the start-version reading of `argument` finds a digit: leading
-// white space, an optional sign, then a digit.
-bool CarriesNumber(const char* argument) {
-    const char* c = argument;
-    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
-    if (*c == '+' || *c == '-') ++c;
-    return std::isdigit(static_cast<unsigned char>(*c)) != 0;
-}
-
 // A usage error naming `argument` as its bytes, between double quotes.
 CommandLine UsageError(const char* argument, const char* problem) {
     std::string line = "dbupgrade: \"";
     line += argument;
     line += "\" ";
     line += problem;
-    return {Request::UsageError, line};
+    return {Request::UsageError, line, std::nullopt};
 }
 
 constexpr char kUsage[] =
@@ -94,15 +85,17 @@ constexpr char kUsage[] =
 
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
-        if (const Option* option = FindOption(arguments[0])) return {option->request, {}};
-        if (CarriesNumber(arguments[0])) return {};
+        if (const Option* option = FindOption(arguments[0])) return {option->request, {}, std::nullopt};
+        if (const std::optional<int32_t> version = ParseStartVersion(arguments[0])) {
+            return {Request::Upgrade, {}, version};
+        }
         return UsageError(arguments[0], "is neither a start version nor an option");
     }
     for (int i = 0; i < argumentCount; ++i) {
         if (FindOption(arguments[i]) != nullptr) {
             return UsageError(arguments[i], "must be the only argument");
         }
-        if (!CarriesNumber(arguments[i])) {
+        if (!ParseStartVersion(arguments[i])) {
             return UsageError(arguments[i], "is not a start version");
         }
     }

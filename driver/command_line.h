@@ -4,6 +4,8 @@
 // run every step from version 0.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace upgrade {
@@ -14,6 +16,9 @@ struct CommandLine {
     Request request = Request::Upgrade;
     // For a usage error: the line that names the argument, without line end.
     std::string usageError;
+    // For an upgrade with exactly one argument: the version it carries. Two
+    // or more are ignored, and the stored version is read.
+    std::optional<int32_t> startVersion;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade

@@ -12,14 +12,14 @@
 
 namespace {
 
-int Upgrade(int argumentCount, const char* const* arguments) {
+int Upgrade(std::optional<int32_t> startVersion) {
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
     upgrade::DatabaseVolumeRoom room;
-    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, argumentCount, arguments, room);
+    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room);
     if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     return status;
 }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const int exitStatus = Upgrade(argc - 1, argv + 1);
+    const int exitStatus = Upgrade(commandLine.startVersion);
     log.Finish(exitStatus);
     return exitStatus;
 }

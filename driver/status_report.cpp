@@ -7,6 +7,8 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/console.h"
 #include "chains/common/row_loop.h"
+#include "chains/common/run_steps.h"
+#include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
@@ -18,8 +20,7 @@
 namespace upgrade {
 namespace {
 
-// Whether a file that gave no version answers at all, and what it holds.
-constexpr char kMainVersionTableQuery[] = "select count(*) from sqlite_master where name='verinfo';";
+// Whether the arbitrage database holds the table its step 0 creates.
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
 
 // The integer in column 0 of the first row of `query`; nothing when the query
@@ -40,7 +41,9 @@ bool Opened(DbConnection& db, const char* file, std::string& report) {
     return false;
 }
 
-std::string StepsLine(const std::vector<int>& numbers) {
+std::string StepsLine(const std::vector<Step>& steps, int32_t version) {
+    std::vector<int> numbers;
+    for (const Step* step : StepsToSend(steps, version)) numbers.push_back(step->number);
     if (numbers.empty()) return "  a plain run sends no step\n";
     return "  a plain run sends " + std::to_string(numbers.size()) + (numbers.size() == 1 ? " step: " : " steps: ") +
            StepRanges(numbers) + "\n";
@@ -55,35 +58,29 @@ std::string NewerWarning(int32_t targetVersion) {
 bool ReportMainDatabase(DbConnection& db, std::string& report) {
     report += std::string(kMainDatabaseFile) + " (main database)\n";
     if (!Opened(db, kMainDatabaseFile, report)) return false;
-    DbResultSet* cursor = nullptr;
-    db.Query(kMainVersionQuery, &cursor);
-    const bool answered = cursor != nullptr;
-    std::string productVersion;
-    const std::optional<int32_t> stored = TakeFirstRowInteger(cursor, [&productVersion](DbResultSet& row) {
-        const char* text = row.GetString(1);
-        if (text != nullptr) productVersion = text;
-    });
+    const MainVersionRead read = ReadMainVersion(db);
     int32_t version = kFallbackStartVersion;
     std::string versionLine;
     bool runStoresVersion = true;
-    if (stored) {
-        version = *stored;
-        versionLine = "  stored version " + std::to_string(version) + ", product version " + productVersion + "\n";
-    } else if (answered) {
+    if (read.version) {
+        version = *read.version;
+        versionLine =
+            "  stored version " + std::to_string(version) + ", product version " + read.productVersion + "\n";
+    } else if (read.answered) {
         versionLine = "  no version row\n";
         runStoresVersion = false;
     } else {
-        const std::optional<int> tables = QueryCount(db, kMainVersionTableQuery);
-        if (!tables) {
+        const VersionTable table = AskVersionTable(db);
+        if (table == VersionTable::Unreadable) {
             report += "  cannot be queried\n";
             return false;
         }
-        versionLine = *tables == 0 ? "  no version table\n" : "  version row cannot be read\n";
-        runStoresVersion = *tables != 0;
+        versionLine = table == VersionTable::Absent ? "  no version table\n" : "  version row cannot be read\n";
+        runStoresVersion = table != VersionTable::Absent;
     }
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
-    report += StepsLine(StepsToSend(MainChainSteps(), version));
+    report += StepsLine(MainChainSteps(), version);
     if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
     if (!runStoresVersion) {
         report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
@@ -97,17 +94,21 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
     report += std::string(kArbitrageDatabaseFile) + " (arbitrage database)\n";
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
-    DbResultSet* cursor = nullptr;
-    const int result = db.Query(kArbitrageVersionQuery, &cursor);
-    const std::optional<int32_t> stored = TakeFirstRowInteger(cursor);
+    const ArbitrageVersionRead read = ReadArbitrageVersion(db);
     int32_t version = 0;
     std::string versionLine;
-    if (result != 0) {
-        versionLine = "  no version table yet (a run creates it)\n";
-    } else if (!stored) {
+    if (read.refused) {
+        const VersionTable table = AskVersionTable(db);
+        if (table == VersionTable::Unreadable) {
+            report += "  cannot be queried\n";
+            return false;
+        }
+        versionLine = table == VersionTable::Absent ? "  no version table yet (a run creates it)\n"
+                                                    : "  version row cannot be read\n";
+    } else if (!read.version) {
         versionLine = "  no version row yet (a run adds it)\n";
     } else {
-        version = *stored;
+        version = *read.version;
         versionLine = "  stored version " + std::to_string(version) + "\n";
     }
     bool positionTableExists = false;
@@ -121,7 +122,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
     }
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
-    report += StepsLine(StepsToSend(ArbitrageChainSteps(), version));
+    report += StepsLine(ArbitrageChainSteps(), version);
     if (version > kArbitrageDatabaseVersion) report += NewerWarning(kArbitrageDatabaseVersion);
     if (positionTableExists) {
         report += "  warning: table arpos exists already: a run would fail step 0 and never store " +
@@ -149,14 +150,6 @@ std::string LastRunLine() {
 }
 
 }  // namespace
-
-std::vector<int> StepsToSend(const std::vector<Step>& steps, int32_t version) {
-    std::vector<int> numbers;
-    for (const Step& step : steps) {
-        if (step.number >= version) numbers.push_back(step.number);
-    }
-    return numbers;
-}
 
 std::string StepRanges(std::vector<int> numbers) {
     std::sort(numbers.begin(), numbers.end());

@@ -17,10 +17,6 @@ namespace upgrade {
 // otherwise, or kExitNoConnection when the factory gave no connection.
 int ReportStatus(CreateVemraDBFunction factory);
 
-// The numbers of the steps in `steps` that a run from `version` sends, in
-// table order.
-std::vector<int> StepsToSend(const std::vector<Step>& steps, int32_t version);
-
 // Step numbers as ascending ranges of consecutive numbers: "31-127, 129-200".
 std::string StepRanges(std::vector<int> numbers);
 

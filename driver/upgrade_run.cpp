@@ -51,6 +51,13 @@ void PrintStop(const char* chainFile, const StepStop& stop) {
     PrintError(StopLine(chainFile, stop) + "\n");
 }
 
+// What the catalogue says of a database's version table when its version
+// query was refused; nothing when it was answered.
+std::optional<VersionTable> VersionTableAfter(bool refused, DbConnection& db) {
+    if (!refused) return std::nullopt;
+    return AskVersionTable(db);
+}
+
 }  // namespace
 
 std::string StopLine(const char* chainFile, const StepStop& stop) {
@@ -87,7 +94,7 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     return line + " " + remedy + (stop.resumable ? ": it continues with step " + step + "." : ".");
 }
 
-ExitStatus RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments, DiskRoom& room) {
+ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room) {
     DbConnection* main = factory();
     if (main == nullptr) return kExitNoConnection;
     OpenWithRetry(*main, kMainDatabaseFile);
@@ -104,20 +111,20 @@ ExitStatus RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const ch
 
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    const std::optional<VersionTable> mainRefusal = VersionQueryRefusal(*main, kMainVersionQuery);
+    const std::optional<VersionTable> mainRefusal = VersionTableAfter(ReadMainVersion(*main).refused, *main);
     if (mainRefusal && *mainRefusal != VersionTable::Absent) {
         closeBoth();
         return RefuseVersionTable(kMainDatabaseFile, *mainRefusal);
     }
-    const std::optional<VersionTable> arbitrageRefusal = VersionQueryRefusal(*firstArbitrage, kArbitrageVersionQuery);
+    const std::optional<VersionTable> arbitrageRefusal =
+        VersionTableAfter(ReadArbitrageVersion(*firstArbitrage).refused, *firstArbitrage);
     if (arbitrageRefusal && *arbitrageRefusal != VersionTable::Absent) {
         closeBoth();
         return RefuseVersionTable(kArbitrageDatabaseFile, *arbitrageRefusal);
     }
 
-    const int32_t startVersion = argumentCount == 1 ? ParseStartVersion(arguments[0]) : ReadStartVersion(*main);
-    if (const std::optional<StepStop> stop =
-            RunMainChain(startVersion, {*main, *firstArbitrage}, !mainRefusal, room)) {
+    const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
+    if (const std::optional<StepStop> stop = RunMainChain(from, {*main, *firstArbitrage}, !mainRefusal, room)) {
         PrintStop(kMainDatabaseFile, *stop);
         closeBoth();
         return kExitStepRefused;

@@ -1,6 +1,8 @@
 // One run of the upgrade over connections from the library's factory.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "chains/common/disk_room.h"
@@ -17,8 +19,8 @@ inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 // query (and, when one is refused, asks its catalogue whether the version
 // table is there); then runs the main chain from the start version and the
 // arbitrage chain on a freshly opened arbitrage connection, and closes the
-// connections. `arguments` are the command line's arguments after the
-// program name. Gives the run's exit status:
+// connections; without `startVersion` the main chain starts from the stored
+// version. Gives the run's exit status:
 // - kExitDone;
 // - kExitNoConnection when the factory gave no connection, which the caller
 //   reports: for the main database or the first arbitrage connection nothing
@@ -31,7 +33,7 @@ inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 // - kExitStepRefused when the engine refused to keep a step: the run stops
 //   there, and after a stopped main chain the arbitrage chain is not run.
 // Each status but the first two comes with its line on standard error.
-ExitStatus RunUpgrade(CreateVemraDBFunction factory, int argumentCount, const char* const* arguments, DiskRoom& room);
+ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room);
 
 // The line that says where and why a chain of `chainFile` stopped, and what
 // to do next.

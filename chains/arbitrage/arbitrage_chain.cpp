@@ -26,24 +26,34 @@ struct StoredVersion {
 // not there, and given its row when it has none. A version table that is
 // there but cannot be read is given back as the catalogue describes it.
 std::variant<StoredVersion, VersionTable> ReadOrCreateVersion(DbConnection& db) {
-    DbResultSet* cursor = nullptr;
-    if (db.Query(kArbitrageVersionQuery, &cursor) != 0) {
-        if (cursor != nullptr) cursor->Release();
+    const ArbitrageVersionRead read = ReadArbitrageVersion(db);
+    if (read.refused) {
         const VersionTable table = AskVersionTable(db);
         if (table != VersionTable::Absent) return table;
         const bool created = Send(db, kCreateVersionTable, R10);
         if (created) Send(db, kInsertVersionRow, R9);
         return StoredVersion{0, created};
     }
-    const std::optional<int32_t> version = TakeFirstRowInteger(cursor);
-    if (!version) {
+    if (!read.version) {
         Send(db, kInsertVersionRow, R9);
         return StoredVersion{0, true};
     }
-    return StoredVersion{*version, true};
+    return StoredVersion{*read.version, true};
 }
 
 }  // namespace
+
+ArbitrageVersionRead ReadArbitrageVersion(DbConnection& db) {
+    DbResultSet* cursor = nullptr;
+    ArbitrageVersionRead read;
+    read.refused = db.Query(kArbitrageVersionQuery, &cursor) != 0;
+    if (read.refused) {
+        if (cursor != nullptr) cursor->Release();
+        return read;
+    }
+    read.version = TakeFirstRowInteger(cursor);
+    return read;
+}
 
 const std::vector<Step>& ArbitrageChainSteps() {
     static const std::vector<Step> steps = ArbitrageStepsFrom0To43();

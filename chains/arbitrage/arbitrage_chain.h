@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,15 @@ inline constexpr int32_t kArbitrageDatabaseVersion = 44;
 
 // The query the arbitrage database's version is read with.
 inline constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
+
+// The arbitrage database's version query as every reader takes it: by its
+// result first; a cursor that comes with a refusal is released unread.
+struct ArbitrageVersionRead {
+    bool refused = false;
+    // Column 0 of the first row, when the query was answered with one.
+    std::optional<int32_t> version;
+};
+ArbitrageVersionRead ReadArbitrageVersion(DbConnection& db);
 
 // Every step of the arbitrage chain in chain order.
 const std::vector<Step>& ArbitrageChainSteps();

@@ -193,12 +193,17 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
 
 }  // namespace
 
-StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
-                      DiskRoom& room) {
+std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int32_t version) {
     std::vector<const Step*> toSend;
     for (const Step& step : steps) {
         if (step.number >= version) toSend.push_back(&step);
     }
+    return toSend;
+}
+
+StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
+                      DiskRoom& room) {
+    const std::vector<const Step*> toSend = StepsToSend(steps, version);
     // Where a run cut off after each step must start again: the lowest number
     // among the steps after it (after 118 that is 119, though 120 comes next),
     // and after the last one the chain's final version, so that a final

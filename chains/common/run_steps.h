@@ -92,4 +92,8 @@ inline constexpr char kBeginImmediateTransaction[] = "Begin Immediate Transactio
 StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
                       DiskRoom& room);
 
+// The steps a run from `version` sends, in table order: those whose number is
+// at or above it.
+std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int32_t version);
+
 }  // namespace upgrade

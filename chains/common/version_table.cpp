@@ -12,12 +12,4 @@ VersionTable AskVersionTable(DbConnection& db) {
     return *count == 0 ? VersionTable::Absent : VersionTable::UnknownLayout;
 }
 
-std::optional<VersionTable> VersionQueryRefusal(DbConnection& db, const char* versionQuery) {
-    DbResultSet* cursor = nullptr;
-    const int result = db.Query(versionQuery, &cursor);
-    if (cursor != nullptr) cursor->Release();
-    if (result == 0) return std::nullopt;
-    return AskVersionTable(db);
-}
-
 }  // namespace upgrade

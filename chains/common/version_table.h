@@ -5,7 +5,6 @@
 // missing one: every step would be sent again over an upgraded database.
 #pragma once
 
-#include <optional>
 
 #include "driver/vemradb.h"
 
@@ -25,9 +24,5 @@ enum class VersionTable {
 };
 
 VersionTable AskVersionTable(DbConnection& db);
-
-// Sends `versionQuery` and releases what it gives; nothing when it was
-// answered, else what the catalogue says of the version table.
-std::optional<VersionTable> VersionQueryRefusal(DbConnection& db, const char* versionQuery);
 
 }  // namespace upgrade

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chains/common/console.h"
+#include "chains/common/row_loop.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
@@ -15,6 +16,18 @@ namespace {
 constexpr char kStoreVersion[] = "update verinfo set dbversion=%d;";
 
 }  // namespace
+
+MainVersionRead ReadMainVersion(DbConnection& main) {
+    DbResultSet* cursor = nullptr;
+    MainVersionRead read;
+    read.refused = main.Query(kMainVersionQuery, &cursor) != 0;
+    read.answered = cursor != nullptr;
+    read.version = TakeFirstRowInteger(cursor, [&read](DbResultSet& row) {
+        const char* text = row.GetString(1);
+        if (text != nullptr) read.productVersion = text;
+    });
+    return read;
+}
 
 const std::vector<Step>& MainChainSteps() {
     static const std::vector<Step> steps = [] {

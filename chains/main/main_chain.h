@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "chains/common/databases.h"
@@ -13,6 +14,24 @@
 namespace upgrade {
 
 inline constexpr int32_t kMainDatabaseVersion = 201;
+
+// The query the main database's version and product version are read with.
+inline constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
+
+// Below every main step number, so that an unreadable version runs them all.
+inline constexpr int32_t kFallbackStartVersion = 11;
+
+// The main database's version query as every reader takes it: the cursor
+// handed back is read whatever the query's result says.
+struct MainVersionRead {
+    bool refused = false;   // the query's result was not 0
+    bool answered = false;  // a cursor came back
+    // Column 0 of the first row, when there is one, and column 1 as text
+    // (NULL as an empty text).
+    std::optional<int32_t> version;
+    std::string productVersion;
+};
+MainVersionRead ReadMainVersion(DbConnection& main);
 
 // Every step of the main chain in chain order.
 const std::vector<Step>& MainChainSteps();

@@ -1,13 +1,17 @@
 // libFuzzer target: arbitrary command-line arguments and arbitrary version
 // rows through the start-version reading. An argument reads as the C
-// library's strtoll reads it (base 10), held to the 32-bit range; a version
-// row gives its first column as an integer, and a query without a row or
-// without a cursor gives the fallback version.
+// library's strtoll reads it (base 10), held to the 32-bit range, and as
+// nothing without a digit; a version row gives its first column as the
+// engine converts it to an integer, whatever its type, and a query without a
+// row or without a cursor gives the fallback version.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "driver/start_version.h"
@@ -18,11 +22,38 @@ namespace {
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 
-int32_t ExpectedReading(const std::string& argument) {
-    const long long value = std::strtoll(argument.c_str(), nullptr, 10);
+// Nothing when strtoll finds no digits after the white space and the sign.
+std::optional<int32_t> ExpectedReading(const std::string& argument) {
+    char* end = nullptr;
+    const long long value = std::strtoll(argument.c_str(), &end, 10);
+    if (end == argument.c_str()) return std::nullopt;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
+}
+
+// What column 0 of a stored version row reads as, by the engine's
+// conversions: an integer's low 32 bits, a double cut towards zero and held
+// to the 64-bit range first, a text by its leading decimal number, NULL and
+// a missing column as 0.
+int32_t ExpectedVersion(const testing_db::Row& row) {
+    if (row.empty()) return 0;
+    const testing_db::Cell& cell = row[0];
+    int64_t value = 0;
+    if (const auto* integer = std::get_if<int64_t>(&cell)) value = *integer;
+    if (const auto* real = std::get_if<double>(&cell)) {
+        if (std::isnan(*real)) {
+            value = 0;
+        } else if (*real <= -9223372036854775808.0) {
+            value = std::numeric_limits<int64_t>::min();
+        } else if (*real >= 9223372036854775808.0) {
+            value = std::numeric_limits<int64_t>::max();
+        } else {
+            value = static_cast<int64_t>(*real);
+        }
+    }
+    if (const auto* text = std::get_if<std::string>(&cell)) value = std::strtoll(text->c_str(), nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
 }  // namespace
@@ -36,10 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const std::string argument = data.ConsumeRandomLengthString(64);
-    const int32_t parsed = upgrade::ParseStartVersion(argument.c_str());
+    const std::optional<int32_t> parsed = upgrade::ParseStartVersion(argument.c_str());
     if (parsed != ExpectedReading(argument)) {
-        std::fprintf(stderr, "argument \"%s\" read as %d, not %d\n", argument.c_str(), parsed,
-                     ExpectedReading(argument));
+        std::fprintf(stderr, "argument \"%s\" read as %d, not %d\n", argument.c_str(), parsed.value_or(-1),
+                     ExpectedReading(argument).value_or(-1));
         std::abort();
     }
 
@@ -54,9 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (main.openCursors() != 0) std::abort();
     if (noCursor || version.empty()) {
         if (read != upgrade::kFallbackStartVersion) std::abort();
-    } else if (!version[0].empty()) {
-        const auto* stored = std::get_if<int64_t>(&version[0][0]);
-        if (stored != nullptr && *stored == static_cast<int32_t>(*stored) && read != *stored) std::abort();
+    } else if (read != ExpectedVersion(version[0])) {
+        std::abort();
     }
     return 0;
 }

@@ -28,7 +28,7 @@ constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 // The queries the report may send.
 const std::set<std::string> kQueries = {
     "select dbversion,productver from verinfo;",
-    "select count(*) from sqlite_master where name='verinfo';",
+    "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';",
     "select ver from verInfo where idx=0;",
     "select count(*) from sqlite_master where name='arpos';",
 };

@@ -68,7 +68,7 @@ std::vector<std::string> FixtureStatements(const std::string& fixture) {
 
 void BuildDatabase(const fs::path& file, const std::string& fixture) {
     fs::remove(file);
-    OpenDatabase db(file, 6);
+    OpenDatabase db(file, kOpenOrCreate);
     for (const std::string& statement : FixtureStatements(fixture)) {
         ASSERT_EQ(db->Execute(statement.c_str()), 0) << fixture << ": " << Utf8(statement);
     }

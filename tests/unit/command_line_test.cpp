@@ -1,25 +1,16 @@
-// The command line read into an upgrade or one option, the steps a run from
-// a version would send, and the status report's calls over recording
-// connections: opens that never create, queries only.
+// The command line read into an upgrade or one option.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "chains/arbitrage/arbitrage_chain.h"
-#include "chains/main/main_chain.h"
 #include "driver/command_line.h"
 #include "driver/exit_status.h"
-#include "driver/status_report.h"
 #include "tests/support/captured_console.h"
-#include "tests/support/recording_db.h"
 
 namespace {
 
 using upgrade::Request;
-using testing_db::Call;
-using testing_db::RecordingDb;
-using testing_db::RecordingFactory;
 
 TEST(CommandLineTest, NumbersUpgradeOptionsStandAloneAnythingElseIsAUsageError) {
     struct Case {
@@ -85,142 +76,6 @@ TEST(CommandLineTest, UsageErrorPrintsItsLineAndTheUsageOnStandardError) {
     EXPECT_EQ(console.output, "");
     EXPECT_EQ(console.errors, std::string("dbupgrade: \"help\" is neither a start version nor an option\n") +
                                   upgrade::Usage());
-}
-
-// The steps a run from a version sends, in table order, and how they are
-// shown: the main table holds 120 before 119 and has no step 128.
-TEST(StepsToSendTest, FromEachVersionTheStepsAtOrAboveIt) {
-    const std::vector<upgrade::Step>& main = upgrade::MainChainSteps();
-    struct Case {
-        int32_t version;
-        size_t count;
-        const char* ranges;
-    };
-    const Case mainCases[] = {
-        {-2147483647 - 1, 169, "31-127, 129-200"},
-        {0, 169, "31-127, 129-200"},
-        {31, 169, "31-127, 129-200"},
-        {118, 82, "118-127, 129-200"},
-        {119, 81, "119-127, 129-200"},
-        {120, 80, "120-127, 129-200"},
-        {121, 79, "121-127, 129-200"},
-        {128, 72, "129-200"},
-        {150, 51, "150-200"},
-        {200, 1, "200"},
-        {201, 0, ""},
-        {2147483647, 0, ""},
-    };
-    for (const Case& c : mainCases) {
-        const std::vector<int> numbers = upgrade::StepsToSend(main, c.version);
-        EXPECT_EQ(numbers.size(), c.count) << c.version;
-        EXPECT_EQ(upgrade::StepRanges(numbers), c.ranges) << c.version;
-    }
-    const std::vector<int> from119 = upgrade::StepsToSend(main, 119);
-    ASSERT_GE(from119.size(), 3u);
-    EXPECT_EQ(std::vector<int>(from119.begin(), from119.begin() + 3), (std::vector<int>{120, 119, 121}));
-    EXPECT_EQ(upgrade::StepRanges(upgrade::StepsToSend(upgrade::ArbitrageChainSteps(), 0)), "0-43");
-    EXPECT_EQ(upgrade::StepRanges(upgrade::StepsToSend(upgrade::ArbitrageChainSteps(), 43)), "43");
-    EXPECT_EQ(upgrade::StepRanges({5, 3, 9, 4, 7}), "3-5, 7, 9");
-}
-
-constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
-constexpr char kMainTableQuery[] = "select count(*) from sqlite_master where name='verinfo';";
-constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
-constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
-
-struct StatusRun {
-    RecordingFactory factory;
-    RecordingDb& main = factory.Add("main");
-    RecordingDb& arbitrage = factory.Add("arbitrage");
-
-    StatusRun() { factory.Install(); }
-
-    int Run() {
-        testing_db::CapturedConsole console;
-        const int status = upgrade::ReportStatus(&RecordingFactory::Create);
-        output = console.output;
-        errors = console.errors;
-        return status;
-    }
-    std::vector<std::string> Calls() const {
-        std::vector<std::string> calls;
-        for (const Call& call : factory.log.calls) calls.push_back(call.connection + " " + call.operation + " " + call.text);
-        return calls;
-    }
-    std::string output;
-    std::string errors;
-};
-
-// Each case: what the connections answer, the calls the report makes, and
-// its exit status. Every file is opened once with flags 2, never created.
-TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
-    struct Case {
-        const char* name;
-        void (*script)(StatusRun&);
-        std::vector<std::string> calls;
-        int exitStatus;
-    };
-    const Case cases[] = {
-        {"both versions stored",
-         [](StatusRun& run) {
-             run.main.Rows(kMainVersionQuery, {{int64_t{150}, std::string("p")}});
-             run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{20}}});
-         },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kArbitrageVersionQuery,
-          "main Close ", "arbitrage Close "},
-         upgrade::kExitDone},
-        {"no version tables: the main file's tables and arpos are looked up",
-         [](StatusRun& run) {
-             run.main.Fail(kMainVersionQuery);
-             run.main.Rows(kMainTableQuery, {{int64_t{0}}});
-             run.arbitrage.Fail(kArbitrageVersionQuery);
-             run.arbitrage.Rows(kPositionTableQuery, {{int64_t{1}}});
-         },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          std::string("main Query ") + kMainTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery,
-          std::string("arbitrage Query ") + kPositionTableQuery, "main Close ", "arbitrage Close "},
-         upgrade::kExitDone},
-        {"files that open but answer nothing",
-         [](StatusRun& run) {
-             run.main.FailEverything();
-             run.arbitrage.FailEverything();
-         },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          std::string("main Query ") + kMainTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery,
-          std::string("arbitrage Query ") + kPositionTableQuery, "main Close ", "arbitrage Close "},
-         upgrade::kExitDatabaseUnreadable},
-        {"files that do not open are not opened again to create them",
-         [](StatusRun& run) {
-             run.main.FailOpen(2);
-             run.arbitrage.FailOpen(2);
-         },
-         {"main Open vemradb.dat,1,2", "arbitrage Open VarUruzuvozi.dat,1,2", "main Close ", "arbitrage Close "},
-         upgrade::kExitDatabaseUnreadable},
-    };
-    for (const Case& c : cases) {
-        StatusRun run;
-        c.script(run);
-        EXPECT_EQ(run.Run(), c.exitStatus) << c.name;
-        EXPECT_EQ(run.Calls(), c.calls) << c.name;
-        EXPECT_EQ(run.main.openCursors() + run.arbitrage.openCursors(), 0) << c.name;
-        EXPECT_EQ(run.errors, "") << c.name;
-    }
-}
-
-TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {
-    for (const size_t connections : {0, 1}) {
-        RecordingFactory factory;
-        for (size_t i = 0; i < connections; ++i) factory.Add("main");
-        factory.Install();
-        testing_db::CapturedConsole console;
-        EXPECT_EQ(upgrade::ReportStatus(&RecordingFactory::Create), upgrade::kExitNoConnection);
-        EXPECT_EQ(console.output, "");
-        EXPECT_EQ(console.errors, "\nThe database library vemradb.dll gave no connection from CreateVemraDB.\n");
-        for (const Call& call : factory.log.calls) EXPECT_EQ(call.operation, "Close") << connections;
-    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "driver/start_version.h"
@@ -14,12 +15,15 @@ namespace {
 constexpr int32_t kMax = 2147483647;
 constexpr int32_t kMin = -2147483647 - 1;
 
+// Nothing where no digit follows the white space and the sign.
+constexpr std::optional<int32_t> kNone = std::nullopt;
+
 TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
-    const std::pair<std::string, int32_t> cases[] = {
+    const std::pair<std::string, std::optional<int32_t>> cases[] = {
         {"150", 150},
-        {"", 0},
-        {"abc", 0},
-        {"- 5", 0},
+        {"", kNone},
+        {"abc", kNone},
+        {"- 5", kNone},
         {"2147483647", kMax},
         {"2147483648", kMax},
         {"-2147483648", kMin},
@@ -27,21 +31,21 @@ TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
         {" \t-31", -31},
         {"+0031", 31},
         {"-0", 0},
-        {"--5", 0},
-        {"+-5", 0},
-        {"-+5", 0},
-        {"+", 0},
-        {"-", 0},
-        {" ", 0},
+        {"--5", kNone},
+        {"+-5", kNone},
+        {"-+5", kNone},
+        {"+", kNone},
+        {"-", kNone},
+        {" ", kNone},
         {"12 34", 12},
         {"150abc", 150},
         {"0x1A", 0},
         {"1e3", 1},
         {"3.9", 3},
         {"-3.9", -3},
-        {"\xa3\xb1\xa3\xb5\xa3\xb0", 0},         // full-width digits in GBK
-        {"\xa0" "150", 0},                        // a no-break space is not white space here
-        {"\xd9\xa1\xd9\xa2", 0},                  // Arabic-Indic digits in UTF-8
+        {"\xa3\xb1\xa3\xb5\xa3\xb0", kNone},         // full-width digits in GBK
+        {"\xa0" "150", kNone},                        // a no-break space is not white space here
+        {"\xd9\xa1\xd9\xa2", kNone},                  // Arabic-Indic digits in UTF-8
         {std::string(40, '0') + "42", 42},        // leading zeros beyond 64 bits
         {"2147483646", kMax - 1},
         {"4294967296", kMax},

@@ -1,4 +1,4 @@
-// The driver over recording connections: the order of factory calls, opens
+// One upgrade run over recording connections: the order of factory calls, opens
 // and closes, the start version, and the version line.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "chains/main/main_chain.h"
+#include "driver/command_line.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
 #include "tests/support/captured_console.h"
@@ -36,8 +37,9 @@ struct DriverRun {
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
         testing_db::CapturedConsole console;
-        status = upgrade::RunUpgrade(&RecordingFactory::Create, static_cast<int>(arguments.size()), arguments.data(),
-                                     room);
+        const upgrade::CommandLine commandLine =
+            upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
+        status = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room);
         errors = console.errors;
         return console.output;
     }
@@ -144,7 +146,6 @@ TEST(DriverTest, StartVersionSource) {
     };
     const Case cases[] = {
         {"one argument above every step", {"300"}, true, false, false, false},
-        {"argument beginning with a letter gives 0", {"v300"}, true, false, false, true},
         {"two arguments are ignored", {"0", "0"}, true, false, true, false},
         {"no argument reads the database", {}, true, false, true, false},
         {"empty verinfo falls back to 11", {}, false, false, true, true},
@@ -188,10 +189,9 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     RecordingDb& main = factory.Add("main");
     RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
     factory.Install();
-    const char* arguments[] = {"300"};
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kVersionQuery, kArbitrageVersionQuery, kMainStamp}));
     EXPECT_TRUE(main.closed());
@@ -202,9 +202,8 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     RecordingFactory factory;
     factory.Add("main");
     factory.Install();
-    const char* arguments[] = {"300"};
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 1, arguments, room), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
