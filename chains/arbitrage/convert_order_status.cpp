@@ -42,8 +42,8 @@ void ConvertOrderStatus(const Databases& databases) {
 
     // A refused update is passed over inside the one transaction.
     ForEachRowInTransaction(db, "select ArId,id,OrderStatusMsg from ArOrder;", [&db](DbResultSet& order) {
-        const std::string update = Compose("update ArOrder set OrderStatus = %d where ArID = %d and id = %d;",
-                                           StatusCode(order.GetString(2)), order.GetInt(0), order.GetInt(1));
+        const std::string update = Compose("update ArOrder set OrderStatus = %d where ArID = %lld and id = %lld;",
+                                           StatusCode(order.GetString(2)), ReadKey(order, 0), ReadKey(order, 1));
         Send(db, update);
     });
 }

@@ -29,8 +29,8 @@ void RebuildGridStrategyOrders(const Databases& databases) {
         "ArSetName,bContinuous,TriggerType from _GridStrategyOrder_old_202101229 group by Instrument;",
         [&db](DbResultSet& order) {
             const std::string insert =
-                Compose("insert into GridStrategyOrder values(%d,%d,%d,%d,%d,%d,%d,%s,%s,%d,%d,0,0,0,0,0);",
-                        order.GetInt(0), order.GetInt(1), order.GetInt(2), order.GetInt(3), order.GetInt(4),
+                Compose("insert into GridStrategyOrder values(%lld,%d,%d,%d,%d,%d,%d,%s,%s,%d,%d,0,0,0,0,0);",
+                        ReadKey(order, 0), order.GetInt(1), order.GetInt(2), order.GetInt(3), order.GetInt(4),
                         order.GetInt(5), order.GetInt(6), SqlLiteral(order.GetString(7)).c_str(),
                         SqlLiteral(order.GetString(8)).c_str(), order.GetInt(9), order.GetInt(10));
             Send(db, insert);

@@ -58,32 +58,35 @@ void TransferCombinationDefinitions(const Databases& databases) {
          R1);
 
     // The copy, in one transaction over the three tables. A refused row is
-    // passed over inside it, so it does not undo the rows before it.
+    // passed over inside it, so it does not undo the rows before it. Keys and
+    // doubles are written in full, so that no copy differs from its row.
     QueryCursor combinations(main, "select * from ArbitrageInstrumentInfo;");
     Send(arbitrage, kBeginTransaction);
     combinations.ForEach([&arbitrage](DbResultSet& row) {
         const std::string insert = Compose(
-            "insert into ArbitrageInstrumentInfo values(%d,%s,%s,%s,%s, %d,%d,%d,%f,%s,%d, "
-            "%d,%d,%d,%d,%s,%d,%d,%f,%d,%d,%d,%d,%d,%f,%d,%f,%d,%d,%d);",
-            row.GetInt(0), SqlLiteral(row.GetString(1)).c_str(), SqlLiteral(row.GetString(2)).c_str(),
+            "insert into ArbitrageInstrumentInfo values(%lld,%s,%s,%s,%s, %d,%d,%d,%s,%s,%d, "
+            "%d,%d,%d,%d,%s,%d,%d,%s,%d,%d,%d,%d,%d,%s,%d,%s,%d,%d,%d);",
+            ReadKey(row, 0), SqlLiteral(row.GetString(1)).c_str(), SqlLiteral(row.GetString(2)).c_str(),
             SqlLiteral(row.GetString(3)).c_str(), SqlLiteral(row.GetString(4)).c_str(), row.GetInt(5),
-            row.GetInt(6), row.GetInt(7), row.GetDouble(8), SqlLiteral(row.GetString(9)).c_str(), row.GetInt(10),
-            row.GetInt(11), row.GetInt(12), row.GetInt(13), row.GetInt(14), SqlLiteral(row.GetString(15)).c_str(),
-            row.GetInt(16), row.GetInt(17), row.GetDouble(18), row.GetInt(19), row.GetInt(20), row.GetInt(21),
-            row.GetInt(22), row.GetInt(23), row.GetDouble(24), row.GetInt(25), row.GetDouble(26), row.GetInt(27),
-            row.GetInt(28), row.GetInt(29));
+            row.GetInt(6), row.GetInt(7), ExactDoubleSql(row.GetDouble(8)).c_str(),
+            SqlLiteral(row.GetString(9)).c_str(), row.GetInt(10), row.GetInt(11), row.GetInt(12), row.GetInt(13),
+            row.GetInt(14), SqlLiteral(row.GetString(15)).c_str(), row.GetInt(16), row.GetInt(17),
+            ExactDoubleSql(row.GetDouble(18)).c_str(), row.GetInt(19), row.GetInt(20), row.GetInt(21),
+            row.GetInt(22), row.GetInt(23), ExactDoubleSql(row.GetDouble(24)).c_str(), row.GetInt(25),
+            ExactDoubleSql(row.GetDouble(26)).c_str(), row.GetInt(27), row.GetInt(28), row.GetInt(29));
         Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from TradeContract;", [&arbitrage](DbResultSet& row) {
         const std::string insert =
-            Compose("insert into TradeContract values(%d, %d, %d, %f, %d, %d,%d,%d,%d,%d,%d);", row.GetInt(0),
-                    row.GetInt(1), row.GetInt(2), row.GetDouble(3), row.GetInt(4), row.GetInt(5), row.GetInt(6),
-                    row.GetInt(7), row.GetInt(8), row.GetInt(9), row.GetInt(10));
+            Compose("insert into TradeContract values(%lld, %lld, %lld, %s, %d, %d,%d,%d,%d,%d,%d);", ReadKey(row, 0),
+                    ReadKey(row, 1), ReadKey(row, 2), ExactDoubleSql(row.GetDouble(3)).c_str(), row.GetInt(4),
+                    row.GetInt(5), row.GetInt(6), row.GetInt(7), row.GetInt(8), row.GetInt(9), row.GetInt(10));
         Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from QuoteContract;", [&arbitrage](DbResultSet& row) {
-        const std::string insert = Compose("insert into QuoteContract values(%d, %d, %d, %f, %d);", row.GetInt(0),
-                                           row.GetInt(1), row.GetInt(2), row.GetDouble(3), row.GetInt(4));
+        const std::string insert =
+            Compose("insert into QuoteContract values(%lld, %lld, %lld, %s, %d);", ReadKey(row, 0), ReadKey(row, 1),
+                    ReadKey(row, 2), ExactDoubleSql(row.GetDouble(3)).c_str(), row.GetInt(4));
         Send(arbitrage, insert);
     });
     Send(arbitrage, kCommitTransaction);
@@ -130,19 +133,21 @@ void TransferCombinationDefinitions(const Databases& databases) {
         const int source = defaultInsert == 1 ? 0 : combination.GetInt(8);
         const int instrumentType = OrderInstrumentType(defaultInsert, sendOrderType);
         const std::string update = Compose(
-            "update ArOrder set SendOrderType=%d,MainLeg=%d,reorder=%d,slip=%f,useslip=%d,aboveslipmod=%d,"
-            "ensureaddtick=%d,cmbsource=%d,InstrumentType=%d,fomula=%s where ArId=%d;",
-            sendOrderType, combination.GetInt(2), combination.GetInt(3), combination.GetDouble(4),
-            combination.GetInt(5), combination.GetInt(6), combination.GetInt(7), source, instrumentType,
-            SqlLiteral(combination.GetString(10)).c_str(), combination.GetInt(0));
+            "update ArOrder set SendOrderType=%d,MainLeg=%d,reorder=%d,slip=%s,useslip=%d,aboveslipmod=%d,"
+            "ensureaddtick=%d,cmbsource=%d,InstrumentType=%d,fomula=%s where ArId=%lld;",
+            sendOrderType, combination.GetInt(2), combination.GetInt(3),
+            ExactDoubleSql(combination.GetDouble(4)).c_str(), combination.GetInt(5), combination.GetInt(6),
+            combination.GetInt(7), source, instrumentType, SqlLiteral(combination.GetString(10)).c_str(),
+            ReadKey(combination, 0));
         Send(arbitrage, update);
     });
     ForEachRow(main, "select Rate,pricetype,ordertype,tick,ParentId,LegIndex from TradeContract;",
                [&arbitrage](DbResultSet& leg) {
                    const std::string update = Compose(
-                       "update ArOrderLegInfo set PriceType=%d,ContractTick = %d,OrderType = %d,Rate = %lf "
-                       "where ArId=%d and leg = %d;",
-                       leg.GetInt(1), leg.GetInt(3), leg.GetInt(2), leg.GetDouble(0), leg.GetInt(4), leg.GetInt(5));
+                       "update ArOrderLegInfo set PriceType=%d,ContractTick = %d,OrderType = %d,Rate = %s "
+                       "where ArId=%lld and leg = %lld;",
+                       leg.GetInt(1), leg.GetInt(3), leg.GetInt(2), ExactDoubleSql(leg.GetDouble(0)).c_str(),
+                       ReadKey(leg, 4), ReadKey(leg, 5));
                    Send(arbitrage, update);
                });
     Send(arbitrage, "DROP INDEX IF EXISTS dbupgrade_ArOrder_ArId;");

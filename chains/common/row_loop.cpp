@@ -1,5 +1,8 @@
 #include "chains/common/row_loop.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 
@@ -41,6 +44,18 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
     rows.ForEach(visit);
     Send(connection, kCommitTransaction);
     return true;
+}
+
+long long ReadKey(DbResultSet& row, int column) {
+    if (const char* stored = row.GetString(column); stored != nullptr) {
+        std::string_view text(stored);
+        // from_chars reads a minus sign but not a plus sign.
+        if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+        long long key = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
+        if (error == std::errc() && end == text.data() + text.size()) return key;
+    }
+    return row.GetInt(column);
 }
 
 std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {

@@ -1,4 +1,5 @@
-// The row loop of the procedures: query, visit every row, release the cursor.
+// The row loop of the procedures: query, visit every row, release the cursor;
+// and a row's keys read in full.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,13 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
 // cursor and "Commit Transaction;" after the cursor is released; neither
 // result is looked at. A failed query sends neither.
 bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit);
+
+// An integer key of the current row (an identifier, a parent's identifier)
+// in full. GetInt keeps only the low 32 bits, which would turn 4294967306
+// into another row's key, 10; so the stored text is read instead when it is
+// an integer's (an optional sign and digits, within 64 bits). Any other
+// value reads as GetInt reads it.
+long long ReadKey(DbResultSet& row, int column);
 
 // The integer in column 0 of the first row of `cursor`, when it stands on
 // one; `alsoRead` reads more of that row. The cursor is released here, once.

@@ -117,6 +117,20 @@ const char* NonFiniteSql(double value) {
     return value > 0 ? "9e999" : "-9e999";
 }
 
+std::string ExactDoubleSql(double value) {
+    if (!std::isfinite(value)) return NonFiniteSql(value);
+    const std::string fixed = Compose("%f", value);
+    double readBack = 0.0;
+    const char* const end = fixed.data() + fixed.size();
+    const auto [parsed, error] = std::from_chars(fixed.data(), end, readBack);
+    if (error == std::errc() && parsed == end && readBack == value && std::signbit(readBack) == std::signbit(value)) {
+        return fixed;
+    }
+    char shortest[32];
+    const auto written = std::to_chars(shortest, shortest + sizeof shortest, value);
+    return std::string(shortest, written.ptr);
+}
+
 std::string SqlLiteral(const char* text) {
     if (text == nullptr) return "NULL";
     std::string literal = "'";

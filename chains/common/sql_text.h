@@ -23,6 +23,14 @@ std::string Compose(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
 // 9e999, -9e999, or NULL for a NaN.
 const char* NonFiniteSql(double value);
 
+// A double read from a stored row and written unchanged into another, as SQL
+// that reads back as the same double: as %f writes it when that already does,
+// so that the usual values keep their six-decimal form, else in the shortest
+// form that does (up to 17 significant digits, possibly with an exponent,
+// which the engine still reads as a real: "2.5e-07"). Not finite: as
+// NonFiniteSql gives it. Computed values keep their own conversions.
+std::string ExactDoubleSql(double value);
+
 // A stored text as an SQL string literal: between single quotes, every single
 // quote inside doubled. A NULL text (null pointer) becomes the keyword NULL.
 std::string SqlLiteral(const char* text);

@@ -48,15 +48,16 @@ void CarryOverCombinationSettings(const Databases& databases) {
             const std::string name = SqlLiteral(row.GetString(0));
             const std::string formula = SqlLiteral(row.GetString(1));
             Send(db, Compose("update ArbitrageInstrumentInfo set fomula = %s, ticknum = %d, reorder = %d, "
-                             "slip = %f, useslip = %d, aboveslipmod = %d, ensureaddtick = %d, SendOrderType = %d "
+                             "slip = %s, useslip = %d, aboveslipmod = %d, ensureaddtick = %d, SendOrderType = %d "
                              "where InstrumentName = %s;",
-                             formula.c_str(), row.GetInt(2), row.GetInt(3), row.GetDouble(4), row.GetInt(5),
-                             row.GetInt(6), row.GetInt(7), row.GetInt(8), name.c_str()));
+                             formula.c_str(), row.GetInt(2), row.GetInt(3), ExactDoubleSql(row.GetDouble(4)).c_str(),
+                             row.GetInt(5), row.GetInt(6), row.GetInt(7), row.GetInt(8), name.c_str()));
         });
 
-    std::vector<int> combinations;
+    // Identifiers are read in full, so that none stands for another.
+    std::vector<long long> combinations;
     ForEachRowInTransaction(db, "select CombInstrumentIdentify from ArbitrageInstrumentInfo;",
-                            [&](DbResultSet& row) { combinations.push_back(row.GetInt(0)); });
+                            [&](DbResultSet& row) { combinations.push_back(ReadKey(row, 0)); });
 
     // A combination's slip is the sum over its legs of slip times price tick.
     // All sums are taken before the first slip is written. A temporary index
@@ -64,12 +65,13 @@ void CarryOverCombinationSettings(const Databases& databases) {
     // all.
     Send(db, "CREATE INDEX IF NOT EXISTS dbupgrade_TradeContract_ParentId ON TradeContract(ParentId);");
     std::vector<double> slipSums;
-    for (const int combination : combinations) {
+    for (const long long combination : combinations) {
         double sum = 0.0;
-        const std::string legQuery = Compose("select ID from TradeContract where ParentId = %d;", combination);
+        const std::string legQuery = Compose("select ID from TradeContract where ParentId = %lld;", combination);
         ForEachRowInTransaction(db, legQuery.c_str(), [&](DbResultSet& leg) {
             const std::string priceQuery = Compose(
-                "select PriceTick,slip from ArbitrageInstrumentInfo where CombInstrumentIdentify = %d;", leg.GetInt(0));
+                "select PriceTick,slip from ArbitrageInstrumentInfo where CombInstrumentIdentify = %lld;",
+                ReadKey(leg, 0));
             // Price ticks can be fractional (0.2): the tick is read as a double.
             const bool read = ForEachRowInTransaction(db, priceQuery.c_str(), [&](DbResultSet& price) {
                 sum += price.GetDouble(1) * price.GetDouble(0);
@@ -81,14 +83,15 @@ void CarryOverCombinationSettings(const Databases& databases) {
     }
     Send(db, "DROP INDEX IF EXISTS dbupgrade_TradeContract_ParentId;");
     for (size_t i = 0; i < combinations.size(); ++i) {
-        Send(db, Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%d;", slipSums[i],
-                         combinations[i]));
+        Send(db, Compose("update ArbitrageInstrumentInfo set slip = %lf where CombInstrumentIdentify=%lld;",
+                         slipSums[i], combinations[i]));
     }
 
     ForEachRowInTransaction(
         db, "select CombInstrumentIdentify,defaultinsert from ArbitrageInstrumentInfo;", [&](DbResultSet& row) {
-            Send(db, Compose("update ArbitrageInstrumentInfo set SendOrderType = %d where CombInstrumentIdentify = %d;",
-                             row.GetInt(1), row.GetInt(0)));
+            Send(db,
+                 Compose("update ArbitrageInstrumentInfo set SendOrderType = %d where CombInstrumentIdentify = %lld;",
+                         row.GetInt(1), ReadKey(row, 0)));
         });
 
     Send(db, "update ArbitrageInstrumentInfo set cmbsource = 1 where TradeContractCount = 2;", R2);

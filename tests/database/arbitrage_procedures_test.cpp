@@ -49,6 +49,18 @@ protected:
     Rows Arbitrage(const std::string& query, int columns) const {
         return QueryRows(dir_ / "VarUruzuvozi.dat", Gbk(query), columns);
     }
+    // The first column of the first row as the engine holds it, not as its
+    // text shows it (which has 15 digits).
+    double ArbitrageDouble(const std::string& query) const {
+        DbResultSet* cursor = nullptr;
+        if (arbitrage_->Query(query.c_str(), &cursor) != 0 || cursor == nullptr) {
+            ADD_FAILURE() << "no rows: " << query;
+            return 0.0;
+        }
+        const double value = cursor->IsEof() ? -1.0 : cursor->GetDouble(0);
+        cursor->Release();
+        return value;
+    }
 
     ScratchDirectory dir_;
     DbConnection* main_ = nullptr;
@@ -193,7 +205,7 @@ const std::string kQuoteLegs =
     "CREATE TABLE QuoteContract ( ID INTEGER  NOT NULL, ParentId INTEGER  NULL, LegIndex INTEGER  NULL, Rate "
     "FLOAT  NULL, Direct INTEGER  NULL);";
 
-std::string Combination(int id, const std::string& settings) {
+std::string Combination(long long id, const std::string& settings) {
     return "insert into ArbitrageInstrumentInfo values(" + std::to_string(id) +
            ",'IF2406&IF2409','股指跨期','CFFEX','IF',1,2,0,0.2,NULL,300,0," + settings + ");";
 }
@@ -247,6 +259,43 @@ TEST_F(StoredByProcedureTest, TransferKeepsTheCopiesAroundARefusedOne) {
     EXPECT_EQ(Arbitrage("select CombInstrumentIdentify,InstrumentName from ArbitrageInstrumentInfo order by 1;", 2),
               (Rows{{"5", Gbk("股指跨期")}, {"6", "kept"}, {"7", Gbk("股指跨期")}}));
     EXPECT_EQ(Arbitrage("select ID from QuoteContract;", 1), (Rows{{"2"}}));
+}
+
+TEST_F(StoredByProcedureTest, TransferCarriesDoublesAndKeysWhole) {
+    // MainLeg..VisibleType. Combination 4294967306, whose low 32 bits are 10,
+    // beside combination 10.
+    OnMain({kCombinations, kTradeLegs, kQuoteLegs,
+            Combination(10, "1,1,0,'A-B',3,1,0.5,1,0,2,3,1,1.0,0,0.5,0,0,1"),
+            Combination(4294967306, "0,0,0,'A-B',3,1,0.333333333333,1,0,2,1,1,2.5e-7,0,0.5,0,0,1"),
+            "insert into TradeContract values(1,10,0,0.333333333333,1,0,0,0,48,49,0);",
+            "insert into TradeContract values(2,4294967306,0,2.5e-7,1,0,0,0,48,49,0);",
+            "insert into QuoteContract values(3,10,0,0.5,1);"});
+    OnArbitrage({"CREATE TABLE ArOrder(ArId integer,id integer);",
+                 "CREATE TABLE ArOrderLegInfo(ArID integer,leg integer);",
+                 "insert into ArOrder values(10,1);", "insert into ArOrder values(4294967306,2);",
+                 "insert into ArOrderLegInfo values(10,0);", "insert into ArOrderLegInfo values(4294967306,0);"});
+    Run(upgrade::TransferCombinationDefinitions);
+
+    const std::pair<const char*, double> cases[] = {
+        {"select Rate from TradeContract where ID=1;", 0.333333333333},
+        {"select Rate from TradeContract where ID=2;", 2.5e-7},
+        {"select typeof(Rate)='real' from TradeContract where ID=2;", 1},
+        {"select ParentId from TradeContract where ID=2;", 4294967306.0},
+        // 0.500000 in the statement, as before.
+        {"select Rate from QuoteContract where ID=3;", 0.5},
+        {"select Rate from ArOrderLegInfo where ArID=10;", 0.333333333333},
+        {"select Rate from ArOrderLegInfo where ArID=4294967306;", 2.5e-7},
+        {"select count(*) from ArbitrageInstrumentInfo;", 2},
+        {"select StepLength from ArbitrageInstrumentInfo where CombInstrumentIdentify=4294967306;", 2.5e-7},
+        {"select SendOrderType from ArbitrageInstrumentInfo where CombInstrumentIdentify=10;", 3},
+        {"select slip from ArOrder where id=2;", 0.333333333333},
+        {"select SendOrderType from ArOrder where id=2;", 1},
+        // Combination 10's order keeps its own combination's settings.
+        {"select SendOrderType from ArOrder where id=1;", 3},
+        {"select slip from ArOrder where id=1;", 0.5},
+        {"select cmbsource from ArOrder where id=1;", 1},
+    };
+    for (const auto& [query, value] : cases) EXPECT_EQ(ArbitrageDouble(query), value) << query;
 }
 
 }  // namespace

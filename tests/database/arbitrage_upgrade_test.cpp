@@ -201,14 +201,13 @@ const std::vector<HandedDown> kHandedDown = {
 struct LegSettings {
     int combination, leg;
     int priceType, tick, orderType;
-    const char* rate;
-    const char* storedRate;
+    const char* rate;  // stored, and carried whole
 };
 
 const std::vector<LegSettings> kLegSettings = {
-    {10, 0, 1, 2, 3, "1.0", "1.0"},  {10, 1, 2, 3, 1, "0.5", "0.5"},
-    {20, 0, 3, 1, 2, "2.0", "2.0"},  {20, 1, 0, 4, 0, "0.3333333", "0.333333"},
-    {30, 0, 4, 0, 1, "1.5", "1.5"},  {30, 1, 0, 0, 0, "1.0", "1.0"},
+    {10, 0, 1, 2, 3, "1.0"},  {10, 1, 2, 3, 1, "0.5"},
+    {20, 0, 3, 1, 2, "2.0"},  {20, 1, 0, 4, 0, "0.3333333"},
+    {30, 0, 4, 0, 1, "1.5"},  {30, 1, 0, 0, 0, "1.0"},
 };
 
 // The version-28 sample beside the main sample's database as the first run
@@ -288,10 +287,10 @@ TEST(ArbitrageUpgradeTest, OrdersTakeTheSettingsOfTheirCombination) {
                               "aboveslipmod,ensureaddtick,fomula from ArOrder where ArId=";
     for (const HandedDown& c : kHandedDown) {
         SCOPED_TRACE("combination " + std::to_string(c.combination));
-        // The slip is handed down with six decimals.
+        // The slip is handed down whole, seven decimals and all.
         EXPECT_EQ(Stored(Version28().dir / kArbitrage, query + std::to_string(c.combination) + ";", 10),
                   GbkRows({{std::to_string(c.sendOrderType), std::to_string(c.instrumentType),
-                            std::to_string(c.orderSource), "1", "2", "0.123456", "3", "4", "5", "A-B*'2'"}}));
+                            std::to_string(c.orderSource), "1", "2", "0.1234564", "3", "4", "5", "A-B*'2'"}}));
     }
     EXPECT_EQ(Stored(Version28().dir / kArbitrage, query + "99;", 10),
               GbkRows({{"0", "0", "0", "0", "0", "0.0", "0", "0", "0", ""}}));
@@ -304,7 +303,7 @@ TEST(ArbitrageUpgradeTest, LegRecordsTakeTheSettingsOfTheirTradeLeg) {
         EXPECT_EQ(Stored(Version28().dir / kArbitrage,
                          query + std::to_string(l.combination) + " and leg=" + std::to_string(l.leg) + ";", 4),
                   GbkRows({{std::to_string(l.priceType), std::to_string(l.tick), std::to_string(l.orderType),
-                            l.storedRate}}));
+                            l.rate}}));
     }
     // A record of no trade leg keeps the defaults and no rate.
     EXPECT_EQ(Stored(Version28().dir / kArbitrage, query + "99;", 4), (Rows{{"0", "0", "0", std::nullopt}}));

@@ -53,7 +53,7 @@ const char* const kSettingsBeforeStep145[] = {
     "insert into arset values(1,'螺纹跨期','A-2*B','rb1810','rb1901','1:1',4,0,0,8.5,0,1,2,3);",
     "insert into arset values(2,'豆粕''豆油','A-''B''','m1809','y1809','1:2',5,1,1,1.0,1,2,1,1);",
     "insert into arset values(3,'螺纹钢1810','A','','','',1,0,1,1.5,1,0,0,0);",
-    // Stored with six decimals: 0.111112.
+    // Seven decimals, carried whole into the combination.
     "insert into arset values(4,'豆油1809','A-B','','','',3,0,1,0.1111116,1,0,0,0);",
 };
 
@@ -246,8 +246,8 @@ TEST_F(UpgradeFrom30, CombinationsCarryTheirSettingsAndLegSlips) {
                    // Not in arset: the formula's default, and the tick count
                    // of the first chase batch.
                    {"12", "A-B", "3", "1", "0.0", "1", "0", "0", "0"},
-                   // 2 x 0.2 + 0.111112 x 2.5
-                   {"20", "A-'B'", "5", "1", "0.67778", "1", "2", "1", "0"},
+                   // 2 x 0.2 + 0.1111116 x 2.5
+                   {"20", "A-'B'", "5", "1", "0.677779", "1", "2", "1", "0"},
                    {"21", "A-B", "3", "1", "0.0", "1", "0", "0", "0"},
                    {"22", "A-B", "3", "1", "0.0", "1", "0", "0", "0"},
                    // 1.5 x 5 + 2 x 10 + 2 x 0.2

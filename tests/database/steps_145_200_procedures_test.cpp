@@ -106,6 +106,31 @@ TEST_F(CarryOverCombinationSettingsOnFile, RefusedUpdatesInTheMiddleLeaveTheOthe
                                     Texts({"20", "2*A-B", "2"})}));
 }
 
+TEST_F(CarryOverCombinationSettingsOnFile, SumsACopiedSlipWholeAndWritesAWideIdentifierToItsOwnRow) {
+    // Combination 4294967306, whose low 32 bits are 10, beside combination 10
+    // of leg 11.
+    Make({
+        "CREATE TABLE ArbitrageInstrumentInfo (CombInstrumentIdentify INTEGER  NOT NULL PRIMARY KEY, "
+        "InstrumentName VARCHAR(128)  NULL, TradeContractCount INTEGER  NULL, PriceTick FLOAT  NULL, "
+        "cmbsource integer default 0, defaultinsert integer default 0);",
+        "insert into ArbitrageInstrumentInfo values(10,'a',2,1,0,1),(11,'leg',1,4,0,0),(4294967306,'b',2,1,0,2);",
+        "create table TradeContract(ID integer,ParentId integer);",
+        "insert into TradeContract values(11,10);",
+        "create table arset(ID integer,name varchar(50),fomula varchar(100),firstinstrument varchar(50),"
+        "secondinstrument varchar(50),ratio varchar(20),ticknum integer,mainleg integer,reorder integer,slip double,"
+        "useslip integer,aboveslipmod integer default 0,ensureaddtick integer default 0,"
+        "SendOrderType integer default 0);",
+        "insert into arset values(1,'leg','A','','','',1,0,1,0.1234567,1,0,0,0);",
+        "create table panesconfig(ID integer primary key,name varchar(50),a integer,b integer,c integer,d varchar(8));",
+    });
+    Run(upgrade::CarryOverCombinationSettings);
+    // 10's slip is its leg's copied slip times the tick, 0.1234567 x 4 (a
+    // rounded copy would give 0.493828), with six decimals as every sum.
+    EXPECT_EQ(Rows("select CombInstrumentIdentify,slip,SendOrderType from ArbitrageInstrumentInfo order by 1;", 3),
+              (std::vector<TextRow>{Texts({"10", "0.493827", "1"}), Texts({"11", "0.0", "0"}),
+                                    Texts({"4294967306", "0.0", "2"})}));
+}
+
 using RebuildCombinationListOnFile = MainDatabase;
 
 TEST_F(RebuildCombinationListOnFile, CarriesTheRowsIntoGroupZeroAndKeepsTheOldTable) {

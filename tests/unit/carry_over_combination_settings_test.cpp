@@ -156,7 +156,7 @@ TEST(CarryOverCombinationSettingsTest, TwoTickDefaultsGiveTwoStatementsInOneTran
 TEST(CarryOverCombinationSettingsTest, CopiedTextsAreLiteralsWithQuotesDoubledAndNullAsKeyword) {
     CarryOver run;
     run.db.Rows(kSettingsQuery, {
-        {std::string("a'b"), std::string("A'-B"), int64_t{1}, int64_t{0}, 0.1234567, int64_t{1}, int64_t{1},
+        {std::string("a'b"), std::string("A'-B"), int64_t{1}, int64_t{0}, 0.123457, int64_t{1}, int64_t{1},
          int64_t{2}, int64_t{3}},
         {std::string("c"), Null, int64_t{1}, int64_t{0}, -0.25, int64_t{1}, int64_t{1}, int64_t{2}, int64_t{3}},
     });

@@ -1,5 +1,6 @@
 // Composition of statements: what printf writes for every finite value, the
-// SQL of a value printf has no number for, and texts that are never cut.
+// SQL of a value printf has no number for, texts that are never cut, and
+// copied doubles written so that they read back as themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 namespace {
 
 using upgrade::Compose;
+using upgrade::ExactDoubleSql;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -57,6 +59,29 @@ TEST(ComposeTest, LongTextsAreNotCut) {
     const std::string name(10000, 'x');
     const std::string statement = Compose("update t set a=%d where name='%s';", 1, name.c_str());
     EXPECT_EQ(statement, "update t set a=1 where name='" + name + "';");
+}
+
+TEST(ExactDoubleSqlTest, KeepsThePrintfFormWhereItReadsBackElseTheShortestThatDoes) {
+    const std::pair<double, std::string> cases[] = {
+        // %f already exact: the bytes of today's statements.
+        {0.2, "0.200000"},
+        {-0.25, "-0.250000"},
+        {0.123456, "0.123456"},
+        {-0.0, "-0.000000"},
+        {1e20, "100000000000000000000.000000"},
+        // Lost by six decimals.
+        {0.333333333333, "0.333333333333"},
+        {2.5e-7, "2.5e-07"},
+        {-1e-300, "-1e-300"},
+        {5e-324, "5e-324"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {123456789.123456789, "123456789.12345679"},
+        // Not finite.
+        {kInfinity, "9e999"},
+        {-kInfinity, "-9e999"},
+        {std::nan(""), "NULL"},
+    };
+    for (const auto& [value, sql] : cases) EXPECT_EQ(ExactDoubleSql(value), sql) << sql;
 }
 
 }  // namespace
