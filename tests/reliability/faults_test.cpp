@@ -378,7 +378,7 @@ TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
             EXPECT_TRUE(left.empty()) << "exit 0 leaving " << reliability::Describe(left);
         }
     }
-    summary << " left " << (left.empty() ? "the exact result" : "a partial result") << ";";
+    summary << (left.empty() ? " exact already;" : " not exact yet;");
 
     // Without the fault: the filler gone, the room back.
     fs::remove(scene.databases() / "filler");
