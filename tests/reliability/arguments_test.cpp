@@ -1,8 +1,9 @@
 // Real runs of the tool with the argument forms a user may type. Arguments
-// that carry a number start an upgrade: the version is read from the main
-// database unless exactly one argument is given, that argument's leading
-// integer is where the main chain starts, and every such run stores version
-// 201 and ends with status 0. An option prints and exits; anything else is a
+// that carry a number start an upgrade: the main chain starts from the
+// version read from the main database unless exactly one argument is given,
+// whose leading integer is where it starts (the version is read before
+// anything else all the same), and every such run stores version 201 and
+// ends with status 0. An option prints and exits; anything else is a
 // usage error. Neither an option nor a usage error changes a byte of either
 // database or sends a statement that writes; only --status sends queries.
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
 struct ArgumentRun {
     testing_db::ToolRun tool;
     std::vector<reliability::LoggedStatement> statements;
-    bool versionRead = false;
+    int versionQueries = 0;  // before the main version stamp
     long mainStatements = 0;  // sent to the main database before its version stamp
     long long storedVersion = 0;
     bool filesUnchanged = false;
@@ -86,7 +87,7 @@ ArgumentRun RunWith(const std::vector<std::string>& arguments) {
     run.statements = reliability::ReadStatementLog(dir / "statements.log");
     for (const auto& statement : run.statements) {
         if (statement.text == kMainStamp) break;
-        if (statement.text == kVersionQuery) run.versionRead = true;
+        if (statement.text == kVersionQuery) ++run.versionQueries;
         if (!statement.query && statement.file == "vemradb.dat") ++run.mainStatements;
     }
     run.storedVersion = reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1);
@@ -109,7 +110,8 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);
             EXPECT_TRUE(run.runLogWritten);
-            EXPECT_EQ(run.versionRead, c.outcome == Outcome::Stored);
+            // Once before anything else, and once more to start from it.
+            EXPECT_EQ(run.versionQueries, c.outcome == Outcome::Stored ? 2 : 1);
             EXPECT_EQ(run.tool.output.rfind("dbversion: 30, ", 0) == 0, c.outcome == Outcome::Stored);
             // The samples' stored version 30 lies below every step, as 0 does.
             static const long all = RunWith({"0"}).mainStatements;

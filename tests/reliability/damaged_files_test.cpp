@@ -1,13 +1,18 @@
 // Runs over a database file that is damaged or unusual: not a database,
 // empty, truncated, missing, or a directory. The tool neither crashes nor
-// hangs, reports the statements that fail, ends with the driver's status, and
-// leaves a file that it could not open or read exactly as it was. A file the
-// user may not write is refused before the run (write_access_test.cpp).
+// hangs. A file the engine cannot read answers neither the version query
+// nor the look for the version table that follows it, as a file another
+// program holds does: the run sends nothing, says so in one line naming the
+// file and exits with status 7, both files exactly as they were. An empty or
+// missing file is created and upgraded. A file the user may not write is
+// refused before the run (write_access_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
@@ -32,7 +37,7 @@ uintmax_t PageSize(const fs::path& file) {
 struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
-    bool keptAsItWas;  // the library cannot open, read or write it: it must stay as it was
+    bool unreadable;  // the engine cannot read it: nothing may be sent
 };
 
 const Damage kDamages[] = {
@@ -78,7 +83,8 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
     testing_db::BuildSampleDatabases(dir.path());
     const fs::path damaged = dir / c.file;
     c.damage->apply(damaged);
-    const std::string before = Snapshot(damaged);
+    std::map<std::string, std::string> before;
+    for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) before[name] = Snapshot(dir / name);
 
     testing_db::ToolOptions options;
     options.timeLimit = std::chrono::seconds(120);
@@ -86,18 +92,20 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
 
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-    EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
-    if (c.damage->keptAsItWas) {
-        EXPECT_TRUE(Snapshot(damaged) == before) << "the damaged file was changed";
-        EXPECT_NE(run.output.find("fail"), std::string::npos) << "no failure reported";
-    }
-    for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
-        const fs::path file = dir / name;
-        if (file == damaged && c.damage->keptAsItWas) continue;
-        EXPECT_EQ(reliability::IntegrityCheck(file), "ok") << name;
-        EXPECT_FALSE(fs::exists(dir / (std::string(name) + "-journal"))) << name;
+    if (c.damage->unreadable) {
+        EXPECT_EQ(run.exitStatus, 7) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind(c.file, 0), 0u) << run.errors;
+        EXPECT_EQ(run.output.find("Execute Finished!"), std::string::npos) << run.output;
+        for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
+    } else {
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
+        for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+            EXPECT_EQ(reliability::IntegrityCheck(dir / name), "ok") << name;
+            EXPECT_FALSE(fs::exists(dir / (std::string(name) + "-journal"))) << name;
+        }
     }
     std::cout << c.damage->name << " " << c.file << ": exit " << run.exitStatus << ", " << run.elapsed.count()
               << " ms, " << run.output.size() << " bytes of reports\n";

@@ -24,8 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::DatabaseDump;
-using reliability::LeftOut;
 using reliability::LoggedStatement;
 using testing_db::ScratchDirectory;
 
@@ -33,84 +31,12 @@ constexpr char kMainFile[] = "vemradb.dat";
 constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 
-// Tables of the user's own data, in either file, and the copies that table
-// rebuilds keep of them (names beginning with "_<table>_old_"): every row of
-// these must be found with its values.
-const char* const kUserTables[] = {
-    "INSTRUMENT", "ArbitrageInstrumentInfo", "TradeContract", "QuoteContract", "CombInstrumentList",
-    "PARKEDORDER", "TriggerOrder", "lossprofitorder", "ArOrder", "ArLegOrder", "ArOrderLegInfo",
-    "legorders", "arpos", "GridStrategyOrder", "GridStrategyOrderInfo",
-};
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool IsUserTable(const std::string& table) {
-    const std::string name = Lower(table);
-    for (const char* user : kUserTables) {
-        const std::string base = Lower(user);
-        if (name == base || name.rfind("_" + base + "_old_", 0) == 0) return true;
-    }
-    return false;
-}
-
 struct Sample {
     const char* main;
     const char* arbitrage;
 };
 
 void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.main << " + " << sample.arbitrage; }
-
-// Both files after a run: user tables with their keys, other tables without
-// the keys the engine assigns.
-using Outcome = std::map<std::string, DatabaseDump>;
-
-Outcome Dump(const fs::path& directory) {
-    Outcome outcome;
-    for (const std::string file : {kMainFile, kArbitrageFile}) {
-        outcome[file] = reliability::DumpDatabase(directory / file, [](const std::string& table) {
-            return LeftOut{.key = !IsUserTable(table), .columns = {}};
-        });
-    }
-    return outcome;
-}
-
-struct Difference {
-    size_t missing = 0;          // rows of the uninterrupted run not found
-    size_t extra = 0;            // further rows
-    bool extraAreCopies = true;  // each further row equals a row of the uninterrupted run
-    bool newTable = false;
-};
-
-std::map<std::string, Difference> Compare(const Outcome& reference, const Outcome& recovered) {
-    std::map<std::string, Difference> differences;
-    for (const auto& [file, tables] : reference) {
-        const DatabaseDump& other = recovered.at(file);
-        for (const auto& [table, rows] : tables) {
-            const auto found = other.find(table);
-            const std::multiset<std::string> expected(rows.begin(), rows.end());
-            std::multiset<std::string> actual;
-            if (found != other.end()) actual.insert(found->second.begin(), found->second.end());
-            std::vector<std::string> missing, extra;
-            std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
-                                std::back_inserter(missing));
-            std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
-                                std::back_inserter(extra));
-            Difference difference{.missing = missing.size(), .extra = extra.size()};
-            for (const std::string& row : extra) {
-                if (expected.count(row) == 0) difference.extraAreCopies = false;
-            }
-            if (found == other.end()) difference.missing = std::max<size_t>(difference.missing, 1);
-            if (difference.missing > 0 || difference.extra > 0) differences[file + ":" + table] = difference;
-        }
-        for (const auto& [table, rows] : other) {
-            if (tables.count(table) == 0) differences[file + ":" + table] = {.extra = rows.size(), .newTable = true};
-        }
-    }
-    return differences;
-}
 
 int InterruptionPoints() {
     const char* value = std::getenv("DBUPGRADE_INTERRUPTION_POINTS");
@@ -154,7 +80,7 @@ void Build(const Sample& sample, const fs::path& directory) {
 // The run that was never interrupted, made once per sample pair and process.
 struct Reference {
     ScratchDirectory dir;
-    Outcome outcome;
+    reliability::Outcome outcome;
     std::vector<long> kills;
 };
 
@@ -167,7 +93,7 @@ const Reference& ReferenceOf(const Sample& sample) {
         const fs::path log = reference->dir / "statements.log";
         const auto run = reliability::RunInterruptible(reference->dir.path(), log, 0);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        reference->outcome = Dump(reference->dir.path());
+        reference->outcome = reliability::DumpOutcome(reference->dir.path());
         reference->kills = KillPoints(reliability::ReadStatementLog(log), InterruptionPoints());
     }
     return *reference;
@@ -221,12 +147,8 @@ TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
     // One line per kill, for scripts/reliability-long.sh to gather.
     std::ostringstream summary;
     summary << "interrupted " << sample.main << " + " << sample.arbitrage << " after k = " << k << ":";
-    const auto differences = Compare(reference.outcome, Dump(dir.path()));
-    for (const auto& [table, difference] : differences) {
-        summary << " " << table << " " << difference.missing << " rows missing, " << difference.extra
-                << " rows more;";
-    }
-    if (differences.empty()) summary << " as never interrupted";
+    const auto differences = reliability::CompareOutcomes(reference.outcome, reliability::DumpOutcome(dir.path()));
+    summary << " " << (differences.empty() ? "as never interrupted" : reliability::Describe(differences));
     EXPECT_TRUE(differences.empty()) << summary.str();
     std::cout << summary.str() << '\n';
 }

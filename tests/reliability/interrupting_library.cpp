@@ -7,7 +7,11 @@
 // so that a kill loses none of them; with DBUPGRADE_QUERY_PLANS set as well,
 // each statement's record is preceded by the engine's plan for it, asked on
 // the same connection just before it is sent (inside the step's
-// transaction, so that an index the step made counts).
+// transaction, so that an index the step made counts). With
+// DBUPGRADE_FILL_AFTER=<text> and DBUPGRADE_FILL_FILE=<file>, the first
+// Execute of a statement beginning with that text is followed by writing
+// <file> until its volume is full, as another program filling the disk at
+// that moment would.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/forwarding_library.h"
 
@@ -39,6 +44,23 @@ int StatementLog() {
         return path != nullptr ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
     return log;
+}
+
+// Writes the fill file, once, after the statement DBUPGRADE_FILL_AFTER names.
+void FillVolumeAfter(const char* statement) {
+    static const char* const after = std::getenv("DBUPGRADE_FILL_AFTER");
+    static const char* const file = std::getenv("DBUPGRADE_FILL_FILE");
+    static bool filled = false;
+    if (filled || after == nullptr || file == nullptr || std::string(statement).rfind(after, 0) != 0) return;
+    filled = true;
+    const int fill = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fill < 0) return;
+    const std::vector<char> block(1 << 20, 'f');
+    // Down to single bytes, so that not even the rest of a block is left.
+    for (size_t size = block.size(); size > 0;) {
+        if (write(fill, block.data(), size) <= 0) size /= 2;
+    }
+    close(fill);
 }
 
 // One record per statement:
@@ -92,6 +114,7 @@ public:
         const auto started = std::chrono::steady_clock::now();
         const int result = ForwardingConnection::Execute(statement);
         LogStatement('E', file_, result, started, statement);
+        FillVolumeAfter(statement);
         if (++executes == ExecutesBeforeKill()) raise(SIGKILL);
         return result;
     }

@@ -1,11 +1,12 @@
 // Runs while another process holds a write or a read transaction on a
-// database, as the client still running would: a lock released after a second costs
-// nothing but the wait; a lock held for the whole run ends it in bounded
-// time, with its failures reported and the locked file as it was. The
-// library waits for a lock once and then gives up at once until a statement
-// gets through, so the number of waits follows the steps, not the rows.
+// database, as the client still running would: a lock released after a
+// second costs nothing but the wait; a lock held for the whole run stops the
+// run at the first step the engine refuses to keep, after one wait, with
+// status 11 and the locked file as it was. faults_test.cpp runs again after
+// such faults and compares the result with an uninterrupted run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -108,34 +109,40 @@ TEST_P(LockedDatabaseTest, LockReleasedAfterASecondChangesNothingButTheTime) {
               << unlocked.tool.elapsed.count() << " ms\n";
 }
 
-TEST_P(LockedForTheWholeRunTest, FailsInBoundedTimeAndWritesNothing) {
-    std::map<std::string, reliability::DatabaseDump> before;
-    const LockedRun run = RunLocked(GetParam().files, 3600s, false, &before);
+// The run stopped by a refused step: status 11 with one line on standard
+// error, no "Execute Finished!", the locked files as they were, and one wait
+// for each, the one that was given up.
+void ExpectStoppedOnce(LockedRun& run, const std::vector<const char*>& files,
+                       const std::map<std::string, reliability::DatabaseDump>& before) {
     EXPECT_FALSE(run.tool.timedOut);
-    EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
-    EXPECT_NE(run.tool.output.find("fail"), std::string::npos) << run.tool.output;
-    for (const char* file : GetParam().files) EXPECT_EQ(run.files.at(file), before.at(file)) << file;
+    EXPECT_EQ(run.tool.exitStatus, 11) << run.tool.errors;
+    EXPECT_EQ(std::count(run.tool.errors.begin(), run.tool.errors.end(), '\n'), 1) << run.tool.errors;
+    EXPECT_EQ(run.tool.output.find("Execute Finished!"), std::string::npos) << run.tool.output;
+    for (const char* file : files) {
+        EXPECT_EQ(run.files.at(file), before.at(file)) << file;
+        EXPECT_EQ(run.waits[file], 1) << file;
+    }
+}
+
+// Another process writing: the first statement of a step that needs the
+// file waits, is refused, and the run stops.
+TEST_P(LockedForTheWholeRunTest, StopsAtTheFirstStepAndWritesNothing) {
+    std::map<std::string, reliability::DatabaseDump> before;
+    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before);
+    ExpectStoppedOnce(run, GetParam().files, before);
     std::cout << GetParam().name << " locked for the whole run: run took " << run.tool.elapsed.count()
               << " ms, waits:";
     for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
     std::cout << '\n';
 }
 
-// Another process reading: each step's writes are accepted inside its
-// transaction and only the commit is refused. The step is rolled back and
-// sent again as it stands, failing as it would without the transaction, and
-// the read file stays as it was; one wait per connection, as under a write
-// lock. A read that ends after a second costs nothing but the wait.
-TEST_P(LockedForTheWholeRunTest, ByAReaderFailsInBoundedTimeAndWritesNothing) {
+// Another process reading: a step's writes are accepted inside its
+// transaction and only its commit is refused; the step is rolled back and
+// the run stops. A read that ends after a second costs nothing but the wait.
+TEST_P(LockedForTheWholeRunTest, ByAReaderStopsAtTheFirstCommitAndWritesNothing) {
     std::map<std::string, reliability::DatabaseDump> before;
     LockedRun run = RunLocked(GetParam().files, 3600s, false, &before, {}, Kind::Read);
-    EXPECT_FALSE(run.tool.timedOut);
-    EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
-    EXPECT_NE(run.tool.output.find("fail"), std::string::npos) << run.tool.output;
-    for (const char* file : GetParam().files) {
-        EXPECT_EQ(run.files.at(file), before.at(file)) << file;
-        EXPECT_LE(run.waits[file], 2) << file;
-    }
+    ExpectStoppedOnce(run, GetParam().files, before);
     std::cout << GetParam().name << " read for the whole run: run took " << run.tool.elapsed.count() << " ms, waits:";
     for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
     std::cout << '\n';
@@ -157,17 +164,18 @@ INSTANTIATE_TEST_SUITE_P(Locks, LockedDatabaseTest, testing::ValuesIn(kLockedFil
 INSTANTIATE_TEST_SUITE_P(Locks, LockedForTheWholeRunTest, testing::ValuesIn(kEachFile),
                          [](const testing::TestParamInfo<Locked>& info) { return std::string(info.param.name); });
 
-// A successful statement, a read or a transaction's begin among them, lets
-// the next one wait again: the waits follow the steps' statements, and the
-// rows their procedures go through add none. From step 140 on, the main
-// chain meets three of its procedures.
-TEST(LockedDatabaseWaitsTest, DoNotGrowWithTheRows) {
-    const LockedRun samples = RunLocked({kMainFile}, 3600s, false, nullptr, {"140"});
-    const LockedRun larger = RunLocked({kMainFile}, 3600s, true, nullptr, {"140"});
-    EXPECT_EQ(larger.waits, samples.waits);
-    std::cout << "main locked for the whole run from step 140: " << samples.waits.at(kMainFile)
-              << " waits, run took " << samples.tool.elapsed.count() << " ms, " << larger.tool.elapsed.count()
-              << " ms with 300 more rows of each kind\n";
+// Step 145 sends a statement for each combination through its procedure
+// and makes a temporary index; under a reader all of it is accepted and
+// only the commit refused, and the rollback takes back every row of it.
+TEST(LockedStepTest, ReadLockedStepWithItsProcedureIsTakenBackWhole) {
+    for (const bool manyRows : {false, true}) {
+        std::map<std::string, reliability::DatabaseDump> before;
+        LockedRun run = RunLocked({kMainFile}, 3600s, manyRows, &before, {"145"}, Kind::Read);
+        SCOPED_TRACE(manyRows ? "300 more rows of each kind" : "sample rows");
+        ExpectStoppedOnce(run, {kMainFile}, before);
+        std::cout << "main read for the whole run from step 145" << (manyRows ? " with 300 more rows of each kind" : "")
+                  << ": run took " << run.tool.elapsed.count() << " ms\n";
+    }
 }
 
 }  // namespace

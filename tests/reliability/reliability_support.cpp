@@ -1,16 +1,19 @@
 #include "tests/reliability/reliability_support.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace reliability {
@@ -154,37 +157,64 @@ testing_db::ToolRun RunWithQueryPlans(const fs::path& directory, const fs::path&
 }
 
 LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, Kind kind) {
-    int ready[2];
-    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    // Not inherited by the tool, whose copy would keep the holder waiting.
+    int ready[2], hold[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(hold, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        throw std::runtime_error("pipe failed");
+    }
     child_ = fork();
     if (child_ == 0) {
-        close(ready[0]);
+        // Nor by this child, which no exec follows: another holder's end
+        // kept here would keep that holder waiting.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1] && fd != hold[0]) close(fd);
+        }
         sqlite3* db = nullptr;
-        const char* begin =
-            kind == Kind::Write ? "BEGIN IMMEDIATE;" : "BEGIN; SELECT count(*) FROM sqlite_master;";
+        // Under BEGIN EXCLUSIVE alone a journal mode other than the default
+        // would still let readers in; a write makes sure.
+        const char* begin = kind == Kind::Write       ? "BEGIN IMMEDIATE;"
+                            : kind == Kind::Exclusive ? "BEGIN EXCLUSIVE; CREATE TABLE dbupgrade_test_lock(x);"
+                                                      : "BEGIN; SELECT count(*) FROM sqlite_master;";
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
             _exit(1);
         }
         const char byte = 'l';
         if (write(ready[1], &byte, 1) != 1) _exit(1);
-        std::this_thread::sleep_for(release);
+        // Until `release` has passed or the parent closes its end.
+        pollfd released{hold[0], POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + release;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            const int waited = poll(&released, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+            if (waited > 0 || (waited < 0 && errno != EINTR)) break;
+        }
         sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         _exit(0);
     }
     close(ready[1]);
+    close(hold[0]);
+    release_ = hold[1];
     char byte = 0;
     const bool locked = read(ready[0], &byte, 1) == 1;
     close(ready[0]);
     if (!locked) {
+        close(release_);
         waitpid(child_, nullptr, 0);
         throw std::runtime_error("cannot lock " + file.string());
     }
 }
 
+// Rolled back, not killed: a holder killed after its write would leave a
+// journal for the next reader of the file to roll back.
 LockHolder::~LockHolder() {
-    kill(child_, SIGKILL);
+    close(release_);
     waitpid(child_, nullptr, 0);
 }
 
@@ -220,6 +250,78 @@ TableDump DumpTable(const fs::path& file, const std::string& table, const LeftOu
         rows.push_back(std::move(text));
     });
     return rows;
+}
+
+namespace {
+
+// Tables of the user's own data, in either file; a table rebuild keeps a
+// copy of one as "_<table>_old_<date>".
+const char* const kUserTables[] = {
+    "INSTRUMENT", "ArbitrageInstrumentInfo", "TradeContract", "QuoteContract", "CombInstrumentList",
+    "PARKEDORDER", "TriggerOrder", "lossprofitorder", "ArOrder", "ArLegOrder", "ArOrderLegInfo",
+    "legorders", "arpos", "GridStrategyOrder", "GridStrategyOrderInfo",
+};
+
+bool IsUserTable(const std::string& table) {
+    const std::string name = Lower(table);
+    for (const char* user : kUserTables) {
+        const std::string base = Lower(user);
+        if (name == base || name.rfind("_" + base + "_old_", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Outcome DumpOutcome(const fs::path& directory) {
+    Outcome outcome;
+    for (const std::string file : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+        outcome[file] = DumpDatabase(directory / file, [](const std::string& table) {
+            return LeftOut{.key = !IsUserTable(table), .columns = {}};
+        });
+    }
+    return outcome;
+}
+
+std::map<std::string, Difference> CompareOutcomes(const Outcome& reference, const Outcome& outcome) {
+    std::map<std::string, Difference> differences;
+    for (const auto& [file, tables] : reference) {
+        const auto foundFile = outcome.find(file);
+        const DatabaseDump none;
+        const DatabaseDump& other = foundFile != outcome.end() ? foundFile->second : none;
+        for (const auto& [table, rows] : tables) {
+            const auto found = other.find(table);
+            const std::multiset<std::string> expected(rows.begin(), rows.end());
+            std::multiset<std::string> actual;
+            if (found != other.end()) actual.insert(found->second.begin(), found->second.end());
+            std::vector<std::string> missing, extra;
+            std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                                std::back_inserter(missing));
+            std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                                std::back_inserter(extra));
+            Difference difference{.missing = missing.size(), .extra = extra.size()};
+            for (const std::string& row : extra) {
+                if (expected.count(row) == 0) difference.extraAreCopies = false;
+            }
+            if (found == other.end()) difference.missing = std::max<size_t>(difference.missing, 1);
+            if (difference.missing > 0 || difference.extra > 0) differences[file + ":" + table] = difference;
+        }
+        for (const auto& [table, rows] : other) {
+            if (tables.count(table) == 0) differences[file + ":" + table] = {.extra = rows.size(), .newTable = true};
+        }
+    }
+    return differences;
+}
+
+std::string Describe(const std::map<std::string, Difference>& differences) {
+    if (differences.empty()) return "exact";
+    std::string text;
+    for (const auto& [table, difference] : differences) {
+        if (!text.empty()) text += ' ';
+        text += table + " " + std::to_string(difference.missing) + " rows missing, " +
+                std::to_string(difference.extra) + " rows more" + (difference.newTable ? " (new table)" : "") + ";";
+    }
+    return text;
 }
 
 std::string IntegrityCheck(const fs::path& file) {

@@ -45,12 +45,14 @@ testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, con
 testing_db::ToolRun RunWithQueryPlans(const std::filesystem::path& directory, const std::filesystem::path& log);
 
 // Another process that holds a transaction on a database file from
-// construction until `release` has passed or the object is destroyed: a write
-// transaction (BEGIN IMMEDIATE), or a read transaction, under which writes
-// can be made but not committed.
+// construction until `release` has passed or the object is destroyed, and
+// then rolls it back: a write transaction (BEGIN IMMEDIATE, the RESERVED
+// lock), under which others may still read; an exclusive one (BEGIN
+// EXCLUSIVE and a write), under which they may not; or a read transaction,
+// under which writes can be made but not committed.
 class LockHolder {
 public:
-    enum class Kind { Write, Read };
+    enum class Kind { Write, Exclusive, Read };
     LockHolder(const std::filesystem::path& file, std::chrono::milliseconds release, Kind kind = Kind::Write);
     ~LockHolder();
     LockHolder(const LockHolder&) = delete;
@@ -58,6 +60,7 @@ public:
 
 private:
     int child_ = -1;
+    int release_ = -1;  // closed to end the transaction early
 };
 
 // Columns left out of a dump: an INTEGER PRIMARY KEY column, whose values
@@ -78,6 +81,26 @@ TableDump DumpTable(const std::filesystem::path& file, const std::string& table,
 using DatabaseDump = std::map<std::string, TableDump>;
 DatabaseDump DumpDatabase(const std::filesystem::path& file,
                           const std::function<LeftOut(const std::string& table)>& leftOut = nullptr);
+
+// Both files of a run's directory by file name: the users' own tables (and
+// the copies that table rebuilds keep of them) with their keys, other tables
+// without the keys the engine assigns to rows inserted with NULL, which
+// differ between runs that insert the same rows.
+using Outcome = std::map<std::string, DatabaseDump>;
+Outcome DumpOutcome(const std::filesystem::path& directory);
+
+// How one table of an outcome differs from the same table of a reference.
+struct Difference {
+    size_t missing = 0;          // rows of the reference not found
+    size_t extra = 0;            // further rows
+    bool extraAreCopies = true;  // each further row equals a row of the reference
+    bool newTable = false;
+};
+// The tables that differ, as "<file>:<table>"; empty when the outcome is
+// exactly the reference, row for row.
+std::map<std::string, Difference> CompareOutcomes(const Outcome& reference, const Outcome& outcome);
+// One line for a test's message: each differing table with its counts.
+std::string Describe(const std::map<std::string, Difference>& differences);
 
 // The result of PRAGMA integrity_check ("ok" for a sound file), or the
 // engine's message when the file cannot be read at all.

@@ -98,16 +98,21 @@ ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std
     return run;
 }
 
-ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
+fs::path InstallTool(const fs::path& directory, const fs::path& library) {
     const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
     fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    const fs::path library = directory / fs::path(DBUPGRADE_LIBRARY).filename();
+    fs::copy_file(library.empty() ? fs::path(DBUPGRADE_LIBRARY) : library,
+                  directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
+    return tool;
+}
+
+ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
     if (options.libraryBeside) {
-        fs::copy_file(options.library.empty() ? fs::path(DBUPGRADE_LIBRARY) : options.library, library,
-                      fs::copy_options::overwrite_existing);
-    } else {
-        fs::remove(library);
+        return RunProgram(InstallTool(directory, options.library), directory, arguments, options);
     }
+    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
+    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
+    fs::remove(directory / fs::path(DBUPGRADE_LIBRARY).filename());
     return RunProgram(tool, directory, arguments, options);
 }
 

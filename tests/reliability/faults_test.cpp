@@ -1,0 +1,403 @@
+// Faults during a run, against SQLite itself: a filesystem too small or
+// filled while the tool works, another process holding a lock on a database,
+// two runs at once. A faulty run ends by itself, leaves both files sound, and
+// exits 0 only when what it left is already exactly what an uninterrupted run
+// leaves; one plain run after it, without the fault, leaves exactly that,
+// table by table and row by row.
+//
+// The small filesystems are tmpfs mounts, made only where the test may mount
+// one (as root); elsewhere those cases are skipped with the reason.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using reliability::LockHolder;
+using testing_db::ScratchDirectory;
+using testing_db::ToolRun;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr uintmax_t kMiB = 1024 * 1024;
+// Room the tool asks for before a step beyond the larger database file.
+constexpr uintmax_t kStepRoom = 16 * kMiB;
+// What a volume holds once the fault is gone: far more than a run needs.
+constexpr uintmax_t kPlentyOfRoom = 64 * kMiB;
+constexpr uintmax_t kPage = 4096;
+
+uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// A tmpfs mounted on a directory for the object's life.
+class Volume {
+public:
+    // Why a tmpfs cannot be mounted here, or nothing when it can.
+    static std::optional<std::string> Refused() {
+        static const std::optional<std::string> refused = []() -> std::optional<std::string> {
+            if (geteuid() != 0) return "not root";
+            ScratchDirectory probe;
+            if (mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return std::string("mount refused: ") + std::strerror(errno);
+            }
+            umount2(probe.path().c_str(), MNT_DETACH);
+            return std::nullopt;
+        }();
+        return refused;
+    }
+
+    Volume(const fs::path& directory, uintmax_t bytes) : directory_(directory) {
+        fs::create_directories(directory);
+        if (mount("tmpfs", directory.c_str(), "tmpfs", 0, Size(bytes).c_str()) != 0) {
+            throw std::runtime_error("cannot mount a tmpfs on " + directory.string() + ": " + std::strerror(errno));
+        }
+    }
+    ~Volume() { umount2(directory_.c_str(), MNT_DETACH); }
+    Volume(const Volume&) = delete;
+    Volume& operator=(const Volume&) = delete;
+
+    void Resize(uintmax_t bytes) {
+        if (mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT, Size(bytes).c_str()) != 0) {
+            throw std::runtime_error("cannot resize the tmpfs on " + directory_.string() + ": " +
+                                     std::strerror(errno));
+        }
+    }
+    uintmax_t Used() const {
+        struct statvfs figures {};
+        statvfs(directory_.c_str(), &figures);
+        return (figures.f_blocks - figures.f_bfree) * figures.f_frsize;
+    }
+
+private:
+    static std::string Size(uintmax_t bytes) { return "size=" + std::to_string(RoundedToPages(bytes)); }
+    fs::path directory_;
+};
+
+// Fills the volume of `file` by writing it until no byte more fits.
+void FillVolume(const fs::path& file) {
+    const int fill = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fill < 0) return;
+    const std::vector<char> block(kMiB, 'f');
+    for (size_t size = block.size(); size > 0;) {
+        if (write(fill, block.data(), size) <= 0) size /= 2;
+    }
+    close(fill);
+}
+
+struct FaultyRun {
+    ToolRun tool;
+    long executes = 0;  // statements it sent with Execute
+};
+
+// The databases of one case, with the tool and the interrupting library
+// outside them, so that neither takes room on a small volume, and the
+// statement logs outside as well.
+class Scene {
+public:
+    explicit Scene(bool onVolume) : bin_(scratch_ / "bin"), databases_(scratch_ / "client"), logs_(scratch_ / "logs") {
+        fs::create_directories(bin_);
+        fs::create_directories(logs_);
+        if (onVolume) {
+            volume_ = std::make_unique<Volume>(databases_, kPlentyOfRoom);
+        } else {
+            fs::create_directories(databases_);
+        }
+        tool_ = testing_db::InstallTool(bin_, reliability::kInterruptingLibrary);
+        testing_db::BuildSampleDatabases(databases_);
+    }
+
+    const fs::path& databases() const { return databases_; }
+    Volume* volume() { return volume_.get(); }
+
+    // A run of the tool in the databases' directory; `environment` adds to
+    // the statement log's variable.
+    FaultyRun Run(const std::vector<std::string>& environment = {}) { return Prepare(environment).start(); }
+
+    // A run with its statement log named, for the caller to start, in
+    // another thread if need be.
+    struct Prepared {
+        fs::path log;
+        std::function<FaultyRun()> start;
+    };
+    Prepared Prepare(const std::vector<std::string>& environment = {}) {
+        const fs::path log = logs_ / (std::to_string(++runs_) + ".log");
+        testing_db::ToolOptions options;
+        options.environment = environment;
+        options.environment.push_back("DBUPGRADE_STATEMENT_LOG=" + log.string());
+        options.timeLimit = 120s;
+        return {log, [this, log, options] {
+                    FaultyRun run;
+                    run.tool = testing_db::RunProgram(tool_, databases_, {}, options);
+                    for (const auto& statement : reliability::ReadStatementLog(log)) run.executes += !statement.query;
+                    return run;
+                }};
+    }
+
+    // The size of the larger database file.
+    uintmax_t LargerFile() const {
+        return std::max(fs::file_size(databases_ / kMainFile), fs::file_size(databases_ / kArbitrageFile));
+    }
+
+private:
+    // Declared first, so that the volume is unmounted before it is removed.
+    ScratchDirectory scratch_;
+    fs::path bin_, databases_, logs_, tool_;
+    std::unique_ptr<Volume> volume_;
+    int runs_ = 0;
+};
+
+// The uninterrupted run of the sample pair, once per process.
+struct Reference {
+    reliability::Outcome outcome;
+    uintmax_t growth = 0;  // how much both files grew
+};
+
+const Reference& UninterruptedRun() {
+    static const Reference reference = [] {
+        Reference made;
+        Scene scene(false);
+        const auto size = [&] {
+            return fs::file_size(scene.databases() / kMainFile) + fs::file_size(scene.databases() / kArbitrageFile);
+        };
+        const uintmax_t before = size();
+        const FaultyRun run = scene.Run();
+        EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+        made.growth = size() - before;
+        made.outcome = reliability::DumpOutcome(scene.databases());
+        return made;
+    }();
+    return reference;
+}
+
+// How small the databases' volume is while the fault lasts.
+enum class Room {
+    Unlimited,        // no volume of their own
+    Plenty,           // a volume of their own, for a fault that fills it
+    TooSmallToStart,  // a megabyte short of the room the first step asks for
+    EnoughToStart,    // the room the first step asks for and some, less than the run takes
+};
+
+struct Fault {
+    const char* name;
+    bool upgraded;  // on the sample pair after one plain run
+    Room room;
+    std::function<std::vector<FaultyRun>(Scene&)> run;
+    std::set<int> statuses;  // the exit statuses it may end with
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+std::vector<FaultyRun> PlainRun(Scene& scene) { return {scene.Run()}; }
+
+// Another process holds `file` from before the start, for `period` or the
+// whole run.
+std::function<std::vector<FaultyRun>(Scene&)> Locked(const char* file, LockHolder::Kind kind,
+                                                      std::optional<std::chrono::milliseconds> period) {
+    return [=](Scene& scene) {
+        LockHolder holder(scene.databases() / file, period.value_or(std::chrono::milliseconds(3600s)), kind);
+        return std::vector<FaultyRun>{scene.Run()};
+    };
+}
+
+// The volume filled at the moment the statement beginning with `statement`
+// has been sent.
+std::function<std::vector<FaultyRun>(Scene&)> FilledAfter(const std::string& statement) {
+    return [=](Scene& scene) {
+        const fs::path filler = scene.databases() / "filler";
+        std::vector<FaultyRun> runs{
+            scene.Run({"DBUPGRADE_FILL_AFTER=" + statement, "DBUPGRADE_FILL_FILE=" + filler.string()})};
+        EXPECT_TRUE(fs::exists(filler)) << "no statement began with " << statement;
+        return runs;
+    };
+}
+
+// Another process fills the volume as soon as the tool has sent its first
+// statement, and keeps its file until the run is over.
+std::vector<FaultyRun> FilledByAnotherProcess(Scene& scene) {
+    const fs::path filler = scene.databases() / "filler";
+    const Scene::Prepared run = scene.Prepare();
+    const fs::path log = run.log;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        std::error_code error;
+        while (fs::file_size(log, error) == 0 || error) {
+            if (std::chrono::steady_clock::now() > giveUp) _exit(1);
+            usleep(500);
+        }
+        FillVolume(filler);
+        _exit(0);
+    }
+    std::vector<FaultyRun> runs{run.start()};
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the filler never saw the run start";
+    return runs;
+}
+
+// Two runs started at the same moment in the same directory.
+std::vector<FaultyRun> TwoRunsTogether(Scene& scene) {
+    auto first = std::async(std::launch::async, scene.Prepare().start);
+    auto second = std::async(std::launch::async, scene.Prepare().start);
+    return {first.get(), second.get()};
+}
+
+using Kind = LockHolder::Kind;
+const std::optional<std::chrono::milliseconds> kWholeRun;
+// Longer than a statement waits for a lock, so that the wait gives up; an
+// exclusive lock is gone a second later, while the tool looks for the
+// version table, which it then finds: the run may go on, but must not take
+// the table for one it cannot read.
+const std::optional<std::chrono::milliseconds> kSixSeconds = 6000ms;
+
+const Fault kFaults[] = {
+    {"VolumeTooSmallToStart", false, Room::TooSmallToStart, PlainRun, {11}},
+    {"VolumeTooSmallToStartUpgraded", true, Room::TooSmallToStart, PlainRun, {0, 11}},
+    {"VolumeEnoughToStart", false, Room::EnoughToStart, PlainRun, {11}},
+    {"VolumeFilledDuringAMainRebuild", false, Room::Plenty,
+     FilledAfter("ALTER TABLE TriggerOrder RENAME TO _TriggerOrder_old_20210222;"), {11}},
+    {"VolumeFilledDuringAnArbitrageRebuild", false, Room::Plenty,
+     FilledAfter("ALTER TABLE GridStrategyOrder RENAME TO _GridStrategyOrder_old_202101229;"), {11}},
+    {"VolumeFilledByAnotherProcess", false, Room::Plenty, FilledByAnotherProcess, {11}},
+
+    {"MainReservedForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun), {11}},
+    {"MainReservedForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds), {11}},
+    {"MainExclusiveForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun), {7}},
+    {"MainExclusiveForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+    {"ArbitrageReservedForTheWholeRun", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kWholeRun),
+     {11}},
+    {"ArbitrageReservedForSixSeconds", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kSixSeconds),
+     {11}},
+    {"ArbitrageExclusiveForTheWholeRun", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
+    {"ArbitrageExclusiveForSixSeconds", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+
+    // An upgraded pair has no step left; a refused stamp changes nothing.
+    {"UpgradedMainReservedForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun),
+     {0, 11}},
+    {"UpgradedMainReservedForSixSeconds", true, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds),
+     {0, 11}},
+    {"UpgradedMainExclusiveForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun),
+     {7}},
+    {"UpgradedMainExclusiveForSixSeconds", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds),
+     {0, 7}},
+    {"UpgradedArbitrageReservedForTheWholeRun", true, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Write, kWholeRun), {0, 11}},
+    {"UpgradedArbitrageReservedForSixSeconds", true, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Write, kSixSeconds), {0, 11}},
+    {"UpgradedArbitrageExclusiveForTheWholeRun", true, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
+    {"UpgradedArbitrageExclusiveForSixSeconds", true, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+
+    // One of them runs; the other finds it running and sends nothing.
+    {"TwoRunsTogether", false, Room::Unlimited, TwoRunsTogether, {0, 7}},
+};
+
+// Sets the volume's size for the fault: what its files take, the run log's
+// page, and the room asked.
+void MakeRoom(Scene& scene, Room room) {
+    if (scene.volume() == nullptr || room == Room::Plenty) return;
+    const uintmax_t held = scene.volume()->Used() + kPage;
+    const uintmax_t asked = RoundedToPages(scene.LargerFile()) + kStepRoom;
+    if (room == Room::TooSmallToStart) scene.volume()->Resize(held + asked - kMiB);
+    // And half what the run adds: a page added to the larger file takes one
+    // from the room and asks one more of the next step, so a step's check
+    // stops the run part way.
+    if (room == Room::EnoughToStart) {
+        scene.volume()->Resize(held + asked + RoundedToPages(UninterruptedRun().growth / 2));
+    }
+}
+
+void ExpectSound(const fs::path& directory) {
+    for (const char* file : {kMainFile, kArbitrageFile}) {
+        EXPECT_EQ(reliability::IntegrityCheck(directory / file), "ok") << file;
+        EXPECT_FALSE(fs::exists(directory / (std::string(file) + "-journal"))) << file;
+    }
+}
+
+class FaultTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
+    const Fault& fault = GetParam();
+    if (fault.room != Room::Unlimited && Volume::Refused()) {
+        GTEST_SKIP() << "needs a small filesystem of its own: " << *Volume::Refused();
+    }
+    const Reference& reference = UninterruptedRun();
+    Scene scene(fault.room != Room::Unlimited);
+    if (fault.upgraded) {
+        const FaultyRun first = scene.Run();
+        ASSERT_EQ(first.tool.exitStatus, 0) << first.tool.errors;
+    }
+    MakeRoom(scene, fault.room);
+
+    const std::vector<FaultyRun> runs = fault.run(scene);
+    std::ostringstream summary;
+    summary << fault.name << ":";
+    int ranToTheEnd = 0;
+    for (const FaultyRun& run : runs) {
+        const ToolRun& tool = run.tool;
+        summary << " exit " << tool.exitStatus << " after " << run.executes << " statements in "
+                << static_cast<long>(tool.elapsed.count()) << " ms;";
+        EXPECT_FALSE(tool.timedOut);
+        EXPECT_EQ(tool.signal, 0);
+        EXPECT_EQ(fault.statuses.count(tool.exitStatus), 1u) << "exit " << tool.exitStatus << ": " << tool.errors;
+        if (tool.exitStatus != 0) {
+            EXPECT_NE(tool.errors, "") << "exit " << tool.exitStatus << " without a word";
+        }
+        if (tool.exitStatus == 7 || tool.exitStatus == 9) {
+            EXPECT_EQ(run.executes, 0) << "exit " << tool.exitStatus << " after sending statements";
+        }
+        if (tool.exitStatus == 0 && run.executes > 0) ++ranToTheEnd;
+    }
+    EXPECT_LE(ranToTheEnd, 1) << "runs at once both ran";
+    ExpectSound(scene.databases());
+    const auto left = reliability::CompareOutcomes(reference.outcome, reliability::DumpOutcome(scene.databases()));
+    for (const FaultyRun& run : runs) {
+        if (run.tool.exitStatus == 0) {
+            EXPECT_TRUE(left.empty()) << "exit 0 leaving " << reliability::Describe(left);
+        }
+    }
+    summary << (left.empty() ? " exact already;" : " not exact yet;");
+
+    // Without the fault: the filler gone, the room back.
+    fs::remove(scene.databases() / "filler");
+    if (scene.volume() != nullptr) scene.volume()->Resize(kPlentyOfRoom);
+    const FaultyRun plain = scene.Run();
+    ASSERT_EQ(plain.tool.exitStatus, 0) << plain.tool.errors;
+    ExpectSound(scene.databases());
+    EXPECT_EQ(reliability::QueryInteger(scene.databases() / kMainFile, "select dbversion from verinfo;", -1), 201);
+    EXPECT_EQ(reliability::QueryInteger(scene.databases() / kArbitrageFile, "select ver from verInfo where idx=0;", -1),
+              44);
+    const auto differences =
+        reliability::CompareOutcomes(reference.outcome, reliability::DumpOutcome(scene.databases()));
+    EXPECT_TRUE(differences.empty()) << reliability::Describe(differences);
+    summary << " then a plain run in " << static_cast<long>(plain.tool.elapsed.count()) << " ms: "
+            << reliability::Describe(differences);
+    std::cout << summary.str() << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace
