@@ -58,25 +58,33 @@ std::string NewerWarning(int32_t targetVersion) {
 bool ReportMainDatabase(DbConnection& db, std::string& report) {
     report += std::string(kMainDatabaseFile) + " (main database)\n";
     if (!Opened(db, kMainDatabaseFile, report)) return false;
-    const MainVersionRead read = ReadMainVersion(db);
-    int32_t version = kFallbackStartVersion;
-    std::string versionLine;
-    bool runStoresVersion = true;
-    if (read.version) {
-        version = *read.version;
-        versionLine =
-            "  stored version " + std::to_string(version) + ", product version " + read.productVersion + "\n";
-    } else if (read.answered) {
-        versionLine = "  no version row\n";
-        runStoresVersion = false;
-    } else {
-        const VersionTable table = AskVersionTable(db);
+    MainVersionRead read = ReadMainVersion(db);
+    std::optional<VersionTable> table;
+    if (!read.answered) {
+        table = AskVersionTable(db, [&] {
+            read = ReadMainVersion(db);
+            return read.answered;
+        });
         if (table == VersionTable::Unreadable) {
             report += "  cannot be queried\n";
             return false;
         }
-        versionLine = table == VersionTable::Absent ? "  no version table\n" : "  version row cannot be read\n";
-        runStoresVersion = table != VersionTable::Absent;
+    }
+    int32_t version = kFallbackStartVersion;
+    std::string versionLine;
+    bool runStoresVersion = true;
+    if (table == VersionTable::Absent) {
+        versionLine = "  no version table\n";
+        runStoresVersion = false;
+    } else if (table == VersionTable::UnknownLayout) {
+        versionLine = "  version row cannot be read\n";
+    } else if (read.version) {
+        version = *read.version;
+        versionLine =
+            "  stored version " + std::to_string(version) + ", product version " + read.productVersion + "\n";
+    } else {
+        versionLine = "  no version row\n";
+        runStoresVersion = false;
     }
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
@@ -94,17 +102,24 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
     report += std::string(kArbitrageDatabaseFile) + " (arbitrage database)\n";
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
-    const ArbitrageVersionRead read = ReadArbitrageVersion(db);
+    ArbitrageVersionRead read = ReadArbitrageVersion(db);
     int32_t version = 0;
     std::string versionLine;
+    std::optional<VersionTable> table;
     if (read.refused) {
-        const VersionTable table = AskVersionTable(db);
+        table = AskVersionTable(db, [&] {
+            read = ReadArbitrageVersion(db);
+            return !read.refused;
+        });
         if (table == VersionTable::Unreadable) {
             report += "  cannot be queried\n";
             return false;
         }
-        versionLine = table == VersionTable::Absent ? "  no version table yet (a run creates it)\n"
-                                                    : "  version row cannot be read\n";
+    }
+    if (table == VersionTable::Absent) {
+        versionLine = "  no version table yet (a run creates it)\n";
+    } else if (table == VersionTable::UnknownLayout) {
+        versionLine = "  version row cannot be read\n";
     } else if (!read.version) {
         versionLine = "  no version row yet (a run adds it)\n";
     } else {

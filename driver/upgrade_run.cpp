@@ -51,11 +51,11 @@ void PrintStop(const char* chainFile, const StepStop& stop) {
     PrintError(StopLine(chainFile, stop) + "\n");
 }
 
-// What the catalogue says of a database's version table when its version
-// query was refused; nothing when it was answered.
-std::optional<VersionTable> VersionTableAfter(bool refused, DbConnection& db) {
-    if (!refused) return std::nullopt;
-    return AskVersionTable(db);
+// Where a database's version table stands before anything is sent: its
+// version query answered, or what the catalogue says after a refusal.
+VersionTable VersionTableOf(DbConnection& db, const std::function<bool()>& versionQueryAnswers) {
+    if (versionQueryAnswers()) return VersionTable::Readable;
+    return AskVersionTable(db, versionQueryAnswers);
 }
 
 }  // namespace
@@ -111,20 +111,20 @@ ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    const std::optional<VersionTable> mainRefusal = VersionTableAfter(ReadMainVersion(*main).refused, *main);
-    if (mainRefusal && *mainRefusal != VersionTable::Absent) {
+    const VersionTable mainTable = VersionTableOf(*main, [&] { return !ReadMainVersion(*main).refused; });
+    if (mainTable == VersionTable::Unreadable || mainTable == VersionTable::UnknownLayout) {
         closeBoth();
-        return RefuseVersionTable(kMainDatabaseFile, *mainRefusal);
+        return RefuseVersionTable(kMainDatabaseFile, mainTable);
     }
-    const std::optional<VersionTable> arbitrageRefusal =
-        VersionTableAfter(ReadArbitrageVersion(*firstArbitrage).refused, *firstArbitrage);
-    if (arbitrageRefusal && *arbitrageRefusal != VersionTable::Absent) {
+    const VersionTable arbitrageTable =
+        VersionTableOf(*firstArbitrage, [&] { return !ReadArbitrageVersion(*firstArbitrage).refused; });
+    if (arbitrageTable == VersionTable::Unreadable || arbitrageTable == VersionTable::UnknownLayout) {
         closeBoth();
-        return RefuseVersionTable(kArbitrageDatabaseFile, *arbitrageRefusal);
+        return RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable);
     }
 
     const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
-    if (const std::optional<StepStop> stop = RunMainChain(from, {*main, *firstArbitrage}, !mainRefusal, room)) {
+    if (const std::optional<StepStop> stop = RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room)) {
         PrintStop(kMainDatabaseFile, *stop);
         closeBoth();
         return kExitStepRefused;

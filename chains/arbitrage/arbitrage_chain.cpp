@@ -26,13 +26,18 @@ struct StoredVersion {
 // not there, and given its row when it has none. A version table that is
 // there but cannot be read is given back as the catalogue describes it.
 std::variant<StoredVersion, VersionTable> ReadOrCreateVersion(DbConnection& db) {
-    const ArbitrageVersionRead read = ReadArbitrageVersion(db);
+    ArbitrageVersionRead read = ReadArbitrageVersion(db);
     if (read.refused) {
-        const VersionTable table = AskVersionTable(db);
-        if (table != VersionTable::Absent) return table;
-        const bool created = Send(db, kCreateVersionTable, R10);
-        if (created) Send(db, kInsertVersionRow, R9);
-        return StoredVersion{0, created};
+        const VersionTable table = AskVersionTable(db, [&] {
+            read = ReadArbitrageVersion(db);
+            return !read.refused;
+        });
+        if (table == VersionTable::Absent) {
+            const bool created = Send(db, kCreateVersionTable, R10);
+            if (created) Send(db, kInsertVersionRow, R9);
+            return StoredVersion{0, created};
+        }
+        if (table != VersionTable::Readable) return table;
     }
     if (!read.version) {
         Send(db, kInsertVersionRow, R9);

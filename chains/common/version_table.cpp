@@ -4,12 +4,13 @@
 
 namespace upgrade {
 
-VersionTable AskVersionTable(DbConnection& db) {
+VersionTable AskVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers) {
     DbResultSet* cursor = nullptr;
     const int result = db.Query(kVersionTableQuery, &cursor);
     const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
     if (result != 0 || !count) return VersionTable::Unreadable;
-    return *count == 0 ? VersionTable::Absent : VersionTable::UnknownLayout;
+    if (*count == 0) return VersionTable::Absent;
+    return versionQueryAnswers() ? VersionTable::Readable : VersionTable::UnknownLayout;
 }
 
 }  // namespace upgrade

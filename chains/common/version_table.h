@@ -6,6 +6,8 @@
 #pragma once
 
 
+#include <functional>
+
 #include "driver/vemradb.h"
 
 namespace upgrade {
@@ -21,8 +23,15 @@ enum class VersionTable {
     Unreadable,
     // There is one, of a layout the version query cannot read.
     UnknownLayout,
+    // The version query was answered; after a refusal, when asked once more
+    // because the catalogue showed the table: the lock that refused it had
+    // ended by then (the client was closed).
+    Readable,
 };
 
-VersionTable AskVersionTable(DbConnection& db);
+// Asks the catalogue; a version table found there is confirmed by
+// `versionQueryAnswers`, which sends the version query once more and tells
+// whether it was answered.
+VersionTable AskVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers);
 
 }  // namespace upgrade

@@ -118,8 +118,8 @@ TEST(ArbitrageChainFrameTest, FailedVersionQueryWithACursorBootstraps) {
     EXPECT_EQ(chains.arbitrage.openCursors(), 0);
 }
 
-// A refused version query over a version table that is there: nothing is
-// sent after the catalogue's answer, and the chain gives back what it found.
+// A refused version query over a version table that is there, refused once
+// more: nothing is sent after it, and the chain gives back what it found.
 TEST(ArbitrageChainFrameTest, AVersionTableThatCannotBeReadStopsTheChain) {
     struct Case {
         const char* name;
@@ -133,10 +133,27 @@ TEST(ArbitrageChainFrameTest, AVersionTableThatCannotBeReadStopsTheChain) {
         chains.arbitrage.Rows(kCatalogueQuery, {{int64_t{1}}});
         if (c.catalogueRefused) chains.arbitrage.Fail(kCatalogueQuery);
         EXPECT_EQ(chains.RunArbitrage(), "") << c.name;
-        EXPECT_EQ(chains.Sent(), (std::vector<std::string>{kVersionQuery, kCatalogueQuery})) << c.name;
+        const std::vector<std::string> sent =
+            c.catalogueRefused ? std::vector<std::string>{kVersionQuery, kCatalogueQuery}
+                               : std::vector<std::string>{kVersionQuery, kCatalogueQuery, kVersionQuery};
+        EXPECT_EQ(chains.Sent(), sent) << c.name;
         ASSERT_TRUE(std::holds_alternative<upgrade::VersionTable>(chains.outcome)) << c.name;
         EXPECT_EQ(std::get<upgrade::VersionTable>(chains.outcome), c.found) << c.name;
     }
+}
+
+// The version query refused while the catalogue, asked next, answers: the
+// lock had ended; the version asked once more is the chain's.
+TEST(ArbitrageChainFrameTest, AVersionReadOnTheSecondTryIsTheChains) {
+    Chains chains;
+    chains.arbitrage.Rows(kVersionQuery, {{int64_t{44}}});
+    chains.arbitrage.Rows(kCatalogueQuery, {{int64_t{1}}});
+    chains.arbitrage.FailWhen([refused = false](const std::string& statement) mutable {
+        if (refused || statement != kVersionQuery) return false;
+        return refused = true;
+    });
+    EXPECT_EQ(chains.RunArbitrage(), "");
+    EXPECT_EQ(chains.Sent(), (std::vector<std::string>{kVersionQuery, kCatalogueQuery, kVersionQuery, kArbitrageStamp}));
 }
 
 TEST(ArbitrageChainFrameTest, FailedStepZeroClearsTheFlagButTheChainRunsOn) {

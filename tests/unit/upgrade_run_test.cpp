@@ -210,39 +210,49 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
 
 // Before anything else each database's version query; when one is refused,
 // its catalogue tells a missing version table (the run goes on) from one that
-// cannot be read now (7) or at all (9), for which nothing is sent.
+// cannot be read now (7) or at all (9), for which nothing is sent. A table
+// the catalogue shows has its version query asked once more: a lock that
+// ended in between lets it through.
 TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
     struct Case {
         const char* name;
         bool onMain;                          // else on the first arbitrage connection
         std::optional<int64_t> catalogue;     // the version query refused, the catalogue's count; or answered
         bool catalogueRefused;
+        bool refusedOnce;                     // a second version query is answered
         upgrade::ExitStatus status;
         std::vector<std::string> statements;  // every statement up to the main chain's first step
     };
     const std::vector<std::string> both{kVersionQuery, kArbitrageVersionQuery};
     const Case cases[] = {
-        {"main answered", true, std::nullopt, false, upgrade::kExitDone, both},
-        {"main: no version table", true, 0, false, upgrade::kExitDone,
+        {"main answered", true, std::nullopt, false, false, upgrade::kExitDone, both},
+        {"main: no version table", true, 0, false, false, upgrade::kExitDone,
          {kVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
-        {"main: a version table it cannot read", true, 1, false, upgrade::kExitUnknownVersionTable,
+        {"main: a version table it cannot read", true, 1, false, false, upgrade::kExitUnknownVersionTable,
+         {kVersionQuery, kCatalogueQuery, kVersionQuery}},
+        {"main: read on the second try", true, 1, false, true, upgrade::kExitDone,
+         {kVersionQuery, kCatalogueQuery, kVersionQuery, kArbitrageVersionQuery}},
+        {"main: the catalogue refused too", true, 0, true, false, upgrade::kExitDatabaseBusy,
          {kVersionQuery, kCatalogueQuery}},
-        {"main: the catalogue refused too", true, 0, true, upgrade::kExitDatabaseBusy,
-         {kVersionQuery, kCatalogueQuery}},
-        {"arbitrage: no version table", false, 0, false, upgrade::kExitDone,
+        {"arbitrage: no version table", false, 0, false, false, upgrade::kExitDone,
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
-        {"arbitrage: a version table it cannot read", false, 2, false, upgrade::kExitUnknownVersionTable,
-         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
-        {"arbitrage: the catalogue refused too", false, 0, true, upgrade::kExitDatabaseBusy,
+        {"arbitrage: a version table it cannot read", false, 2, false, false, upgrade::kExitUnknownVersionTable,
+         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
+        {"arbitrage: read on the second try", false, 1, false, true, upgrade::kExitDone,
+         {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
+        {"arbitrage: the catalogue refused too", false, 0, true, false, upgrade::kExitDatabaseBusy,
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
     };
     for (const Case& c : cases) {
         DriverRun run;
         RecordingDb& db = c.onMain ? run.main : run.firstArbitrage;
         if (c.catalogue) {
-            db.Fail(c.onMain ? kVersionQuery : kArbitrageVersionQuery);
+            const std::string versionQuery = c.onMain ? kVersionQuery : kArbitrageVersionQuery;
+            db.FailWhen([&c, versionQuery, refusals = 0](const std::string& statement) mutable {
+                if (statement == kCatalogueQuery) return c.catalogueRefused;
+                return statement == versionQuery && (!c.refusedOnce || refusals++ == 0);
+            });
             db.Rows(kCatalogueQuery, {{*c.catalogue}});
-            if (c.catalogueRefused) db.Fail(kCatalogueQuery);
         }
         run.main.Rows(kVersionQuery, {{int64_t{300}, std::string("p")}});
         const std::string output = run.Run({"300"});
