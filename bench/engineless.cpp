@@ -17,7 +17,7 @@
 #include "bench/call_log.h"
 #include "driver/database_room.h"
 #include "driver/upgrade_run.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "platform/platform.h"
 
 namespace platform {

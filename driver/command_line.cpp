@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "chains/arbitrage/arbitrage_chain.h"
-#include "chains/common/console.h"
 #include "chains/main/main_chain.h"
+#include "console/console.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/start_version.h"

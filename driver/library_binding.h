@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "platform/platform.h"
 
 namespace upgrade {

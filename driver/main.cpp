@@ -1,6 +1,6 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
-#include "chains/common/console.h"
+#include "console/console.h"
 #include "driver/command_line.h"
 #include "driver/database_room.h"
 #include "driver/exit_status.h"

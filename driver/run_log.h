@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "chains/common/console.h"
+#include "console/console.h"
 
 namespace upgrade {
 
@@ -29,6 +29,7 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
+    void Flush() override { console_.Flush(); }
     // Writes the closing line.
     void Finish(int exitStatus);
 

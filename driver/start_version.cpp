@@ -3,7 +3,7 @@
 #include <cctype>
 #include <limits>
 
-#include "chains/common/console.h"
+#include "console/console.h"
 
 namespace upgrade {
 

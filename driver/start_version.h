@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chains/main/main_chain.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

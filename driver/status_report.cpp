@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "chains/arbitrage/arbitrage_chain.h"
-#include "chains/common/console.h"
 #include "chains/common/row_loop.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
+#include "console/console.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"

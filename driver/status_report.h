@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chains/common/step.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
-#include "chains/common/console.h"
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
+#include "console/console.h"
 #include "driver/start_version.h"
 
 namespace upgrade {
@@ -47,7 +47,7 @@ ExitStatus RefuseVersionTable(const char* file, VersionTable table) {
 // What the chains printed comes first on a console where standard output
 // and standard error meet.
 void PrintStop(const char* chainFile, const StepStop& stop) {
-    std::fflush(stdout);
+    FlushConsole();
     PrintError(StopLine(chainFile, stop) + "\n");
 }
 

@@ -8,7 +8,7 @@
 #include "chains/common/disk_room.h"
 #include "chains/common/run_steps.h"
 #include "driver/exit_status.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <new>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 // The flags of Open are SQLite's own open flags: 2 is read-write, 6
 // read-write-create.

@@ -1,7 +1,7 @@
 // The two databases a step works on, handed down from the driver.
 #pragma once
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

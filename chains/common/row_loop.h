@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chains/common/console.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
+#include "console/console.h"
 
 namespace upgrade {
 namespace {

@@ -1,6 +1,6 @@
 #include "chains/common/send.h"
 
-#include "chains/common/console.h"
+#include "console/console.h"
 
 namespace upgrade {
 

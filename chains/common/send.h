@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chains/common/step.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

@@ -4,13 +4,9 @@
 
 #include <string>
 
-namespace upgrade {
+#include "console/printf_format.h"
 
-#if defined(__GNUC__)
-#define UPGRADE_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define UPGRADE_PRINTF_FORMAT(fmt, args)
-#endif
+namespace upgrade {
 
 // printf-style composition with the conversions statements use: %d, %lld,
 // %f and %lf (six digits after the decimal point) and %s, with flags, width

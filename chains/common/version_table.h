@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

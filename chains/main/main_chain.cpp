@@ -1,13 +1,11 @@
 #include "chains/main/main_chain.h"
 
-#include <cstdio>
-
-#include "chains/common/console.h"
 #include "chains/common/row_loop.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "chains/main/steps.h"
+#include "console/console.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -51,7 +49,7 @@ std::optional<StepStop> RunMainChain(int32_t startVersion, const Databases& data
         PrintMessage("Save db version fail.");
     }
     PrintMessage("Execute Finished!");
-    std::fflush(stdout);
+    FlushConsole();
     platform::PauseMilliseconds(2000);
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace upgrade {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "tests/support/sample_databases.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "chains/common/run_steps.h"
 #include "chains/main/steps.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"

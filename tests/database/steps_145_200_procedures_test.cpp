@@ -5,7 +5,7 @@
 
 #include "chains/common/step.h"
 #include "chains/main/procedures.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "chains/common/console.h"
+#include "console/console.h"
 
 namespace testing_db {
 

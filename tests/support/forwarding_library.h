@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace forwarding {
 

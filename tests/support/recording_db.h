@@ -16,7 +16,7 @@
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 
 namespace testing_db {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/vemradb.h"
+#include "library/vemradb.h"
 #include "tests/support/gbk.h"
 
 namespace testing_db {

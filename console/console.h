@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "chains/common/sql_text.h"
-#include "chains/common/step.h"
+#include "console/printf_format.h"
+#include "console/report_format.h"
 
 namespace upgrade {
 
@@ -18,6 +18,9 @@ enum class ConsoleStream { Output, Error };
 class ConsoleSink {
 public:
     virtual void Write(ConsoleStream stream, std::string_view bytes) = 0;
+    // Hands on what is buffered, so that it shows before a pause or before
+    // what comes next on the other stream.
+    virtual void Flush() {}
 
 protected:
     ~ConsoleSink() = default;
@@ -43,6 +46,9 @@ void PrintFormatted(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
 
 // Prints a message as it stands on standard error.
 void PrintError(std::string_view message);
+
+// Flushes the console: what was printed shows now.
+void FlushConsole();
 
 // While an object lives, reports are held back instead of printed, so that a
 // step's reports come out only once its transaction has been committed.

@@ -1,4 +1,4 @@
-#include "chains/common/console.h"
+#include "console/console.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +12,7 @@ public:
     void Write(ConsoleStream stream, std::string_view bytes) override {
         std::fwrite(bytes.data(), 1, bytes.size(), stream == ConsoleStream::Error ? stderr : stdout);
     }
+    void Flush() override { std::fflush(stdout); }
 };
 
 StandardStreamSink standardStreams;
@@ -78,5 +79,7 @@ void PrintFormatted(const char* format, ...) {
 }
 
 void PrintError(std::string_view message) { current->Write(ConsoleStream::Error, message); }
+
+void FlushConsole() { current->Flush(); }
 
 }  // namespace upgrade
