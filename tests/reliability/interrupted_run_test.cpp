@@ -6,6 +6,7 @@
 //
 // DBUPGRADE_INTERRUPTION_POINTS sets how many values of k each sample pair
 // tries (a handful by default; scripts/reliability-long.sh asks for more).
+// Two places may fall on the same k; each is killed all the same.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,7 +15,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include "tests/reliability/reliability_support.h"
@@ -34,6 +34,9 @@ constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 struct Sample {
     const char* main;
     const char* arbitrage;
+    // Whether a run sends arbitrage step 0, which creates the position table:
+    // the pair's arbitrage database has no version yet.
+    bool sendsStepZero;
 };
 
 void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.main << " + " << sample.arbitrage; }
@@ -43,11 +46,21 @@ int InterruptionPoints() {
     return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : 4;
 }
 
-// Values of k spread evenly over each chain, the Execute numbers of the
-// main version stamp, of the commit of arbitrage step 0 and of the last
-// statement, and statements inside open transactions, taken evenly from all
-// "Begin Transaction;".
-std::vector<long> KillPoints(const std::vector<LoggedStatement>& log, int points) {
+// Where a run is killed: at the `ordinal`-th of `of` points spread evenly
+// over a chain's Execute calls, at the main version stamp, right after the
+// commit of arbitrage step 0, at the last statement, or inside the
+// `ordinal`-th of `of` open transactions taken evenly from all "Begin
+// Transaction;".
+enum class Place { InTheMainChain, InTheArbitrageChain, AtTheMainStamp, AfterStepZero, AtTheLastStatement, InATransaction };
+
+struct KillPoint {
+    Place place;
+    int ordinal = 0;
+    int of = 0;
+};
+
+// The Execute number of `point` in the statement log of an uninterrupted run.
+long ExecuteNumber(const std::vector<LoggedStatement>& log, const KillPoint& point) {
     long count = 0, mainEnd = 0, positionTableCommitted = 0;
     std::vector<long> insideTransactions;
     for (const LoggedStatement& statement : log) {
@@ -57,19 +70,22 @@ std::vector<long> KillPoints(const std::vector<LoggedStatement>& log, int points
         if (statement.text.rfind("create table arpos(", 0) == 0) positionTableCommitted = count + 1;
         if (statement.text == "Begin Transaction;") insideTransactions.push_back(count + 1);
     }
-    std::set<long> chosen{mainEnd, positionTableCommitted, count};
-    const int perChain = std::max(1, points / 2);
-    for (int i = 1; i <= perChain; ++i) {
-        chosen.insert(std::max(1L, mainEnd * i / (perChain + 1)));
-        chosen.insert(mainEnd + std::max(1L, (count - mainEnd) * i / (perChain + 1)));
+    switch (point.place) {
+        case Place::InTheMainChain:
+            return std::max(1L, mainEnd * point.ordinal / (point.of + 1));
+        case Place::InTheArbitrageChain:
+            return mainEnd + std::max(1L, (count - mainEnd) * point.ordinal / (point.of + 1));
+        case Place::AtTheMainStamp:
+            return mainEnd;
+        case Place::AfterStepZero:
+            return positionTableCommitted;
+        case Place::AtTheLastStatement:
+            return count;
+        case Place::InATransaction:
+            return insideTransactions[static_cast<size_t>(point.ordinal) * insideTransactions.size() /
+                                      static_cast<size_t>(point.of)];
     }
-    const size_t inside = std::min(insideTransactions.size(), static_cast<size_t>(std::max(1, points / 4)));
-    for (size_t i = 0; i < inside; ++i) chosen.insert(insideTransactions[i * insideTransactions.size() / inside]);
-    std::vector<long> result;
-    for (const long k : chosen) {
-        if (k >= 1 && k <= count) result.push_back(k);
-    }
-    return result;
+    return 0;
 }
 
 void Build(const Sample& sample, const fs::path& directory) {
@@ -81,7 +97,7 @@ void Build(const Sample& sample, const fs::path& directory) {
 struct Reference {
     ScratchDirectory dir;
     reliability::Outcome outcome;
-    std::vector<long> kills;
+    std::vector<LoggedStatement> statements;
 };
 
 const Reference& ReferenceOf(const Sample& sample) {
@@ -94,30 +110,53 @@ const Reference& ReferenceOf(const Sample& sample) {
         const auto run = reliability::RunInterruptible(reference->dir.path(), log, 0);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         reference->outcome = reliability::DumpOutcome(reference->dir.path());
-        reference->kills = KillPoints(reliability::ReadStatementLog(log), InterruptionPoints());
+        reference->statements = reliability::ReadStatementLog(log);
     }
     return *reference;
 }
 
-// One kill point of one sample pair: the `index`-th value of k.
 struct Interruption {
     Sample sample;
-    size_t index;
+    KillPoint point;
 };
+
+std::string PlaceName(Place place) {
+    switch (place) {
+        case Place::InTheMainChain: return "InTheMainChain";
+        case Place::InTheArbitrageChain: return "InTheArbitrageChain";
+        case Place::AtTheMainStamp: return "AtTheMainStamp";
+        case Place::AfterStepZero: return "AfterStepZero";
+        case Place::AtTheLastStatement: return "AtTheLastStatement";
+        case Place::InATransaction: return "InATransaction";
+    }
+    return "";
+}
+
+std::string KillPointName(const KillPoint& point) {
+    return PlaceName(point.place) + (point.of > 0 ? std::to_string(point.ordinal) + "of" + std::to_string(point.of) : "");
+}
 
 void PrintTo(const Interruption& interruption, std::ostream* out) {
     PrintTo(interruption.sample, out);
-    *out << ", kill point " << interruption.index;
+    *out << ", killed " << KillPointName(interruption.point);
 }
 
+// The kill points of each sample pair: only places its run has.
 std::vector<Interruption> AllInterruptions() {
-    const Sample samples[] = {{"main_v30", "arbitrage_initial"}, {"main_v30", "arbitrage_v28"}};
-    // KillPoints gives at most this many values.
+    const Sample samples[] = {{"main_v30", "arbitrage_initial", true}, {"main_v30", "arbitrage_v28", false}};
     const int points = InterruptionPoints();
-    const size_t most = static_cast<size_t>(2 * std::max(1, points / 2) + 3 + std::max(1, points / 4));
+    const int perChain = std::max(1, points / 2);
+    const int inside = std::max(1, points / 4);
     std::vector<Interruption> all;
     for (const Sample& sample : samples) {
-        for (size_t index = 0; index < most; ++index) all.push_back({sample, index});
+        for (int i = 1; i <= perChain; ++i) {
+            all.push_back({sample, {Place::InTheMainChain, i, perChain}});
+            all.push_back({sample, {Place::InTheArbitrageChain, i, perChain}});
+        }
+        all.push_back({sample, {Place::AtTheMainStamp}});
+        if (sample.sendsStepZero) all.push_back({sample, {Place::AfterStepZero}});
+        all.push_back({sample, {Place::AtTheLastStatement}});
+        for (int i = 0; i < inside; ++i) all.push_back({sample, {Place::InATransaction, i, inside}});
     }
     return all;
 }
@@ -127,8 +166,8 @@ class InterruptedRunTest : public testing::TestWithParam<Interruption> {};
 TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
     const Sample sample = GetParam().sample;
     const Reference& reference = ReferenceOf(sample);
-    if (GetParam().index >= reference.kills.size()) GTEST_SKIP() << "fewer kill points for this pair";
-    const long k = reference.kills[GetParam().index];
+    const long k = ExecuteNumber(reference.statements, GetParam().point);
+    ASSERT_GE(k, 1) << "no such place in the uninterrupted run";
 
     ScratchDirectory dir;
     Build(sample, dir.path());
@@ -155,7 +194,7 @@ TEST_P(InterruptedRunTest, RunAgainRecoversTheUsersData) {
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, InterruptedRunTest, testing::ValuesIn(AllInterruptions()),
                          [](const testing::TestParamInfo<Interruption>& info) {
-                             return std::string(info.param.sample.arbitrage) + "_" + std::to_string(info.param.index);
+                             return std::string(info.param.sample.arbitrage) + "_" + KillPointName(info.param.point);
                          });
 
 }  // namespace
