@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace testing_db {
 namespace fs = std::filesystem;
@@ -32,12 +30,10 @@ bool UserMaySearch(const fs::path& directory) {
 // The directory made inside is created by root and given to the user, who
 // needs only to search the way there.
 fs::path ReachableTemporaryDirectory() {
-    std::vector<fs::path> candidates;
-    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') candidates.emplace_back(tmpdir);
-    for (const char* directory : {"/dev/shm", "/tmp", "/var/tmp"}) candidates.emplace_back(directory);
+    std::error_code error;
+    const fs::path candidates[] = {fs::temp_directory_path(error), "/dev/shm", "/tmp", "/var/tmp"};
     for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        if (fs::is_directory(candidate, error) && UserMaySearch(candidate)) return candidate;
+        if (!candidate.empty() && fs::is_directory(candidate, error) && UserMaySearch(candidate)) return candidate;
     }
     throw std::runtime_error("no temporary directory that the unprivileged user may enter");
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 
 namespace testing_db {
 
@@ -23,7 +24,7 @@ void GiveToUnprivileged(const std::filesystem::path& path);
 
 // A fresh directory that the unprivileged user owns (mode 700), removed with
 // the object. It lies in the first temporary directory that user may enter
-// ($TMPDIR, /dev/shm, /tmp, /var/tmp), since TMPDIR may lie below a
+// (the system's, /dev/shm, /tmp, /var/tmp), since TMPDIR may lie below a
 // directory closed to it; throws when there is none.
 class UserScratchDirectory {
 public:
