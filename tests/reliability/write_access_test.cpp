@@ -83,7 +83,9 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     // The interrupting library binds a copy of the stand-in beside the
     // databases' directory.
     const std::string standIn = testing_db::CopyStandIn(scratch / "stand-in" / "libvemradb.so");
-    for (const fs::path& path : {client, data / "vemradb.dat", data / "VarUruzuvozi.dat"}) {
+    // The user's own, so that its modes let it in whatever the umask.
+    for (const fs::path& path : {client, data / "vemradb.dat", data / "VarUruzuvozi.dat", client / "dbupgrade",
+                                 client / "libvemradb.so"}) {
         GiveToUnprivileged(path);
     }
     if (c.readOnly != nullptr) {

@@ -113,8 +113,13 @@ ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& argum
 }
 
 std::string CopyStandIn(const fs::path& file) {
+    // Searchable and readable by any user, whatever the umask.
+    constexpr fs::perms kShared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
     fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), kShared);
     fs::copy_file(DBUPGRADE_LIBRARY, file, fs::copy_options::overwrite_existing);
+    fs::permissions(file, kShared);
     return std::string(forwarding::kStandInVariable) + "=" + file.string();
 }
 

@@ -43,8 +43,8 @@ ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::s
 ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
                    const std::vector<std::string>& arguments, const ToolOptions& options = {});
 
-// Copies the stand-in library as built to `file` (making its directory) and
-// gives the NAME=value that has a forwarding library bind that copy in place
+// Copies the stand-in library as built to `file` (making its directory),
+// both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place
 // of the build tree's, for a user who may not reach the build tree.
 std::string CopyStandIn(const std::filesystem::path& file);
 
