@@ -2,11 +2,12 @@
 # Builds the Windows release folder (scripts/windows-release.sh) and the
 # stand-in vemradb.dll for 64-bit and 32-bit Windows with MinGW-w64, and
 # runs both released programs under Wine (the 32-bit one under 32-bit Wine)
-# on the sample databases, against the plain test build (build-test-plain/:
-# dbupgrade with libvemradb.so) on the same samples: the console bytes must be the
-# Linux ones with CR LF line ends, the run log must hold them in the same
-# form, the databases afterwards must be the same table by table and row by
-# row, and a missing library must fail the same way. Each program must be
+# on the sample databases, against the Linux tool of the plain test build
+# (build-test-plain/dbupgrade with its libvemradb.so) on the same samples:
+# the console bytes must be the Linux ones with CR LF line ends, the run log
+# must hold them in the same form, the databases afterwards must be the same
+# table by table and row by row, and a missing library must fail the same
+# way. Each program must be
 # built for its processor, carry its manifest and import only KERNEL32 and
 # msvcrt; a library of the other bitness, a library whose own dependency is
 # missing and one that is no library must each be named so; a read-only
