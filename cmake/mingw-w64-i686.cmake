@@ -1,7 +1,6 @@
 # Cross-compiling for 32-bit Windows with MinGW-w64 (the posix thread model
 # of Debian's g++-mingw-w64-i686-posix):
-#   cmake -S . -B build-windows-x86 -G Ninja \
-#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DDBUPGRADE_TESTS=OFF
+#   cmake --preset windows-x86   (CMakePresets.json)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(mingw_prefix i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

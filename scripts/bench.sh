@@ -7,9 +7,10 @@
 # 1000000x50 1000000x500 100000x5000, about a quarter of an hour on the
 # machine of bench/RESULTS.md).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+source "$(dirname "$0")/common.sh"
+cd "$root"
+install_deps
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBUPGRADE_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" >/dev/null
-build-bench/bench_run tests/fixtures build-bench/runs "$@"
+build_preset bench >/dev/null
+build=$(build_dir bench)
+"$build/bench_run" tests/fixtures "$build/runs" "$@"

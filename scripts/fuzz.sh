@@ -8,17 +8,13 @@
 # build-fuzz/findings/ and counts as a failure. Ends with "N passed, N failed"
 # and a nonzero status on any failure.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
+cd "$root" || exit 1
 seconds=${1:-25}
-bash scripts/install-deps.sh clang libclang-rt-14-dev || exit 1
+install_deps clang libclang-rt-14-dev || exit 1
 
-build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBUPGRADE_TESTS=OFF \
-  -DDBUPGRADE_FUZZ=ON -DDBUPGRADE_SANITIZE=address,undefined >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" >/dev/null || exit 1
-
-passed=0
-failed=0
+build_preset fuzz >/dev/null || exit 1
+build=$(build_dir fuzz)
 for target in procedures_fuzzer start_version_fuzzer; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus" "$build/findings"
@@ -28,13 +24,10 @@ for target in procedures_fuzzer start_version_fuzzer; do
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ "$status" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "PASS $target: ${runs:-0} executions in $seconds s, corpus of $(ls "$corpus" | wc -l) inputs"
+    pass "$target: ${runs:-0} executions in $seconds s, corpus of $(ls "$corpus" | wc -l) inputs"
   else
-    failed=$((failed + 1))
-    echo "FAIL $target after ${runs:-0} executions (log: $log):"
+    fail "$target after ${runs:-0} executions (log: $log):"
     grep -A3 -m1 -E 'composed statement|ERROR|runtime error|argument' "$log"
   fi
 done
-echo "$passed passed, $failed failed"
-exit $((failed > 0))
+finish

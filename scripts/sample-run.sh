@@ -3,15 +3,14 @@
 # scratch directory, showing both versions before and after and what the tool
 # printed (its console output is GBK; shown here as UTF-8).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+source "$(dirname "$0")/common.sh"
+cd "$root"
+install_deps
 
-cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBUPGRADE_TESTS=OFF >/dev/null
-cmake --build build-sample -j "$(nproc)" >/dev/null
-
-scratch=$(mktemp -d /tmp/dbupgrade-sample.XXXXXX)
+build_preset sample >/dev/null
+scratch=$(scratch_directory sample)
 bash scripts/sample-databases.sh "$scratch"
-cp build-sample/dbupgrade build-sample/libvemradb.so "$scratch/"
+cp "$(build_dir sample)"/{dbupgrade,libvemradb.so} "$scratch/"
 
 # version FILE TABLE QUERY: the version the database stores, or "none yet"
 # when it has no version table (the arbitrage database before its chain).

@@ -3,25 +3,19 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
 # under Wine against the Linux build, then each fuzzer for a short while.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+source "$(dirname "$0")/common.sh"
+cd "$root"
+install_deps
 
-jobs=$(nproc)
-# The tests' scratch databases go to memory where the machine has it: the
-# engine's syncs to disk, not the tool, would otherwise take most of the time.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+prefer_memory_tmpdir
 # The plain build is optimised, so that warnings that come only with the
 # optimiser fail it as well (warnings are errors); the sanitized one is a
 # debug build.
 for variant in plain sanitized; do
-  build=build-test-$variant
-  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [ "$variant" = sanitized ] && options=(-DCMAKE_BUILD_TYPE=Debug -DDBUPGRADE_SANITIZE=address,undefined)
   echo "== $variant build"
-  cmake -S . -B "$build" -G Ninja "${options[@]}" >/dev/null
-  cmake --build "$build" -j "$jobs"
+  build_preset "test-$variant"
   echo "== $variant tests"
-  (cd "$build" && ctest -j "$jobs" --output-on-failure)
+  (cd "$(build_dir "test-$variant")" && ctest -j "$jobs" --output-on-failure)
 done
 
 echo "== Windows build under Wine"

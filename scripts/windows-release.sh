@@ -7,29 +7,22 @@
 # stand-in library stays in the build folders. Prints the folder's path.
 # Installs MinGW-w64 when missing.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
+install_deps "${windows_packages[@]}" >&2
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
-command -v npm >/dev/null || packages+=(npm)
-bash "$root/scripts/install-deps.sh" "${packages[@]}" >&2
-
-# build_program BUILD_DIR TOOLCHAIN: configures and builds dbupgrade.exe.
-build_program() {
-    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" -DDBUPGRADE_TESTS=OFF -DDBUPGRADE_BENCH=OFF >/dev/null
-    cmake --build "$1" --target dbupgrade >&2
-}
-build_program "$root/build-windows" mingw-w64-x86_64.cmake
-build_program "$root/build-windows-x86" mingw-w64-i686.cmake
+declare -A strip_of=([x64]=x86_64-w64-mingw32-strip [x86]=i686-w64-mingw32-strip)
+for arch in x64 x86; do build_preset "windows-$arch" --target dbupgrade >&2; done
 
 # The version is the CMake project's.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows/CMakeCache.txt")
-[ -n "$version" ] || { echo "no project version in build-windows/CMakeCache.txt" >&2; exit 1; }
+cache=$(build_dir windows-x64)/CMakeCache.txt
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")
+[ -n "$version" ] || { echo "no project version in $cache" >&2; exit 1; }
 dist=$root/dist/dbupgrade-$version-windows
 rm -rf "$dist"
-mkdir -p "$dist/x86" "$dist/x64"
-x86_64-w64-mingw32-strip --strip-debug -o "$dist/x64/dbupgrade.exe" "$root/build-windows/dbupgrade.exe"
-i686-w64-mingw32-strip --strip-debug -o "$dist/x86/dbupgrade.exe" "$root/build-windows-x86/dbupgrade.exe"
+for arch in x64 x86; do
+    mkdir -p "$dist/$arch"
+    "${strip_of[$arch]}" --strip-debug -o "$dist/$arch/dbupgrade.exe" "$(build_dir "windows-$arch")/dbupgrade.exe"
+done
 sed "s/@VERSION@/$version/" "$root/scripts/windows-release-README.txt" | iconv -f UTF-8 -t GBK |
     perl -pe 's/\n/\r\n/' >"$dist/README.txt"
 echo "$dist"

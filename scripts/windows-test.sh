@@ -2,11 +2,12 @@
 # Builds the Windows release folder (scripts/windows-release.sh) and the
 # stand-in vemradb.dll for 64-bit and 32-bit Windows with MinGW-w64, and
 # runs both released programs under Wine (the 32-bit one under 32-bit Wine)
-# on the sample databases, against the Linux build (build/dbupgrade with
-# build/libvemradb.so) on the same samples: the console bytes must be the
-# Linux ones with CR LF line ends, the run log must hold them in the same
-# form, the databases afterwards must be the same table by table and row by
-# row, and a missing library must fail the same way. Each program must be
+# on the sample databases, against the Linux tool of the plain test build
+# (build-test-plain/dbupgrade with its libvemradb.so) on the same samples:
+# the console bytes must be the Linux ones with CR LF line ends, the run log
+# must hold them in the same form, the databases afterwards must be the same
+# table by table and row by row, and a missing library must fail the same
+# way. Each program must be
 # built for its processor, carry its manifest and import only KERNEL32 and
 # msvcrt; a library of the other bitness, a library whose own dependency is
 # missing and one that is no library must each be named so; a read-only
@@ -14,50 +15,52 @@
 # nothing changed. Installs what it needs when missing. Exits nonzero on any
 # failure.
 set -uo pipefail
+source "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-linux_build=$root/build
+linux_build=$(build_dir test-plain)
 # Prefix creation on the first start takes far longer than a run.
 first_start_timeout=300
 run_timeout=120
 arches=(x64 x86)
-declare -A build_of=([x64]=$root/build-windows [x86]=$root/build-windows-x86)
+declare -A build_of=([x64]=$(build_dir windows-x64) [x86]=$(build_dir windows-x86))
 declare -A mingw_of=([x64]=x86_64-w64-mingw32 [x86]=i686-w64-mingw32)
 declare -A format_of=([x64]=pei-x86-64 [x86]=pei-i386)
-declare -A other_of=([x64]=x86 [x86]=x64)
-declare -A bits_of=([x64]=64 [x86]=32)
 
-passed=0
-failed=0
-pass() {
-    passed=$((passed + 1))
-    echo "PASS $1"
-}
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    exit $((failed > 0))
-}
+# Programs that cannot load their library: LABEL | DIRECTORY | ARCH |
+# LIBRARY | PROGRAM | REASON. LIBRARY is the stand-in of the x64 or x86
+# build, needs-absent (one that imports a DLL that is nowhere) or no-pe (a
+# file that is no PE file); PROGRAM is run from the working directory, which
+# holds the library; @DLL@ in REASON stands for the library's Windows path.
+load_failure_cases=(
+    "x64 program, x86 library|mismatch-x64|x64|x86|dbupgrade.exe|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
+    "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
+    "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|@DLL@ is there, but a library it needs is missing (Module not found.)"
+    # The system's message with the file named where it puts "%1".
+    "x86 program, vemradb.dll no library|not-a-library|x86|no-pe|dbupgrade.exe|Bad EXE format for @DLL@."
+)
+
+# Without write access, as each program: TARGET made read-only (. for the
+# directory) | its name in the label | the refusal, @DIR@ standing for the
+# directory's Windows path.
+read_only_cases=(
+    "vemradb.dat|vemradb.dat|Cannot write the database file vemradb.dat: Access denied."
+    "VarUruzuvozi.dat|VarUruzuvozi.dat|Cannot write the database file VarUruzuvozi.dat: Access denied."
+    ".|directory|Cannot create the database journal in @DIR@: Access denied."
+)
+hint=" For a client under Program Files, run the command prompt as administrator."
 
 install_missing() {
-    local packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine wine32:i386)
-    command -v npm >/dev/null || packages+=(npm)
+    local packages=("${windows_packages[@]}" wine64 wine wine32:i386)
     # The 32-bit program runs under 32-bit Wine, a package of the i386
     # architecture.
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 || return
-    bash "$root/scripts/install-deps.sh" "${packages[@]}"
+    install_deps "${packages[@]}"
 }
 
 # Builds the Linux tool and library, the release folder (its path in $dist)
 # and both stand-in libraries; the two SQLite compiles run side by side.
 build() {
-    if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return
-    fi
-    cmake --build "$linux_build" --target dbupgrade vemradb || return
+    build_preset test-plain --target dbupgrade vemradb || return
     dist=$(bash "$root/scripts/windows-release.sh") || return
     local pids=() arch status=0
     for arch in "${arches[@]}"; do
@@ -69,20 +72,23 @@ build() {
     return $status
 }
 
-# run_linux DIR [ARG...]: the Linux tool in DIR, output in DIR/out, DIR/err,
-# exit status in DIR/status.
+# run_in DIR COMMAND...: COMMAND in DIR, output in DIR/out, DIR/err, exit
+# status in DIR/status.
+run_in() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout "$run_timeout" "$@" >out 2>err </dev/null)
+    echo $? >"$dir/status"
+}
 run_linux() {
     local dir=$1
     shift
-    (cd "$dir" && timeout "$run_timeout" ./dbupgrade "$@" >out 2>err </dev/null)
-    echo $? >"$dir/status"
+    run_in "$dir" ./dbupgrade "$@"
 }
-
 run_windows() {
     local dir=$1
     shift
-    (cd "$dir" && timeout "$run_timeout" wine dbupgrade.exe "$@" >out 2>err </dev/null)
-    echo $? >"$dir/status"
+    run_in "$dir" wine dbupgrade.exe "$@"
 }
 
 # The Linux bytes with each line end written as CR LF.
@@ -121,6 +127,22 @@ compare_runs() {
             show_difference "$linux/$database.dump" "$windows/$database.dump"
         fi
     done
+}
+
+# check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line,
+# the console bytes as written, a line end before the closing line (the run
+# ends within a line), and the closing line, every line end CR LF as Windows
+# writes them.
+check_log() {
+    local arch=$1 dir=$2 log=$2/dbupgrade.log
+    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
+        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
+        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$dir/out"; printf '\r\n'); then
+        pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
+    else
+        fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
+        [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
+    fi
 }
 
 # check_program ARCH FILE: the PE format of ARCH and only KERNEL32 and msvcrt
@@ -192,6 +214,24 @@ expect_load_failure() {
     fi
 }
 
+# expect_refusal LABEL DIR REFUSAL: the run in DIR exited 5, printed nothing
+# on standard output and REFUSAL as the last line on standard error (a
+# read-only directory holds no run log, which a line before says), and left
+# the databases as they were, with no file of its own but the run log.
+expect_refusal() {
+    local label=$1 dir=$2 expected=$3
+    if [ "$(cat "$dir/status")" = 5 ] && [ ! -s "$dir/out" ] && [ "$(tail -n 1 "$dir/err")" = "$expected"$'\r' ] &&
+        (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) &&
+        [ -z "$(cd "$dir" && ls | grep -v -x -e dbupgrade.exe -e vemradb.dll -e vemradb.dat -e VarUruzuvozi.dat \
+            -e before.md5 -e out -e err -e status -e dbupgrade.log)" ]; then
+        pass "$label: exit status 5, nothing changed, and: $(tail -n 1 "$dir/err" | tr -d '\r')"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected 5 and: $expected"
+        cat "$dir/out" "$dir/err"
+        ls "$dir"
+    fi
+}
+
 # A directory with the sample databases and the ARCH program.
 client_dir() {
     local dir=$1 arch=$2
@@ -199,23 +239,51 @@ client_dir() {
     cp "$dist/$arch/dbupgrade.exe" "$dir/" && (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >before.md5)
 }
 
+# place_library DIR ARCH KIND: vemradb.dll in DIR, of a kind of
+# load_failure_cases, built with ARCH's tools when it is built here.
+place_library() {
+    local dir=$1 arch=$2 kind=$3
+    case $kind in
+        x64 | x86) cp "${build_of[$kind]}/vemradb.dll" "$dir/" ;;
+        needs-absent)
+            printf 'LIBRARY absent.dll\nEXPORTS\nAbsentFunction\n' >"$scratch/absent.def" &&
+                "${mingw_of[$arch]}-dlltool" -d "$scratch/absent.def" -l "$scratch/libabsent.a" &&
+                printf 'void AbsentFunction(void);\n__declspec(dllexport) void CreateVemraDB(void) { AbsentFunction(); }\n' >"$scratch/needs_absent.c" &&
+                "${mingw_of[$arch]}-gcc" -shared -o "$dir/vemradb.dll" "$scratch/needs_absent.c" -L"$scratch" -labsent
+            ;;
+        no-pe) echo "not a library" >"$dir/vemradb.dll" ;;
+    esac
+}
+
+# A client directory of the ARCH program for the unprivileged user.
+user_dir() {
+    local dir=$1 arch=$2
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/" || return
+    [ ${#as_user[@]} -eq 0 ] || chown -R nobody:nogroup "$dir"
+}
+
 install_missing || {
     fail "installing the build, MinGW-w64 and Wine packages"
     finish
 }
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/dbupgrade-windows.XXXXXX")
+scratch=$(scratch_directory windows)
 export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Runs as an unprivileged user, whom file modes bind: nobody when the test
-# runs as root, with a Wine prefix of its own.
+# runs as root, with a home and a Wine prefix of its own in a directory it
+# may enter, wherever the checkout and TMPDIR lie.
 as_user=()
-user_home=$scratch/user
+user_home=$(user_scratch_directory windows-user nobody nogroup) || {
+    fail "a directory of the unprivileged user"
+    rm -rf "$scratch"
+    finish
+}
 if [ "$(id -u)" = 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$user_home" WINEPREFIX="$user_home/wineprefix")
 fi
 cleanup() {
     [ -d "$WINEPREFIX" ] && wineserver -k
     [ ${#as_user[@]} -gt 0 ] && [ -d "$user_home/wineprefix" ] && "${as_user[@]}" wineserver -k
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$user_home"
 }
 trap cleanup EXIT
 
@@ -258,20 +326,7 @@ for arch in "${arches[@]}"; do
     windows=$scratch/$arch
     run_windows "$windows"
     compare_runs "$arch upgrade of the samples" "$linux_first" "$windows"
-
-    # The run's record in dbupgrade.log: a header line, the console bytes as
-    # written, a line end before the closing line (the run ends within a
-    # line), and the closing line, every line end CR LF as Windows writes them.
-    log=$windows/dbupgrade.log
-    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
-        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
-        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$windows/out"; printf '\r\n'); then
-        pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
-    else
-        fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
-        [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
-    fi
-
+    check_log "$arch" "$windows"
     # Again on the upgraded databases from the first step on: the statements
     # that already took effect fail and are reported.
     run_windows "$windows" 0
@@ -296,52 +351,18 @@ for arch in "${arches[@]}"; do
     fi
 done
 
-# The library of the other bitness beside each program.
-for arch in "${arches[@]}"; do
-    other=${other_of[$arch]}
-    dir=$scratch/mismatch-$arch
-    client_dir "$dir" "$arch" && cp "${build_of[$other]}/vemradb.dll" "$dir/"
-    run_windows "$dir"
-    expect_load_failure "$arch program, $other library" "$dir" \
-        "vemradb.dll is a ${bits_of[$other]}-bit library; this dbupgrade.exe is ${bits_of[$arch]}-bit: use the $other build"
+for case in "${load_failure_cases[@]}"; do
+    IFS='|' read -r label name arch library program reason <<<"$case"
+    dir=$scratch/$name
+    client_dir "$dir" "$arch" && place_library "$dir" "$arch" "$library"
+    if [ "$program" != dbupgrade.exe ]; then
+        mkdir -p "$dir/$(dirname "$program")" && mv "$dir/dbupgrade.exe" "$dir/$program"
+    fi
+    run_in "$dir" wine "$program"
+    library_path=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
+    expect_load_failure "$label" "$dir" "${reason//@DLL@/"$library_path"}"
 done
 
-# A library that imports a DLL that is nowhere, in the working directory
-# rather than beside the program.
-dir=$scratch/dependency
-client_dir "$dir" x64 && mkdir "$dir/program" && mv "$dir/dbupgrade.exe" "$dir/program/" &&
-    printf 'LIBRARY absent.dll\nEXPORTS\nAbsentFunction\n' >"$scratch/absent.def" &&
-    x86_64-w64-mingw32-dlltool -d "$scratch/absent.def" -l "$scratch/libabsent.a" &&
-    printf 'void AbsentFunction(void);\n__declspec(dllexport) void CreateVemraDB(void) { AbsentFunction(); }\n' >"$scratch/needs_absent.c" &&
-    x86_64-w64-mingw32-gcc -shared -o "$dir/vemradb.dll" "$scratch/needs_absent.c" -L"$scratch" -labsent
-(cd "$dir" && timeout "$run_timeout" wine program/dbupgrade.exe >out 2>err </dev/null)
-echo $? >"$dir/status"
-expect_load_failure "x64 program, library without its dependency" "$dir" \
-    "$(winepath -w "$dir/vemradb.dll" 2>/dev/null) is there, but a library it needs is missing (Module not found.)"
-
-# A vemradb.dll that is no PE file: the system's message with the file
-# named where it puts "%1".
-dir=$scratch/not-a-library
-client_dir "$dir" x86 && echo "not a library" >"$dir/vemradb.dll"
-run_windows "$dir"
-expect_load_failure "x86 program, vemradb.dll no library" "$dir" \
-    "Bad EXE format for $(winepath -w "$dir/vemradb.dll" 2>/dev/null)."
-
-# Without write access, as a user whom file modes bind. Both programs, a
-# read-only file each and the read-only directory.
-user_dir() {
-    local dir=$1 arch=$2
-    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/" || return
-    [ ${#as_user[@]} -eq 0 ] || chown -R nobody:nogroup "$dir"
-}
-run_as_user() {
-    local dir=$1
-    (cd "$dir" && timeout "$run_timeout" "${as_user[@]}" wine dbupgrade.exe >out 2>err </dev/null)
-    echo $? >"$dir/status"
-}
-chmod 755 "$scratch"
-mkdir -p "$user_home"
-[ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$user_home"
 if (cd "$user_home" && timeout "$first_start_timeout" "${as_user[@]}" wine wineboot -i >"$scratch/wineboot-user.log" 2>&1); then
     pass "Wine prefix of the unprivileged user created"
 else
@@ -349,33 +370,16 @@ else
     cat "$scratch/wineboot-user.log"
     finish
 fi
-hint=" For a client under Program Files, run the command prompt as administrator."
 for arch in "${arches[@]}"; do
-    for target in vemradb.dat VarUruzuvozi.dat .; do
-        what=$target
-        [ "$target" = . ] && what=directory
+    for case in "${read_only_cases[@]}"; do
+        IFS='|' read -r target what refusal <<<"$case"
         dir=$user_home/$arch-readonly-$what
         user_dir "$dir" "$arch"
         chmod a-w "$dir/$target"
-        run_as_user "$dir"
+        run_in "$dir" "${as_user[@]}" wine dbupgrade.exe
         chmod u+w "$dir"
-        if [ "$target" = . ]; then
-            expected="Cannot create the database journal in $(winepath -w "$dir" 2>/dev/null | sed 's/\\$//'): Access denied.$hint"
-        else
-            expected="Cannot write the database file $target: Access denied.$hint"
-        fi
-        label="$arch program, read-only $what"
-        # A read-only directory holds no run log, which a line before says.
-        if [ "$(cat "$dir/status")" = 5 ] && [ ! -s "$dir/out" ] && [ "$(tail -n 1 "$dir/err")" = "$expected"$'\r' ] &&
-            (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) &&
-            [ -z "$(cd "$dir" && ls | grep -v -x -e dbupgrade.exe -e vemradb.dll -e vemradb.dat -e VarUruzuvozi.dat \
-                -e before.md5 -e out -e err -e status -e dbupgrade.log)" ]; then
-            pass "$label: exit status 5, nothing changed, and: $(tail -n 1 "$dir/err" | tr -d '\r')"
-        else
-            fail "$label: exit status $(cat "$dir/status"), expected 5 and: $expected"
-            cat "$dir/out" "$dir/err"
-            ls "$dir"
-        fi
+        directory_path=$(winepath -w "$dir" 2>/dev/null | sed 's/\\$//')
+        expect_refusal "$arch program, read-only $what" "$dir" "${refusal//@DIR@/"$directory_path"}$hint"
     done
 done
 

@@ -3,7 +3,8 @@
 // the files they name): the run names the file or the directory, sends
 // nothing, changes nothing, writes no run log and exits with status 5. The
 // same user with the rights runs the upgrade through, so that the refusals
-// are the rights'.
+// are the rights'. That user gets copies of the tool and the libraries in a
+// directory of its own, since the build tree may lie where it may not go.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,20 +14,14 @@
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/unprivileged_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_db::ScratchDirectory;
+using testing_db::GiveToUnprivileged;
 
-constexpr uid_t kNobody = 65534;
 constexpr int kExitNoWriteAccess = 5;
-
-void GiveToNobody(const fs::path& path) {
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
-    }
-}
 
 void MakeReadOnly(const fs::path& path) {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -66,7 +61,7 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const RightsCase& c = GetParam();
     // The statement log lies outside the databases' directory, where the
     // user may write it.
-    ScratchDirectory scratch;
+    testing_db::UserScratchDirectory scratch;
     const fs::path client = scratch / "client";
     const fs::path statementLog = scratch / "statements.log";
     fs::create_directory(client);
@@ -79,14 +74,19 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
             fs::rename(client / file, data / file);
             fs::create_symlink(fs::path("data") / file, client / file);
         }
-        GiveToNobody(data);
+        GiveToUnprivileged(data);
     }
     // Puts the tool and the interrupting library into the directory while it
     // can still be written; an option run changes nothing.
     testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
     ASSERT_EQ(testing_db::RunTool(client, {"--version"}, options).exitStatus, 0);
-    for (const fs::path& path : {scratch.path(), client, data / "vemradb.dat", data / "VarUruzuvozi.dat"}) {
-        GiveToNobody(path);
+    // The interrupting library binds a copy of the stand-in beside the
+    // databases' directory.
+    const std::string standIn = testing_db::CopyStandIn(scratch / "stand-in" / "libvemradb.so");
+    // The user's own, so that its modes let it in whatever the umask.
+    for (const fs::path& path : {client, data / "vemradb.dat", data / "VarUruzuvozi.dat", client / "dbupgrade",
+                                 client / "libvemradb.so"}) {
+        GiveToUnprivileged(path);
     }
     if (c.readOnly != nullptr) {
         const fs::path readOnly = client / c.readOnly;
@@ -101,7 +101,7 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const std::set<std::string> entriesBefore = Entries(client);
     const std::set<std::string> dataEntriesBefore = Entries(data);
 
-    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string()};
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string(), standIn};
     options.unprivileged = true;
     options.timeLimit = std::chrono::seconds(120);
     const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {}, options);

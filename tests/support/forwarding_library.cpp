@@ -40,10 +40,12 @@ void ForwardingConnection::Close() {
 
 DbConnection* StandInConnection() {
     static const CreateVemraDBFunction factory = [] {
-        void* library = dlopen(DBUPGRADE_STAND_IN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        const char* chosen = std::getenv(kStandInVariable);
+        const char* file = chosen != nullptr && *chosen != '\0' ? chosen : DBUPGRADE_STAND_IN_LIBRARY;
+        void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
         void* symbol = library != nullptr ? dlsym(library, kCreateVemraDBExport) : nullptr;
         if (symbol == nullptr) {
-            std::fprintf(stderr, "forwarding library: cannot bind %s: %s\n", DBUPGRADE_STAND_IN_LIBRARY, dlerror());
+            std::fprintf(stderr, "forwarding library: cannot bind %s: %s\n", file, dlerror());
             std::abort();
         }
         return reinterpret_cast<CreateVemraDBFunction>(symbol);

@@ -66,9 +66,14 @@ private:
     DbConnection* standIn_;
 };
 
+// Names the stand-in to bind in place of the one in the build tree, for a
+// run as a user who may not reach the build tree.
+inline constexpr char kStandInVariable[] = "DBUPGRADE_STAND_IN_LIBRARY";
+
 // A new connection from the stand-in's factory (a null pointer when it gives
-// none). The stand-in is bound on the first call; when it cannot be, the
-// process stops with a message on standard error.
+// none). The stand-in (the file kStandInVariable names, else the one built)
+// is bound on the first call; when it cannot be, the process stops with a
+// message on standard error.
 DbConnection* StandInConnection();
 
 // The engine's plan for `statement` on `connection` as it stands at this

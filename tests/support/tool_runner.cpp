@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/forwarding_library.h"
+#include "tests/support/unprivileged_user.h"
+
 namespace testing_db {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 // Reads both pipes together to their end, so that a child filling one of
 // them never waits on the other; false when the deadline passes first.
@@ -66,7 +67,7 @@ ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std
         const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         dup2(devNull, STDIN_FILENO);
         if (chdir(directory.c_str()) != 0) _exit(126);
-        if (options.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+        if (options.unprivileged && !BecomeUnprivileged()) _exit(125);
         for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -114,6 +115,17 @@ ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& argum
     fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
     fs::remove(directory / fs::path(DBUPGRADE_LIBRARY).filename());
     return RunProgram(tool, directory, arguments, options);
+}
+
+std::string CopyStandIn(const fs::path& file) {
+    // Searchable and readable by any user, whatever the umask.
+    constexpr fs::perms kShared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), kShared);
+    fs::copy_file(DBUPGRADE_LIBRARY, file, fs::copy_options::overwrite_existing);
+    fs::permissions(file, kShared);
+    return std::string(forwarding::kStandInVariable) + "=" + file.string();
 }
 
 }  // namespace testing_db

@@ -21,7 +21,7 @@ struct ToolOptions {
     std::vector<std::string> environment{};  // NAME=value, added to the program's
     // The program is killed beyond it; without one it may run for hours.
     std::optional<std::chrono::seconds> timeLimit = std::chrono::seconds(300);
-    bool unprivileged = false;  // run as nobody when the caller is root
+    bool unprivileged = false;  // run as the unprivileged user when the caller is root
 };
 
 struct ToolRun {
@@ -47,5 +47,10 @@ ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::s
 // Runs `program` in `directory` as RunTool runs the tool.
 ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
                    const std::vector<std::string>& arguments, const ToolOptions& options = {});
+
+// Copies the stand-in library as built to `file` (making its directory),
+// both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place
+// of the build tree's, for a user who may not reach the build tree.
+std::string CopyStandIn(const std::filesystem::path& file);
 
 }  // namespace testing_db

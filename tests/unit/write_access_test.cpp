@@ -1,7 +1,8 @@
 // The write-access check of an upgrade run, on real files: which files and
 // which directory it tries, what it says when one cannot be written, and
 // that trying changes nothing. Each check runs in a child process, as nobody
-// when the tests run as root, whom file modes do not stop.
+// when the tests run as root, whom file modes do not stop, in a directory
+// that user owns and may reach wherever the checkout and TMPDIR lie.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,14 +13,12 @@
 
 #include "driver/write_access.h"
 #include "platform/platform.h"
-#include "tests/support/sample_databases.h"
+#include "tests/support/unprivileged_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_db::ScratchDirectory;
-
-constexpr uid_t kNobody = 65534;
+using testing_db::GiveToUnprivileged;
 
 // What `check` gives in a child process working in `directory`.
 std::string CheckedByUser(const fs::path& directory, const std::function<std::string()>& check) {
@@ -28,7 +27,7 @@ std::string CheckedByUser(const fs::path& directory, const std::function<std::st
     const pid_t child = fork();
     if (child == 0) {
         close(pipe[0]);
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+        if (!testing_db::BecomeUnprivileged()) _exit(125);
         if (chdir(directory.c_str()) != 0) _exit(126);
         const std::string result = check();
         const bool written = write(pipe[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
@@ -62,7 +61,7 @@ std::string Snapshot(const fs::path& directory) {
 // A scratch directory the checking user owns, with files of its own.
 class UserDirectory {
 public:
-    UserDirectory() { Own(dir_.path()); }
+    UserDirectory() = default;
     // Writable again, so that a user who is not root can remove it.
     ~UserDirectory() {
         std::error_code ignored;
@@ -77,24 +76,19 @@ public:
     fs::path operator/(const std::string& name) const { return dir_ / name; }
     void AddFile(const std::string& name, const std::string& bytes = "bytes of a database") {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        Own(dir_ / name);
+        GiveToUnprivileged(dir_ / name);
     }
     void AddDirectory(const std::string& name) {
         fs::create_directory(dir_ / name);
-        Own(dir_ / name);
+        GiveToUnprivileged(dir_ / name);
     }
     void AddLink(const std::string& name, const std::string& target) {
         fs::create_symlink(target, dir_ / name);
-        if (geteuid() == 0 && lchown((dir_ / name).c_str(), kNobody, kNobody) != 0) {
-            throw std::runtime_error("lchown failed");
-        }
+        GiveToUnprivileged(dir_ / name);
     }
 
 private:
-    static void Own(const fs::path& path) {
-        if (geteuid() == 0 && chown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
-    }
-    ScratchDirectory dir_;
+    testing_db::UserScratchDirectory dir_;
 };
 
 void MakeReadOnly(const fs::path& path) {
