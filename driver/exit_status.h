@@ -17,10 +17,16 @@ enum ExitStatus : int {
     // An upgrade run may not write a database file or create the engine's
     // journal beside it; nothing was sent.
     kExitNoWriteAccess = 5,
+    // There is no main database in the working directory (the tool was
+    // started elsewhere); nothing was created or sent.
+    kExitNoMainDatabase = 6,
     // A database cannot be read now (another program, typically the client,
     // holds it), or another dbupgrade is running in this directory; nothing
     // was sent.
     kExitDatabaseBusy = 7,
+    // The volume of the databases has too little room for what the run may
+    // write; nothing was sent.
+    kExitNoRoom = 8,
     // A database holds a version table of a layout this tool cannot read;
     // nothing was sent to it.
     kExitUnknownVersionTable = 9,
@@ -28,6 +34,9 @@ enum ExitStatus : int {
     // commit refused, the step's transaction ended by the engine, or the disk
     // nearly full): the step was rolled back and the run stopped there.
     kExitStepRefused = 11,
+    // The run went through, but the layout the release expects is not all
+    // there, a final version was not stored, or the schema could not be read.
+    kExitIncomplete = 12,
 };
 
 }  // namespace upgrade
