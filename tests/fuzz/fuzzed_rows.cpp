@@ -47,7 +47,7 @@ testing_db::Cell FuzzedRows::NextCell() {
         case 3: {
             const double value = data_.ConsumeBool() ? data_.PickValueInArray(kDoubles)
                                                      : data_.ConsumeFloatingPoint<double>();
-            texts_.insert(std::to_string(value));
+            texts_.insert(testing_db::EngineText(value));
             return value;
         }
         default: {

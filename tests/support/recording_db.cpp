@@ -9,6 +9,16 @@
 #include "tests/support/captured_console.h"
 
 namespace testing_db {
+
+std::string EngineText(double value) {
+    if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value == 0.0 ? 0.0 : value);
+    std::string written = text;
+    if (written.find('.') == std::string::npos) written.insert(std::min(written.find('e'), written.size()), ".0");
+    return written;
+}
+
 namespace {
 
 // A cursor over scripted rows, reading columns with SQLite's conversions.
@@ -37,7 +47,7 @@ public:
         if (const auto* i = std::get_if<int64_t>(cell)) text_ = std::to_string(*i);
         if (const auto* d = std::get_if<double>(cell)) {
             if (std::isnan(*d)) return nullptr;
-            text_ = RealText(*d);
+            text_ = EngineText(*d);
         }
         return text_.c_str();
     }
@@ -60,18 +70,6 @@ public:
 
 private:
     ~RecordingResultSet() = default;
-    // As the engine writes a real as text: 15 significant digits, and ".0"
-    // after a whole number ("3.0", 1e20 as "1.0e+20"); infinities as "Inf"
-    // and "-Inf", and zero without its sign. (A NaN the engine stores as
-    // NULL, read as a null text.)
-    static std::string RealText(double value) {
-        if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-        char text[40];
-        std::snprintf(text, sizeof text, "%.15g", value == 0.0 ? 0.0 : value);
-        std::string written = text;
-        if (written.find('.') == std::string::npos) written.insert(std::min(written.find('e'), written.size()), ".0");
-        return written;
-    }
     static int64_t ToInt64(double value) {
         if (std::isnan(value)) return 0;
         if (value <= -9223372036854775808.0) return INT64_MIN;

@@ -133,6 +133,12 @@ struct RecordingDatabases {
     ScriptedRoom room;
 };
 
+// A real as the engine writes it as text: 15 significant digits, and ".0"
+// after a whole number ("3.0", 1e20 as "1.0e+20"); infinities as "Inf" and
+// "-Inf", and zero without its sign. (A NaN the engine stores as NULL, and
+// the double reads it as a null text.)
+std::string EngineText(double value);
+
 // Runs `work`, giving what it printed.
 std::string Printed(const std::function<void()>& work);
 
