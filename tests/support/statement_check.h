@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "tests/support/sqlite_file.h"
 
-namespace reliability {
+namespace testing_db {
 
 // The string literals of a statement as the engine reads them (doubled
 // quotes undone), and whether it holds a comment or an unterminated quote.
@@ -43,7 +43,7 @@ public:
     void Reset();
 
 private:
-    sqlite3* db_ = nullptr;
+    SqliteFile db_;
 };
 
-}  // namespace reliability
+}  // namespace testing_db
