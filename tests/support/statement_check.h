@@ -28,7 +28,6 @@ StatementTokens TokenizeStatement(const std::string& statement);
 class StatementChecker {
 public:
     explicit StatementChecker(const std::string& schema);
-    ~StatementChecker();
     StatementChecker(const StatementChecker&) = delete;
     StatementChecker& operator=(const StatementChecker&) = delete;
 
