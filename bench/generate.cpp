@@ -1,6 +1,7 @@
 // bench_generate: builds an old-version database pair at scale for the
-// benchmark. The sample databases of the tests are built first from their
-// fixture scripts (the one source of the schema), then bulk rows are added:
+// benchmark. The sample databases are built first from their fixture scripts
+// (the one source of the schema) by the tests' builder, then bulk rows are
+// added:
 //
 //   bench_generate FIXTURES_DIR OUT_DIR N C SEED initial
 //     main database (main_v30): C combinations in ArbitrageInstrumentInfo,
@@ -19,23 +20,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "bench/gbk_text.h"
+#include "tests/support/cell.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/sqlite_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Cell = std::variant<std::monostate, int64_t, double, std::string>;
+using testing_db::Cell;
+using testing_db::SqliteFile;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,68 +49,19 @@ std::string Printf(const char* format, long long a, long long b = 0) {
     return buffer;
 }
 
-class Database {
-public:
-    explicit Database(const fs::path& file) {
-        fs::remove(file);
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            throw std::runtime_error("cannot create " + file.string());
-        }
-    }
-    ~Database() { sqlite3_close_v2(db_); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+// The fixture's database built anew in `file`, open for the bulk rows.
+SqliteFile Built(const fs::path& file, const fs::path& script) {
+    testing_db::BuildDatabaseFromScript(file, script);
+    return SqliteFile(file, SQLITE_OPEN_READWRITE);
+}
 
-    sqlite3* get() const { return db_; }
-
-    void Execute(const std::string& statement) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, statement.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error != nullptr ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error("statement refused (" + message + "): " + statement);
-        }
-    }
-
-    int64_t Integer(const std::string& query, int64_t fallback) {
-        sqlite3_stmt* statement = nullptr;
-        int64_t value = fallback;
-        if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
-            value = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-        return value;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-// A fixture script run as the tests run it: statements end with ";" at the
-// end of a line, lines starting with "--" between statements are comments;
-// the script is stored as GBK.
-void RunFixture(Database& db, const fs::path& script) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the fixture " + script.string());
-    std::ostringstream content;
-    content << in.rdbuf();
-    std::istringstream lines(bench::Gbk(content.str()));
-    std::string statement;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t first = line.find_first_not_of(" \t\r");
-        const size_t last = line.find_last_not_of(" \t\r");
-        if (statement.empty() && (first == std::string::npos || line.compare(first, 2, "--") == 0)) continue;
-        statement += line;
-        statement += '\n';
-        if (last != std::string::npos && line[last] == ';') {
-            db.Execute(statement);
-            statement.clear();
-        }
-    }
-    if (statement.find_first_not_of(" \t\r\n") != std::string::npos) {
-        throw std::runtime_error(script.string() + ": statement without final ';'");
-    }
+// The integer of a one-row query; `fallback` when it is NULL.
+int64_t Integer(SqliteFile& db, const std::string& query, int64_t fallback) {
+    int64_t value = fallback;
+    db.ForEachRow(query, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL) value = sqlite3_column_int64(row, 0);
+    });
+    return value;
 }
 
 // Bulk rows of one table of the fixture's schema. A row names the values it
@@ -126,7 +78,7 @@ public:
         std::map<std::string, Cell> values_;
     };
 
-    BulkInsert(Database& db, const std::string& table) : db_(db), table_(table) {
+    BulkInsert(SqliteFile& db, const std::string& table) : db_(db), table_(table) {
         sqlite3_stmt* info = nullptr;
         sqlite3_prepare_v2(db.get(), ("PRAGMA table_info(" + table + ");").c_str(), -1, &info, nullptr);
         std::string names, marks;
@@ -164,7 +116,8 @@ public:
         for (size_t i = 0; i < columns_.size(); ++i) {
             auto found = row.values_.find(columns_[i].name);
             if (found != row.values_.end()) ++used;
-            Bind(static_cast<int>(i) + 1, found != row.values_.end() ? found->second : columns_[i].fallback);
+            testing_db::BindCell(insert_, static_cast<int>(i) + 1,
+                                 found != row.values_.end() ? found->second : columns_[i].fallback);
         }
         if (used != row.values_.size() && !warned_) {
             warned_ = true;
@@ -187,19 +140,8 @@ private:
     };
 
     Cell Evaluate(const std::string& expression) {
-        sqlite3_stmt* statement = nullptr;
         Cell value;
-        if (sqlite3_prepare_v2(db_.get(), ("SELECT " + expression + ";").c_str(), -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            switch (sqlite3_column_type(statement, 0)) {
-                case SQLITE_INTEGER: value = static_cast<int64_t>(sqlite3_column_int64(statement, 0)); break;
-                case SQLITE_FLOAT: value = sqlite3_column_double(statement, 0); break;
-                case SQLITE_TEXT: value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))); break;
-                default: break;
-            }
-        }
-        sqlite3_finalize(statement);
+        db_.ForEachRow("SELECT " + expression + ";", [&](sqlite3_stmt* row) { value = testing_db::ColumnCell(row, 0); });
         return value;
     }
 
@@ -212,19 +154,7 @@ private:
         return std::string("-");
     }
 
-    void Bind(int index, const Cell& value) {
-        if (const auto* integer = std::get_if<int64_t>(&value)) {
-            sqlite3_bind_int64(insert_, index, *integer);
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            sqlite3_bind_double(insert_, index, *real);
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            sqlite3_bind_text(insert_, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(insert_, index);
-        }
-    }
-
-    Database& db_;
+    SqliteFile& db_;
     std::string table_;
     std::vector<Column> columns_;
     sqlite3_stmt* insert_ = nullptr;
@@ -239,11 +169,10 @@ struct Combinations {
 };
 
 Combinations GenerateMain(const fs::path& fixtures, const fs::path& file, int64_t count, std::mt19937_64& random) {
-    Database db(file);
-    RunFixture(db, fixtures / "main_v30.sql");
-    const Combinations combinations{db.Integer("SELECT max(CombInstrumentIdentify) FROM ArbitrageInstrumentInfo;", 0) + 1,
+    SqliteFile db = Built(file, fixtures / "main_v30.sql");
+    const Combinations combinations{Integer(db, "SELECT max(CombInstrumentIdentify) FROM ArbitrageInstrumentInfo;", 0) + 1,
                                     count};
-    const int64_t firstShowIndex = db.Integer("SELECT max(ShowIndex) FROM CombInstrumentList;", -1) + 1;
+    const int64_t firstShowIndex = Integer(db, "SELECT max(ShowIndex) FROM CombInstrumentList;", -1) + 1;
     const std::string exchanges[] = {"DCE", "CZCE", "SHFE", "INE"};
     const std::string spreadName = bench::Gbk("跨期套利");
 
@@ -301,9 +230,8 @@ Combinations GenerateMain(const fs::path& fixtures, const fs::path& file, int64_
 
 void GenerateOrders(const fs::path& fixtures, const fs::path& file, int64_t n, const Combinations& combinations,
                     std::mt19937_64& random) {
-    Database db(file);
-    RunFixture(db, fixtures / "arbitrage_initial.sql");
-    const int64_t firstId = db.Integer("SELECT max(id) FROM ArOrder;", 0) + 1;
+    SqliteFile db = Built(file, fixtures / "arbitrage_initial.sql");
+    const int64_t firstId = Integer(db, "SELECT max(id) FROM ArOrder;", 0) + 1;
     const std::string statusTexts[] = {bench::Gbk("全部触发"), bench::Gbk("已排队"),   bench::Gbk("非交易时间"),
                                        bench::Gbk("待审核"),   bench::Gbk("部分触发"), bench::Gbk("已撤单")};
     const std::string offsets[] = {"0", "1", "3"};
@@ -329,9 +257,8 @@ void GenerateOrders(const fs::path& fixtures, const fs::path& file, int64_t n, c
 }
 
 void GenerateGridOrders(const fs::path& fixtures, const fs::path& file, int64_t n, std::mt19937_64& random) {
-    Database db(file);
-    RunFixture(db, fixtures / "arbitrage_v28.sql");
-    const int64_t firstId = db.Integer("SELECT max(StrategyOrderId) FROM GridStrategyOrder;", 0) + 1;
+    SqliteFile db = Built(file, fixtures / "arbitrage_v28.sql");
+    const int64_t firstId = Integer(db, "SELECT max(StrategyOrderId) FROM GridStrategyOrder;", 0) + 1;
     const int64_t instruments = n / 20 > 0 ? n / 20 : 1;
     const std::string setName = bench::Gbk("网格");
     db.Execute("BEGIN;");

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "bench/call_log.h"
+#include "vemradb_sqlite/one_statement.h"
 
 namespace {
 
@@ -42,24 +43,10 @@ void ReadRow(sqlite3_stmt* statement, uint64_t& checksum) {
     }
 }
 
-// One statement alone, as the library takes it: text after it other than
-// blanks and ";" makes it fail.
+// One statement alone, as the library takes it.
 sqlite3_stmt* Prepare(sqlite3* db, const Record& record) {
     if (db == nullptr) return nullptr;
-    sqlite3_stmt* statement = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, record.text, static_cast<int>(record.length) + 1, &statement, &tail) != SQLITE_OK ||
-        statement == nullptr) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    for (; tail != nullptr && *tail != '\0'; ++tail) {
-        if (*tail != ';' && *tail != ' ' && *tail != '\t' && *tail != '\n' && *tail != '\r') {
-            sqlite3_finalize(statement);
-            return nullptr;
-        }
-    }
-    return statement;
+    return vemradb_sqlite::PrepareOneStatement(db, record.text, static_cast<int>(record.length) + 1).statement;
 }
 
 double CpuSeconds() {

@@ -3,17 +3,16 @@
 # given (made when missing), in place of any there: vemradb.dat from
 # tests/fixtures/main_v30.sql and VarUruzuvozi.dat from
 # tests/fixtures/arbitrage_initial.sql, texts stored as GBK as the client
-# stores them. Stops at the first statement the engine refuses. The tests
-# build the same pair in-process (BuildSampleDatabases in
-# tests/support/sample_databases.h).
+# stores them. Stops at the first statement the engine refuses. The pair is
+# built by the program sample_databases of the sample build, with the
+# builder that the tests and the benchmark's generator use.
 set -euo pipefail
 directory=${1:?usage: sample-databases.sh DIRECTORY}
-fixtures=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
+source "$(dirname "$0")/common.sh"
 
-mkdir -p "$directory"
-build() {
-  rm -f "$directory/$1"
-  iconv -f UTF-8 -t GBK "$fixtures/$2.sql" | sqlite3 -bail "$directory/$1"
-}
-build vemradb.dat main_v30
-build VarUruzuvozi.dat arbitrage_initial
+# The build's output only when it fails: callers print what they build.
+if ! log=$(build_preset sample --target sample_databases 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
+"$(build_dir sample)/sample_databases" "$directory"

@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cctype>
 #include <new>
 
 #include "library/vemradb.h"
+#include "vemradb_sqlite/one_statement.h"
 
 // The flags of Open are SQLite's own open flags: 2 is read-write, 6
 // read-write-create.
@@ -109,25 +109,12 @@ public:
 private:
     ~SqliteConnection() = default;
 
-    // One statement, with or without a final ";". Text after the statement
-    // other than blanks is refused: a statement runs alone or not at all.
+    // A statement runs alone or not at all.
     sqlite3_stmt* Prepare(const char* statement) {
         if (db_ == nullptr || statement == nullptr) return nullptr;
         waitStarted_ = false;
         committing_ = false;
-        sqlite3_stmt* prepared = nullptr;
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db_, statement, -1, &prepared, &tail) != SQLITE_OK || prepared == nullptr) {
-            sqlite3_finalize(prepared);
-            return nullptr;
-        }
-        for (; tail != nullptr && *tail != '\0'; ++tail) {
-            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
-                sqlite3_finalize(prepared);
-                return nullptr;
-            }
-        }
-        return prepared;
+        return vemradb_sqlite::PrepareOneStatement(db_, statement).statement;
     }
 
     // After a statement that gave up waiting for a lock, the next ones do not

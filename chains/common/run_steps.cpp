@@ -6,6 +6,7 @@
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "console/console.h"
+#include "library/forwarding_connection.h"
 
 namespace upgrade {
 namespace {
@@ -37,48 +38,40 @@ struct StepState {
 // back and the step stopped. After any failed statement the room left on
 // the disk is asked too. Once the step is stopped nothing more of it reaches
 // the engine: every call is refused unsent.
-class StepConnection final : public DbConnection {
+class StepConnection final : public ForwardingDbConnection {
 public:
     StepConnection(DbConnection& connection, ChainDatabase database, StepState& state)
-        : connection_(connection), database_(database), state_(state) {}
+        : ForwardingDbConnection(connection), database_(database), state_(state) {}
 
-    int Open(const char* fileName, int mode, int flags) override { return connection_.Open(fileName, mode, flags); }
-    void Unused1() override { connection_.Unused1(); }
-    void Unused2() override { connection_.Unused2(); }
     int Execute(const char* statement) override {
         if (state_.stop) return 1;
         if (inTransaction_ && IsOwnTransactionStatement(statement)) return 0;
-        const int result = connection_.Execute(statement);
+        const int result = target().Execute(statement);
         if (result != 0) CheckAfterFailure(statement);
         return result;
     }
     int Query(const char* statement, DbResultSet** cursor) override {
         if (state_.stop) return 1;
-        return connection_.Query(statement, cursor);
+        return target().Query(statement, cursor);
     }
-    void Unused5() override { connection_.Unused5(); }
-    void Unused6() override { connection_.Unused6(); }
-    void Unused7() override { connection_.Unused7(); }
-    void Unused8() override { connection_.Unused8(); }
-    void Close() override { connection_.Close(); }
 
     // The step's own transaction statements and record, sent to the
     // connection itself; each gives false when it was refused.
     bool Begin(const char* begin) {
-        inTransaction_ = connection_.Execute(begin) == 0;
+        inTransaction_ = target().Execute(begin) == 0;
         return inTransaction_;
     }
-    bool Record(const std::string& record) { return connection_.Execute(record.c_str()) == 0; }
+    bool Record(const std::string& record) { return target().Execute(record.c_str()) == 0; }
     // True also when the connection is not in the step's transaction.
     bool Commit() {
         if (!inTransaction_) return true;
-        inTransaction_ = connection_.Execute(kCommitTransaction) != 0;
+        inTransaction_ = target().Execute(kCommitTransaction) != 0;
         return !inTransaction_;
     }
     // A rollback's result is not looked at: the run stops after it, or the
     // step's failure is reported as it is.
     void RollBack() {
-        if (inTransaction_) connection_.Execute(kRollbackTransaction);
+        if (inTransaction_) target().Execute(kRollbackTransaction);
         inTransaction_ = false;
     }
 
@@ -86,8 +79,8 @@ public:
 
 private:
     void CheckAfterFailure(const char* statement) {
-        if (inTransaction_ && connection_.Execute(kBeginTransaction) == 0) {
-            connection_.Execute(kRollbackTransaction);
+        if (inTransaction_ && target().Execute(kBeginTransaction) == 0) {
+            target().Execute(kRollbackTransaction);
             inTransaction_ = false;
             state_.stop = StepStop{.cause = StopCause::TransactionEnded,
                                    .step = state_.step,
@@ -105,7 +98,6 @@ private:
         }
     }
 
-    DbConnection& connection_;
     const ChainDatabase database_;
     StepState& state_;
     bool inTransaction_ = false;

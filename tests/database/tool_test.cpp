@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
@@ -13,13 +13,6 @@ namespace {
 
 using namespace testing_db;
 namespace fs = std::filesystem;
-
-std::string FileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string MainVersion(const fs::path& dir) {
     return *QueryRows(dir / "vemradb.dat", "select dbversion from verinfo;", 1).at(0).at(0);
@@ -76,13 +69,13 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
 TEST(ToolTest, MissingLibraryIsNamedAndNothingIsTouched) {
     ScratchDirectory dir;
     BuildCurrentDatabases(dir.path(), 30, 0);
-    const std::string before = FileBytes(dir / "vemradb.dat");
+    const std::string before = ReadBytes(dir / "vemradb.dat");
     const ToolRun run = RunTool(dir.path(), {}, {.libraryBeside = false});
     EXPECT_NE(run.exitStatus, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find("Cannot load the database library"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("libvemradb.so"), std::string::npos) << run.errors;
-    EXPECT_EQ(FileBytes(dir / "vemradb.dat"), before);
+    EXPECT_EQ(ReadBytes(dir / "vemradb.dat"), before);
     EXPECT_FALSE(fs::exists(dir / "VarUruzuvozi.dat.journal"));
 }
 

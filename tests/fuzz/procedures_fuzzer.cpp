@@ -16,13 +16,13 @@
 #include "chains/common/step.h"
 #include "chains/main/procedures.h"
 #include "tests/fuzz/fuzzed_rows.h"
-#include "tests/reliability/statement_check.h"
 #include "tests/support/recording_db.h"
+#include "tests/support/statement_check.h"
 
 namespace {
 
-using reliability::StatementChecker;
 using testing_db::RecordingDb;
+using testing_db::StatementChecker;
 
 // The tables each procedure meets, as the chains leave them before its step.
 constexpr char kListColumns[] =
@@ -123,7 +123,7 @@ Baseline& BaselineOf(size_t target) {
         kTargets[target].procedure(connections.databases);
         for (const std::string& statement : connections.log.Statements()) {
             baselines[target].statements.insert(statement);
-            for (std::string& literal : reliability::TokenizeStatement(statement).literals) {
+            for (std::string& literal : testing_db::TokenizeStatement(statement).literals) {
                 baselines[target].literals.insert(std::move(literal));
             }
         }

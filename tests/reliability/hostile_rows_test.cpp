@@ -14,9 +14,9 @@
 #include <set>
 
 #include "tests/reliability/reliability_support.h"
-#include "tests/reliability/statement_check.h"
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/statement_check.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ TEST_P(HostileRowsTest, RunEndsCleanlyWithEveryStatementWhole) {
         EXPECT_EQ(reliability::IntegrityCheck(hostileDir_ / file), "ok") << file;
     }
     for (const LoggedStatement& statement : hostile_.statements) {
-        const reliability::StatementTokens tokens = reliability::TokenizeStatement(statement.text);
+        const testing_db::StatementTokens tokens = testing_db::TokenizeStatement(statement.text);
         EXPECT_FALSE(tokens.unterminated) << statement.text.substr(0, 300);
         EXPECT_FALSE(tokens.comment) << statement.text.substr(0, 300);
     }

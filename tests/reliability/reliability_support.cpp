@@ -10,11 +10,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include "tests/support/sqlite_file.h"
 
 namespace reliability {
 namespace fs = std::filesystem;
@@ -23,37 +24,7 @@ const char* const kInterruptingLibrary = DBUPGRADE_INTERRUPTING_LIBRARY;
 
 namespace {
 
-class Database {
-public:
-    explicit Database(const fs::path& file, int flags = SQLITE_OPEN_READONLY) {
-        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw std::runtime_error("cannot open " + file.string() + ": " + message);
-        }
-    }
-    ~Database() { sqlite3_close(db_); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    // Every row of `query`, each rendered by `render`; throws on failure.
-    template <typename Render>
-    void ForEachRow(const std::string& query, Render render) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            const std::string message = sqlite3_errmsg(db_);
-            sqlite3_finalize(statement);
-            throw std::runtime_error(message);
-        }
-        int result;
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW) render(statement);
-        sqlite3_finalize(statement);
-        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using testing_db::SqliteFile;
 
 // `value` after the letter of its type; not "T" + value, for which GCC 12 at
 // -O3 gives a false -Wrestrict.
@@ -220,7 +191,7 @@ LockHolder::~LockHolder() {
 
 DatabaseDump DumpDatabase(const fs::path& file, const std::function<LeftOut(const std::string& table)>& leftOut) {
     std::vector<std::string> tables;
-    Database(file).ForEachRow("select name from sqlite_master where type='table' order by name;",
+    SqliteFile(file).ForEachRow("select name from sqlite_master where type='table' order by name;",
                               [&](sqlite3_stmt* row) { tables.push_back(Text(row, 0)); });
     DatabaseDump dump;
     for (const std::string& table : tables) dump[table] = DumpTable(file, table, leftOut ? leftOut(table) : LeftOut{});
@@ -228,7 +199,7 @@ DatabaseDump DumpDatabase(const fs::path& file, const std::function<LeftOut(cons
 }
 
 TableDump DumpTable(const fs::path& file, const std::string& table, const LeftOut& leftOut) {
-    Database db(file);
+    SqliteFile db(file);
     std::set<int> skipped;
     int keyColumns = 0, integerKey = -1;
     db.ForEachRow("PRAGMA table_info(" + QuotedName(table) + ");", [&](sqlite3_stmt* row) {
@@ -327,7 +298,7 @@ std::string Describe(const std::map<std::string, Difference>& differences) {
 std::string IntegrityCheck(const fs::path& file) {
     try {
         std::string result;
-        Database(file).ForEachRow("PRAGMA integrity_check;", [&](sqlite3_stmt* row) {
+        SqliteFile(file).ForEachRow("PRAGMA integrity_check;", [&](sqlite3_stmt* row) {
             if (!result.empty()) result += '\n';
             result += Text(row, 0);
         });
@@ -339,24 +310,10 @@ std::string IntegrityCheck(const fs::path& file) {
 
 std::vector<testing_db::Row> SelectRows(const fs::path& file, const std::string& query) {
     std::vector<testing_db::Row> rows;
-    Database(file).ForEachRow(query, [&](sqlite3_stmt* row) {
+    SqliteFile(file).ForEachRow(query, [&](sqlite3_stmt* row) {
         testing_db::Row values;
         for (int column = 0; column < sqlite3_column_count(row); ++column) {
-            switch (sqlite3_column_type(row, column)) {
-                case SQLITE_INTEGER:
-                    values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(row, column)));
-                    break;
-                case SQLITE_FLOAT:
-                    values.emplace_back(sqlite3_column_double(row, column));
-                    break;
-                case SQLITE_NULL:
-                    values.emplace_back(testing_db::Null);
-                    break;
-                default: {
-                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_blob(row, column));
-                    values.emplace_back(std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(row, column))));
-                }
-            }
+            values.push_back(testing_db::ColumnCell(row, column));
         }
         rows.push_back(std::move(values));
     });
@@ -371,47 +328,27 @@ void InsertRow(const fs::path& file, const std::string& table,
         names += QuotedName(name);
         places += places.empty() ? "?" : ",?";
     }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteFile db(file, SQLITE_OPEN_READWRITE);
     const std::string insert = "insert into " + QuotedName(table) + "(" + names + ") values(" + places + ");";
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db.get(), insert.c_str(), -1, &statement, nullptr);
     for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i) {
-        const int place = static_cast<int>(i + 1);
-        const testing_db::Cell& value = values[i].second;
-        if (const auto* integer = std::get_if<int64_t>(&value)) {
-            result = sqlite3_bind_int64(statement, place, *integer);
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            result = sqlite3_bind_double(statement, place, *real);
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            result = sqlite3_bind_text(statement, place, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        } else {
-            result = sqlite3_bind_null(statement, place);
-        }
+        result = testing_db::BindCell(statement, static_cast<int>(i + 1), values[i].second);
     }
     if (result == SQLITE_OK) result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-    const std::string message = sqlite3_errmsg(db);
+    const std::string message = sqlite3_errmsg(db.get());
     sqlite3_finalize(statement);
-    sqlite3_close(db);
     if (result != SQLITE_OK) throw std::runtime_error(insert + ": " + message);
 }
 
 long long QueryInteger(const fs::path& file, const std::string& query, long long fallback) {
     long long value = fallback;
     try {
-        Database(file).ForEachRow(query, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
+        SqliteFile(file).ForEachRow(query, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
     } catch (const std::exception&) {
         return fallback;
     }
     return value;
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 }  // namespace reliability

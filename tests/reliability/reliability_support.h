@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/recording_db.h"
+#include "tests/support/cell.h"
+#include "tests/support/files.h"
 #include "tests/support/tool_runner.h"
 
 namespace reliability {
@@ -116,6 +117,7 @@ void InsertRow(const std::filesystem::path& file, const std::string& table,
 // A single integer query on a file; `fallback` when it gives no row or fails.
 long long QueryInteger(const std::filesystem::path& file, const std::string& query, long long fallback);
 
-std::string ReadBytes(const std::filesystem::path& file);
+// The support libraries' whole-file reader, by the name the tests use.
+using testing_db::ReadBytes;
 
 }  // namespace reliability

@@ -20,21 +20,8 @@ void ForwardingResultSet::Release() {
     delete this;
 }
 
-int ForwardingConnection::Open(const char* fileName, int mode, int flags) {
-    return standIn_->Open(fileName, mode, flags);
-}
-void ForwardingConnection::Unused1() { standIn_->Unused1(); }
-void ForwardingConnection::Unused2() { standIn_->Unused2(); }
-int ForwardingConnection::Execute(const char* statement) { return standIn_->Execute(statement); }
-int ForwardingConnection::Query(const char* statement, DbResultSet** cursor) {
-    return standIn_->Query(statement, cursor);
-}
-void ForwardingConnection::Unused5() { standIn_->Unused5(); }
-void ForwardingConnection::Unused6() { standIn_->Unused6(); }
-void ForwardingConnection::Unused7() { standIn_->Unused7(); }
-void ForwardingConnection::Unused8() { standIn_->Unused8(); }
 void ForwardingConnection::Close() {
-    standIn_->Close();
+    ForwardingDbConnection::Close();
     delete this;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/forwarding_connection.h"
 #include "library/vemradb.h"
 
 namespace forwarding {
@@ -39,20 +40,12 @@ private:
     DbResultSet* standIn_;
 };
 
-class ForwardingConnection : public DbConnection {
+// Forwards to the stand-in's connection as the tool's step connections
+// forward to theirs, and disposes of itself when closed.
+class ForwardingConnection : public ForwardingDbConnection {
 public:
-    explicit ForwardingConnection(DbConnection* standIn) : standIn_(standIn) {}
+    explicit ForwardingConnection(DbConnection* standIn) : ForwardingDbConnection(*standIn) {}
 
-    int Open(const char* fileName, int mode, int flags) override;
-    void Unused1() override;
-    void Unused2() override;
-    int Execute(const char* statement) override;
-    // Hands back the stand-in's own cursor.
-    int Query(const char* statement, DbResultSet** cursor) override;
-    void Unused5() override;
-    void Unused6() override;
-    void Unused7() override;
-    void Unused8() override;
     // Closes the stand-in's connection, then disposes of this one.
     void Close() override;
 
@@ -60,10 +53,7 @@ protected:
     // Virtual, in a slot after the interface's, so that Close disposes of
     // the derived connection.
     virtual ~ForwardingConnection() = default;
-    DbConnection* standIn() const { return standIn_; }
-
-private:
-    DbConnection* standIn_;
+    DbConnection* standIn() const { return &target(); }
 };
 
 // Names the stand-in to bind in place of the one in the build tree, for a

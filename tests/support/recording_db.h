@@ -11,19 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
 #include "library/vemradb.h"
+#include "tests/support/cell.h"
 
 namespace testing_db {
-
-// One column value: NULL, an integer, a double or a text (GBK bytes).
-using Cell = std::variant<std::monostate, int64_t, double, std::string>;
-using Row = std::vector<Cell>;
-inline const Cell Null{};
 
 struct Call {
     std::string connection;  // the connection's name

@@ -1,15 +1,15 @@
 #include "tests/support/sample_databases.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "library/vemradb.h"
+#include "tests/support/files.h"
 #include "tests/support/gbk.h"
+#include "tests/support/sqlite_file.h"
 
 namespace testing_db {
 namespace fs = std::filesystem;
@@ -19,8 +19,8 @@ namespace {
 // object.
 class OpenDatabase {
 public:
-    explicit OpenDatabase(const fs::path& file, int flags = kOpenExisting) : db_(CreateVemraDB()) {
-        if (db_->Open(file.c_str(), kOpenMode, flags) != 0) {
+    explicit OpenDatabase(const fs::path& file) : db_(CreateVemraDB()) {
+        if (db_->Open(file.c_str(), kOpenMode, kOpenExisting) != 0) {
             db_->Close();
             throw std::runtime_error("cannot open " + file.string());
         }
@@ -32,14 +32,6 @@ private:
     DbConnection* db_;
 };
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Trimmed(const std::string& line) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
@@ -48,8 +40,8 @@ std::string Trimmed(const std::string& line) {
 
 }  // namespace
 
-std::vector<std::string> FixtureStatements(const std::string& fixture) {
-    std::istringstream script(ReadFile(fs::path(DBUPGRADE_FIXTURES_DIR) / (fixture + ".sql")));
+std::vector<std::string> ScriptStatements(const fs::path& file) {
+    std::istringstream script(ReadBytes(file));
     std::vector<std::string> statements;
     std::string statement;
     for (std::string line; std::getline(script, line);) {
@@ -62,16 +54,29 @@ std::vector<std::string> FixtureStatements(const std::string& fixture) {
             statement.clear();
         }
     }
-    if (!Trimmed(statement).empty()) throw std::runtime_error(fixture + ": statement without final ';'");
+    if (!Trimmed(statement).empty()) throw std::runtime_error(file.string() + ": statement without final ';'");
     return statements;
 }
 
-void BuildDatabase(const fs::path& file, const std::string& fixture) {
+std::vector<std::string> FixtureStatements(const std::string& fixture) {
+    return ScriptStatements(fs::path(DBUPGRADE_FIXTURES_DIR) / (fixture + ".sql"));
+}
+
+void BuildDatabaseFromScript(const fs::path& file, const fs::path& script) {
+    const std::vector<std::string> statements = ScriptStatements(script);
     fs::remove(file);
-    OpenDatabase db(file, kOpenOrCreate);
-    for (const std::string& statement : FixtureStatements(fixture)) {
-        ASSERT_EQ(db->Execute(statement.c_str()), 0) << fixture << ": " << Utf8(statement);
+    SqliteFile db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    for (const std::string& statement : statements) {
+        try {
+            db.Execute(statement);
+        } catch (const std::runtime_error& refused) {
+            throw std::runtime_error(script.string() + ": " + Utf8(refused.what()));
+        }
     }
+}
+
+void BuildDatabase(const fs::path& file, const std::string& fixture) {
+    BuildDatabaseFromScript(file, fs::path(DBUPGRADE_FIXTURES_DIR) / (fixture + ".sql"));
 }
 
 std::vector<TextRow> QueryRows(const fs::path& file, const std::string& query, int columns) {

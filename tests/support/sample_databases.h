@@ -1,5 +1,7 @@
-// Sample databases for the tests: SQLite files built from the fixture scripts
-// under tests/fixtures, read back through the stand-in library.
+// Sample databases: SQLite files built from the fixture scripts under
+// tests/fixtures, for the tests, the benchmark's generator and
+// scripts/sample-databases.sh alike; and reads of them through the stand-in
+// library.
 #pragma once
 
 #include <filesystem>
@@ -11,11 +13,15 @@ namespace testing_db {
 
 // A fixture script's statements, converted to GBK: each statement ends with
 // ";" at the end of a line; lines starting with "--" are comments.
+std::vector<std::string> ScriptStatements(const std::filesystem::path& script);
+// The same of tests/fixtures/<fixture>.sql.
 std::vector<std::string> FixtureStatements(const std::string& fixture);
 
-// Builds `file` from the fixture script tests/fixtures/<fixture>.sql (UTF-8,
-// stored as GBK like the client's own texts). Fails the test on a statement
-// the engine refuses.
+// Builds `file` anew from a fixture script (UTF-8, stored as GBK like the
+// client's own texts) through SQLite itself; throws on a statement the
+// engine refuses.
+void BuildDatabaseFromScript(const std::filesystem::path& file, const std::filesystem::path& script);
+// The same from tests/fixtures/<fixture>.sql.
 void BuildDatabase(const std::filesystem::path& file, const std::string& fixture);
 
 // The rows of `query` on `file`, its first `columns` columns read as text

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "tests/support/sqlite_file.h"
 
-namespace reliability {
+namespace testing_db {
 
 // The string literals of a statement as the engine reads them (doubled
 // quotes undone), and whether it holds a comment or an unterminated quote.
@@ -28,7 +28,6 @@ StatementTokens TokenizeStatement(const std::string& statement);
 class StatementChecker {
 public:
     explicit StatementChecker(const std::string& schema);
-    ~StatementChecker();
     StatementChecker(const StatementChecker&) = delete;
     StatementChecker& operator=(const StatementChecker&) = delete;
 
@@ -43,7 +42,7 @@ public:
     void Reset();
 
 private:
-    sqlite3* db_ = nullptr;
+    SqliteFile db_;
 };
 
-}  // namespace reliability
+}  // namespace testing_db

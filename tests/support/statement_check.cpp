@@ -1,11 +1,12 @@
-#include "tests/reliability/statement_check.h"
+#include "tests/support/statement_check.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
-#include <stdexcept>
 
-namespace reliability {
+#include "vemradb_sqlite/one_statement.h"
+
+namespace testing_db {
 namespace {
 
 // The procedures' own transaction statements would end the checker's
@@ -20,15 +21,6 @@ bool IsTransactionStatement(const std::string& statement) {
         word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return word == "begin" || word == "commit" || word == "rollback" || word == "end";
-}
-
-void Execute(sqlite3* db, const char* statement) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, statement, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error != nullptr ? error : "failed";
-        sqlite3_free(error);
-        throw std::runtime_error(std::string(statement) + ": " + message);
-    }
 }
 
 }  // namespace
@@ -81,22 +73,20 @@ StatementTokens TokenizeStatement(const std::string& statement) {
     return tokens;
 }
 
-StatementChecker::StatementChecker(const std::string& schema) {
-    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("no in-memory database");
-    Execute(db_, schema.c_str());
-    Execute(db_, "BEGIN;");
+StatementChecker::StatementChecker(const std::string& schema)
+    : db_(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+    db_.Execute(schema);
+    db_.Execute("BEGIN;");
 }
 
-StatementChecker::~StatementChecker() { sqlite3_close(db_); }
-
 void StatementChecker::Reset() {
-    Execute(db_, "ROLLBACK;");
-    Execute(db_, "BEGIN;");
+    db_.Execute("ROLLBACK;");
+    db_.Execute("BEGIN;");
 }
 
 void StatementChecker::Apply(const std::string& statement) {
     if (IsTransactionStatement(statement)) return;
-    sqlite3_exec(db_, statement.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_.get(), statement.c_str(), nullptr, nullptr, nullptr);
 }
 
 std::string StatementChecker::Check(const std::string& statement, const std::set<std::string>& values,
@@ -107,27 +97,23 @@ std::string StatementChecker::Check(const std::string& statement, const std::set
     for (const std::string& literal : tokens.literals) {
         if (values.count(literal) == 0 && fixedTexts.count(literal) == 0) return "literal '" + literal + "' is none of the values given";
     }
-    sqlite3_stmt* prepared = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, statement.c_str(), static_cast<int>(statement.size() + 1), &prepared, &tail) !=
-        SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db_);
-        sqlite3_finalize(prepared);
-        // A column that a composed statement of an earlier row already added.
-        if (message.rfind("duplicate column name", 0) == 0) return "";
-        return "refused: " + message;
-    }
-    if (prepared == nullptr) return "no statement";
-    for (; tail != nullptr && *tail != '\0'; ++tail) {
-        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
-            sqlite3_finalize(prepared);
-            return "text after the statement: " + std::string(tail);
+    const vemradb_sqlite::OneStatement prepared = vemradb_sqlite::PrepareOneStatement(
+        db_.get(), statement.c_str(), static_cast<int>(statement.size() + 1));
+    switch (prepared.outcome) {
+        case vemradb_sqlite::Prepared::One: break;
+        case vemradb_sqlite::Prepared::Refused: {
+            const std::string message = sqlite3_errmsg(db_.get());
+            // A column that a composed statement of an earlier row already added.
+            if (message.rfind("duplicate column name", 0) == 0) return "";
+            return "refused: " + message;
         }
+        case vemradb_sqlite::Prepared::Nothing: return "no statement";
+        case vemradb_sqlite::Prepared::TextAfter: return "text after the statement: " + std::string(prepared.after);
     }
-    while (sqlite3_step(prepared) == SQLITE_ROW) {
+    while (sqlite3_step(prepared.statement) == SQLITE_ROW) {
     }
-    sqlite3_finalize(prepared);
+    sqlite3_finalize(prepared.statement);
     return "";
 }
 
-}  // namespace reliability
+}  // namespace testing_db
