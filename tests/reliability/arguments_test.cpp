@@ -1,10 +1,10 @@
 // Real runs of the tool with the argument forms a user may type. Arguments
-// that carry a number start an upgrade: the main chain starts from the
-// version read from the main database unless exactly one argument is given,
-// whose leading integer is where it starts (the version is read before
-// anything else all the same), and every such run stores version 201 and
-// ends with status 0. An option prints and exits; anything else is a
-// usage error. Neither an option nor a usage error changes a byte of either
+// that are whole numbers (white space around and a sign allowed) start an
+// upgrade: the main chain starts from the version read from the main
+// database unless exactly one argument is given, which is where it starts
+// (the version is read before anything else all the same), and every such
+// run stores version 201 and ends with status 0. An option prints and exits;
+// anything else, a number with text after it too, is a usage error. Neither an option nor a usage error changes a byte of either
 // database or sends a statement that writes; only --status sends queries.
 #include <gtest/gtest.h>
 
@@ -158,11 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArgumentCase{"NoArgument", {}, Outcome::Stored},
         ArgumentCase{"TwoNumbers", {"150", "160"}, Outcome::Stored},
-        ArgumentCase{"ThreeNumbers", {" 1", "-2", "+3x"}, Outcome::Stored},
+        ArgumentCase{"ThreeNumbers", {" 1", "-2", "+3 "}, Outcome::Stored},
         ArgumentCase{"BlankBefore", {" 150"}, Outcome::From150},
         ArgumentCase{"TabBefore", {"\t150"}, Outcome::From150},
         ArgumentCase{"BlanksAndSign", {" \t+150"}, Outcome::From150},
-        ArgumentCase{"TextAfterTheNumber", {"150abc"}, Outcome::From150},
+        ArgumentCase{"BlankAfter", {"150 "}, Outcome::From150},
+        ArgumentCase{"TextAfterTheNumber", {"150abc"}, Outcome::UsageError,
+                     "dbupgrade: \"150abc\" is neither a start version nor an option"},
+        ArgumentCase{"LetterOForAZero", {"2O1"}, Outcome::UsageError,
+                     "dbupgrade: \"2O1\" is neither a start version nor an option"},
+        ArgumentCase{"BlankInside", {"1 5"}, Outcome::UsageError,
+                     "dbupgrade: \"1 5\" is neither a start version nor an option"},
+        ArgumentCase{"NumberAndTypo", {"150", "2O1"}, Outcome::UsageError, "dbupgrade: \"2O1\" is not a start version"},
         ArgumentCase{"Negative", {"-5"}, Outcome::All},
         ArgumentCase{"PlusSign", {"+3"}, Outcome::All},
         ArgumentCase{"BeyondThirtyTwoBits", {"99999999999999999999"}, Outcome::None},
