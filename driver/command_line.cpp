@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -7,6 +8,7 @@
 #include "console/console.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/status_report.h"
 #include "driver/upgrade_run.h"
@@ -115,12 +117,23 @@ int RunOption(const CommandLine& commandLine) {
                            kArbitrageDatabaseVersion);
             return kExitDone;
         case Request::Status: {
+            // Before the library opens the files: on Windows this process's
+            // own handles would count as another program's.
+            const std::vector<std::string> findings = RunCheckFindings();
             const LibraryBinding binding = BindLibrary();
+            int status = kExitLibraryNotBound;
             if (binding.factory == nullptr) {
                 PrintError(binding.failure + "\n");
-                return kExitLibraryNotBound;
+            } else {
+                status = ReportStatus(binding.factory);
             }
-            return ReportStatus(binding.factory);
+            // On standard error, which leaves the report on standard output
+            // as it was.
+            for (std::string finding : findings) {
+                finding[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(finding[0])));
+                PrintError("warning: " + finding + "\n");
+            }
+            return status;
         }
         case Request::UsageError:
             PrintError(commandLine.usageError + "\n" + kUsage);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace reliability {
@@ -147,6 +148,15 @@ testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& 
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
     if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
     return testing_db::RunTool(directory, arguments, options);
+}
+
+bool ReachedTheGate(const fs::path& gate) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(gate)) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 testing_db::ToolRun RunWithQueryPlans(const fs::path& directory, const fs::path& log) {

@@ -40,6 +40,12 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log,
                                      long killAfter, const std::vector<std::string>& arguments = {});
 
+// Waits until a run of the interrupting library started with
+// DBUPGRADE_OPEN_GATE=<gate> is about to open its first database, after the
+// tool's checks before the run; false when none got there within a minute.
+// Removing `gate` lets the run go on.
+bool ReachedTheGate(const std::filesystem::path& gate);
+
 // An uninterrupted run of the interrupting library over `directory` whose
 // statement log holds each statement's plan as well.
 testing_db::ToolRun RunWithQueryPlans(const std::filesystem::path& directory, const std::filesystem::path& log);
