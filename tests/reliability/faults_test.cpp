@@ -10,14 +10,10 @@
 // one (as root); elsewhere those cases are skipped with the reason.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -35,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using reliability::LockHolder;
+using reliability::Volume;
 using testing_db::ScratchDirectory;
 using testing_db::ToolRun;
 
@@ -48,50 +45,6 @@ constexpr uintmax_t kPlentyOfRoom = 64 * kMiB;
 constexpr uintmax_t kPage = 4096;
 
 uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-// A tmpfs mounted on a directory for the object's life.
-class Volume {
-public:
-    // Why a tmpfs cannot be mounted here, or nothing when it can.
-    static std::optional<std::string> Refused() {
-        static const std::optional<std::string> refused = []() -> std::optional<std::string> {
-            if (geteuid() != 0) return "not root";
-            ScratchDirectory probe;
-            if (mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
-                return std::string("mount refused: ") + std::strerror(errno);
-            }
-            umount2(probe.path().c_str(), MNT_DETACH);
-            return std::nullopt;
-        }();
-        return refused;
-    }
-
-    Volume(const fs::path& directory, uintmax_t bytes) : directory_(directory) {
-        fs::create_directories(directory);
-        if (mount("tmpfs", directory.c_str(), "tmpfs", 0, Size(bytes).c_str()) != 0) {
-            throw std::runtime_error("cannot mount a tmpfs on " + directory.string() + ": " + std::strerror(errno));
-        }
-    }
-    ~Volume() { umount2(directory_.c_str(), MNT_DETACH); }
-    Volume(const Volume&) = delete;
-    Volume& operator=(const Volume&) = delete;
-
-    void Resize(uintmax_t bytes) {
-        if (mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT, Size(bytes).c_str()) != 0) {
-            throw std::runtime_error("cannot resize the tmpfs on " + directory_.string() + ": " +
-                                     std::strerror(errno));
-        }
-    }
-    uintmax_t Used() const {
-        struct statvfs figures {};
-        statvfs(directory_.c_str(), &figures);
-        return (figures.f_blocks - figures.f_bfree) * figures.f_frsize;
-    }
-
-private:
-    static std::string Size(uintmax_t bytes) { return "size=" + std::to_string(RoundedToPages(bytes)); }
-    fs::path directory_;
-};
 
 // Fills the volume of `file` by writing it until no byte more fits.
 void FillVolume(const fs::path& file) {

@@ -1,6 +1,6 @@
 // What the reliability tests share: runs of the real tool beside the
 // interrupting library and its statement log; another process holding a
-// database's write lock; and exact dumps of database files through SQLite
+// database's write lock; small volumes; and exact dumps of database files through SQLite
 // itself.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,26 @@ public:
 private:
     int child_ = -1;
     int release_ = -1;  // closed to end the transaction early
+};
+
+// A tmpfs mounted on a directory for the object's life, its size rounded up
+// to whole pages.
+class Volume {
+public:
+    // Why a tmpfs cannot be mounted here (not root, or the mount refused), or
+    // nothing when it can.
+    static std::optional<std::string> Refused();
+
+    Volume(const std::filesystem::path& directory, uintmax_t bytes);
+    ~Volume();
+    Volume(const Volume&) = delete;
+    Volume& operator=(const Volume&) = delete;
+
+    void Resize(uintmax_t bytes);
+    uintmax_t Used() const;
+
+private:
+    std::filesystem::path directory_;
 };
 
 // Columns left out of a dump: an INTEGER PRIMARY KEY column, whose values
