@@ -7,7 +7,8 @@
 // its status: nothing is sent, both files stay as they were, and nothing is
 // created in the working directory but, for a refusal made after the run log
 // opens, the log (which keeps the line) and the run lock. A missing
-// arbitrage database is still created and upgraded.
+// arbitrage database is still created and upgraded. --status gives the same
+// lines as warnings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -261,6 +262,20 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
             << log;
     }
     EXPECT_EQ(Entries(dirs.work), entries);
+}
+
+// --status says on standard error what a run would refuse; its report on
+// standard output stays as it is without the finding.
+TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
+    const ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun plain = testing_db::RunTool(dir.path(), {"--status"});
+    ASSERT_EQ(plain.errors, "");
+    const reliability::LockHolder holder(dir / kMainFile, std::chrono::hours(1), Kind::Write);
+    const testing_db::ToolRun held = testing_db::RunTool(dir.path(), {"--status"});
+    EXPECT_EQ(held.exitStatus, plain.exitStatus);
+    EXPECT_EQ(held.output, plain.output);
+    EXPECT_EQ(held.errors, std::string("warning: ") + kMainFile + kHeld);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, RunChecksTest, testing::ValuesIn(kCases),
