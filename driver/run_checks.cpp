@@ -18,8 +18,8 @@ bool Exists(const std::string& file) {
 // Tenths of a MiB, rounded up for what is needed and down for what is free,
 // so that the line never shows the two equal when the run is refused.
 std::string Mebibytes(uint64_t bytes, bool roundUp) {
-    constexpr uint64_t kTenth = (uint64_t{1} << 20) / 10;
-    const uint64_t tenths = roundUp ? (bytes + kTenth - 1) / kTenth : bytes / kTenth;
+    constexpr uint64_t kMebibyte = uint64_t{1} << 20;
+    const uint64_t tenths = (bytes * 10 + (roundUp ? kMebibyte - 1 : 0)) / kMebibyte;
     char text[32];
     std::snprintf(text, sizeof text, "%llu.%llu MiB", static_cast<unsigned long long>(tenths / 10),
                   static_cast<unsigned long long>(tenths % 10));
