@@ -22,7 +22,12 @@ std::string Reason(DWORD code, const std::string& file) {
 std::string CannotOpenForWriting(const std::string& file) {
     const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), file);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A program that shares the file with nobody says nothing of the
+        // rights; the check for another program names it.
+        return code == ERROR_SHARING_VIOLATION ? std::string() : Reason(code, file);
+    }
     CloseHandle(handle);
     return {};
 }

@@ -38,7 +38,8 @@ void* FindExport(Library& library, const char* name);
 // the database engine opens it; empty when it can. It is opened and closed
 // again with nothing written; on Windows shared for reading and writing, so
 // that the handle of a program that shares the file does not count against
-// it.
+// it, and a sharing violation counts as no reason, since OpenInAnotherProcess
+// tells that case.
 std::string CannotOpenForWriting(const std::string& file);
 
 // Why no file can be created and removed again in `directory`, as the engine
