@@ -1,6 +1,5 @@
 #include "driver/command_line.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -140,10 +139,7 @@ int RunOption(const CommandLine& commandLine) {
             }
             // On standard error, which leaves the report on standard output
             // as it was.
-            for (std::string finding : findings) {
-                finding[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(finding[0])));
-                PrintError("warning: " + finding + "\n");
-            }
+            for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
             return status;
         }
         case Request::UsageError:

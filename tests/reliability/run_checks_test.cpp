@@ -267,15 +267,17 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 // --status says on standard error what a run would refuse; its report on
 // standard output stays as it is without the finding.
 TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
-    const ScratchDirectory dir;
-    testing_db::BuildSampleDatabases(dir.path());
-    const testing_db::ToolRun plain = testing_db::RunTool(dir.path(), {"--status"});
-    ASSERT_EQ(plain.errors, "");
-    const reliability::LockHolder holder(dir / kMainFile, std::chrono::hours(1), Kind::Write);
-    const testing_db::ToolRun held = testing_db::RunTool(dir.path(), {"--status"});
-    EXPECT_EQ(held.exitStatus, plain.exitStatus);
-    EXPECT_EQ(held.output, plain.output);
-    EXPECT_EQ(held.errors, std::string("warning: ") + kMainFile + kHeld);
+    for (const char* file : {kMainFile, kArbitrageFile}) {
+        const ScratchDirectory dir;
+        testing_db::BuildSampleDatabases(dir.path());
+        const testing_db::ToolRun plain = testing_db::RunTool(dir.path(), {"--status"});
+        ASSERT_EQ(plain.errors, "");
+        const reliability::LockHolder holder(dir / file, std::chrono::hours(1), Kind::Write);
+        const testing_db::ToolRun held = testing_db::RunTool(dir.path(), {"--status"});
+        EXPECT_EQ(held.exitStatus, plain.exitStatus);
+        EXPECT_EQ(held.output, plain.output);
+        EXPECT_EQ(held.errors, std::string("warning: ") + file + kHeld);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, RunChecksTest, testing::ValuesIn(kCases),
