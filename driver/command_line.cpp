@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/status_report.h"
 #include "driver/upgrade_run.h"
@@ -64,20 +65,31 @@ constexpr char kUsage[] =
     "  --status                show each database's version, pending steps and\n"
     "                          warnings, sending queries only\n"
     "\n"
-    "Exit status:\n"
-    "  0  done (statements that failed are reported and passed over)\n"
-    "  1  --status: a database file is missing or cannot be read\n"
-    "  2  the library cannot be loaded or lacks CreateVemraDB\n"
-    "  3  the library gave no connection\n"
-    "  4  usage error\n"
-    "  5  no write access to a database file or its directory\n"
-    "  7  a database is held by another program, or another dbupgrade is\n"
-    "     running here: nothing was changed; close the client, run again\n"
+    "Exit status, and what to do next:\n"
+    "  0  done (statements that failed are reported and passed over): nothing\n"
+    "  1  --status: a database file is missing or cannot be read: run it in\n"
+    "     the client's directory, with the client closed\n"
+    "  2  the library cannot be loaded or lacks CreateVemraDB: use the program\n"
+    "     of the library's bitness, beside the client's vemradb.dll\n"
+    "  3  the library gave no connection: keep dbupgrade.log for support\n"
+    "  4  usage error: see this usage\n"
+    "  5  no write access to a database file or its directory: run as\n"
+    "     administrator, or give the rights\n"
+    "  6  no vemradb.dat in the working directory: nothing was created; run\n"
+    "     dbupgrade in the client's directory\n"
+    "  7  a database is open in another program, or another dbupgrade is\n"
+    "     running here: nothing was changed; close the client or wait for\n"
+    "     the other run, then run again\n"
+    "  8  too little room on the volume of the databases: nothing was\n"
+    "     changed; free space, then run again\n"
     "  9  a database holds a version table this tool cannot read: nothing\n"
     "     was changed; keep the file for support\n"
+    "  10 not used yet (reserved)\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
+    "  12 the run went through but the upgrade is incomplete: keep\n"
+    "     dbupgrade.log for support\n"
     "\n"
     "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
 
@@ -115,12 +127,20 @@ int RunOption(const CommandLine& commandLine) {
                            kArbitrageDatabaseVersion);
             return kExitDone;
         case Request::Status: {
+            // Before the library opens the files: on Windows this process's
+            // own handles would count as another program's.
+            const std::vector<std::string> findings = RunCheckFindings();
             const LibraryBinding binding = BindLibrary();
+            int status = kExitLibraryNotBound;
             if (binding.factory == nullptr) {
                 PrintError(binding.failure + "\n");
-                return kExitLibraryNotBound;
+            } else {
+                status = ReportStatus(binding.factory);
             }
-            return ReportStatus(binding.factory);
+            // On standard error, which leaves the report on standard output
+            // as it was.
+            for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
+            return status;
         }
         case Request::UsageError:
             PrintError(commandLine.usageError + "\n" + kUsage);

@@ -1,7 +1,7 @@
 // What the command line asks for: an upgrade, whose arguments the run reads
-// as start versions, or one of the tool's options. An argument that carries no
-// number is never taken for a start version, so that asking for help cannot
-// run every step from version 0.
+// as start versions, or one of the tool's options. An argument that is not a
+// whole number is never taken for a start version, so that asking for help
+// or a mistyped number cannot run every step again.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,8 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade
-// carries a number: after leading white space and an optional sign, a digit.
-// An option stands alone.
+// is a whole number, with white space around it and a sign allowed. An
+// option stands alone.
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 
 // The usage, plain ASCII, ending with a line end.

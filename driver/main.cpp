@@ -5,6 +5,7 @@
 #include "driver/database_room.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/upgrade_run.h"
@@ -12,13 +13,25 @@
 
 namespace {
 
+// The run after its log is opened: the checks that name a database, so that
+// the log keeps their refusals, then the library and the run itself.
 int Upgrade(std::optional<int32_t> startVersion) {
+    const std::string held = upgrade::HeldDatabaseRefusal();
+    if (!held.empty()) {
+        upgrade::PrintError(held + "\n");
+        return upgrade::kExitDatabaseBusy;
+    }
+    upgrade::DatabaseVolumeRoom room;
+    const std::string cramped = upgrade::RoomRefusal(room);
+    if (!cramped.empty()) {
+        upgrade::PrintError(cramped + "\n");
+        return upgrade::kExitNoRoom;
+    }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
-    upgrade::DatabaseVolumeRoom room;
     const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room);
     if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     return status;
@@ -29,9 +42,14 @@ int Upgrade(std::optional<int32_t> startVersion) {
 int main(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
     if (commandLine.request != upgrade::Request::Upgrade) return upgrade::RunOption(commandLine);
-    // Both refusals come before the run log is opened: a directory that
-    // cannot be written holds no log, and the log of a run in progress is
-    // that run's.
+    // These refusals come before the run log is opened: the wrong directory
+    // is to get no file, one that cannot be written holds no log, and the log
+    // of a run in progress is that run's.
+    const std::string missing = upgrade::MissingMainDatabaseRefusal();
+    if (!missing.empty()) {
+        upgrade::PrintError(missing + "\n");
+        return upgrade::kExitNoMainDatabase;
+    }
     const std::string refusal = upgrade::WriteAccessRefusal();
     if (!refusal.empty()) {
         upgrade::PrintError(refusal + "\n");

@@ -19,6 +19,9 @@ std::optional<int32_t> ParseStartVersion(const char* argument) {
         magnitude = magnitude * 10 + (*c - '0');
         if (magnitude > kMagnitudeLimit) magnitude = kMagnitudeLimit;
     }
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    // "2O1" must not start from 2: a typo would send every step again.
+    if (*c != '\0') return std::nullopt;
     if (negative) return static_cast<int32_t>(-magnitude);
     return magnitude > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                            : static_cast<int32_t>(magnitude);

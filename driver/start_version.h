@@ -9,10 +9,9 @@
 
 namespace upgrade {
 
-// The start version a command-line argument carries: leading white space
-// skipped, an optional sign, then the decimal digits up to the first other
-// character, held to the nearest end of the 32-bit range beyond it; nothing
-// when no digit follows the sign.
+// The start version a command-line argument is: apart from white space
+// around it and an optional sign, decimal digits only, held to the nearest
+// end of the 32-bit range beyond it; nothing for any other argument.
 std::optional<int32_t> ParseStartVersion(const char* argument);
 
 // The main database's stored version, printing the version line; the fallback

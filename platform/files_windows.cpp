@@ -22,7 +22,12 @@ std::string Reason(DWORD code, const std::string& file) {
 std::string CannotOpenForWriting(const std::string& file) {
     const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), file);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A program that shares the file with nobody says nothing of the
+        // rights; the check for another program names it.
+        return code == ERROR_SHARING_VIOLATION ? std::string() : Reason(code, file);
+    }
     CloseHandle(handle);
     return {};
 }
@@ -41,6 +46,28 @@ std::string WorkingDirectory() {
     char path[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(sizeof path, path);
     return length > 0 && length < sizeof path ? std::string(path, length) : ".";
+}
+
+std::string ExecutableDirectory() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return {};
+    const std::string executable(path, length);
+    return executable.substr(0, executable.find_last_of("\\/") + 1);
+}
+
+// cd alone does not change the drive.
+std::string ChangeDirectoryCommand(const std::string& directory) { return "cd /d " + directory; }
+
+bool OpenInAnotherProcess(const std::string& file) {
+    // Read access, as an open without it is not checked against the
+    // holder's sharing; no sharing, so that any handle of another process
+    // refuses it, whether it locks a range or not.
+    const HANDLE handle =
+        CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return false;
 }
 
 std::optional<uint64_t> SpaceAvailableFor(const std::string& /*file*/) {

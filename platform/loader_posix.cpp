@@ -19,14 +19,6 @@ std::string SharedObjectName(const std::string& windowsFileName) {
     return "lib" + stem + ".so";
 }
 
-std::string ExecutableDirectory() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    const std::string executable(path, static_cast<size_t>(length));
-    return executable.substr(0, executable.find_last_of('/') + 1);
-}
-
 }  // namespace
 
 Library LoadLibraryByName(const char* windowsFileName) {

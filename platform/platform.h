@@ -1,7 +1,8 @@
 // The few operating-system calls the tool makes, behind one header: binding
-// the client's database library at run time, the check that the databases
-// can be written, the lock that keeps a second run out, the pause at the end
-// of the main chain, and the local time that the run log records.
+// the client's database library at run time, the checks that the databases
+// can be written and that no other program holds them, the lock that keeps a
+// second run out, the pause at the end of the main chain, and the local time
+// that the run log records.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,8 @@ void* FindExport(Library& library, const char* name);
 // the database engine opens it; empty when it can. It is opened and closed
 // again with nothing written; on Windows shared for reading and writing, so
 // that the handle of a program that shares the file does not count against
-// it.
+// it, and a sharing violation counts as no reason, since OpenInAnotherProcess
+// tells that case.
 std::string CannotOpenForWriting(const std::string& file);
 
 // Why no file can be created and removed again in `directory`, as the engine
@@ -62,6 +64,21 @@ bool LockHeld(const std::string& file);
 
 // The working directory as the system names it.
 std::string WorkingDirectory();
+
+// The directory of the running program, with its trailing separator; empty
+// when the system cannot tell.
+std::string ExecutableDirectory();
+
+// The command a user types to make `directory` the working directory.
+std::string ChangeDirectoryCommand(const std::string& directory);
+
+// Whether another process has the existing file `file` open. On Windows:
+// the file cannot be opened with no sharing. Elsewhere: another process
+// holds a lock on it (record or open-file-description locks, as the engine
+// takes them, also from another machine on a shared volume), or one of the
+// processes this user may look into has it open. The file is opened and
+// closed again; this process must hold no lock on it.
+bool OpenInAnotherProcess(const std::string& file);
 
 // The bytes this user may still write on the volume that holds `file` (for
 // a link, its final target, where the engine writes), not counting space the

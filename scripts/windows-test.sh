@@ -10,10 +10,13 @@
 # way. Each program must be
 # built for its processor, carry its manifest and import only KERNEL32 and
 # msvcrt; a library of the other bitness, a library whose own dependency is
-# missing and one that is no library must each be named so; a read-only
-# database file and a read-only directory must be refused by name, with
-# nothing changed. Installs what it needs when missing. Exits nonzero on any
-# failure.
+# missing and one that is no library must each be named so; a program
+# started by its full path from a directory without the databases must name
+# both directories and exit 6, and one started while another Windows program
+# holds the main database open must name the file and exit 7, nothing
+# created or changed; a read-only database file and a read-only directory
+# must be refused by name, with nothing changed. Installs what it needs when
+# missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -232,6 +235,37 @@ expect_refusal() {
     fi
 }
 
+# expect_check_refusal LABEL DIR STATUS LINE: the run in DIR exited STATUS,
+# printed nothing on standard output and LINE alone on standard error, and
+# left the databases in DIR as they were.
+expect_check_refusal() {
+    local label=$1 dir=$2 status=$3 expected=$4
+    if [ "$(cat "$dir/status")" = "$status" ] && [ ! -s "$dir/out" ] && [ "$(cat "$dir/err")" = "$expected"$'\r' ]; then
+        pass "$label: exit status $status and: $(tr -d '\r' <"$dir/err")"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected $status and: $expected"
+        cat "$dir/out" "$dir/err"
+    fi
+}
+
+# A Windows program that opens FILE with no sharing, as a program that keeps
+# others out would, says "held" and waits until the file "release" is in
+# the working directory (two minutes at most).
+holder_source='#include <windows.h>
+#include <stdio.h>
+int main(int argc, char** argv) {
+    HANDLE file;
+    int waited;
+    if (argc != 2) return 2;
+    file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    printf("held\n");
+    fflush(stdout);
+    for (waited = 0; waited < 1200 && GetFileAttributesA("release") == INVALID_FILE_ATTRIBUTES; ++waited) Sleep(100);
+    CloseHandle(file);
+    return 0;
+}'
+
 # A directory with the sample databases and the ARCH program.
 client_dir() {
     local dir=$1 arch=$2
@@ -361,6 +395,49 @@ for case in "${load_failure_cases[@]}"; do
     run_in "$dir" wine "$program"
     library_path=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
     expect_load_failure "$label" "$dir" "${reason//@DLL@/"$library_path"}"
+done
+
+# Started by its full path from a directory without the databases, as from
+# C:\Windows\System32: nothing may be created there.
+for arch in "${arches[@]}"; do
+    client=$scratch/$arch-client
+    elsewhere=$scratch/$arch-elsewhere
+    client_dir "$client" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$client/" && mkdir -p "$elsewhere"
+    run_in "$elsewhere" wine "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)"
+    client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
+    elsewhere_path=$(winepath -w "$elsewhere" 2>/dev/null | sed 's/\\$//')
+    expect_check_refusal "$arch program started from another directory" "$elsewhere" 6 \
+        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there (cd /d $client_path)."
+    left=$(cd "$elsewhere" && ls | grep -v -x -e out -e err -e status)
+    if [ -z "$left" ] && (cd "$client" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
+        pass "$arch program started from another directory: nothing created there, the client's databases unchanged"
+    else
+        fail "$arch program started from another directory: left $left, or changed the client's databases"
+    fi
+done
+
+# Another Windows program holding the main database open.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-held
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    printf '%s\n' "$holder_source" >"$scratch/holder.c"
+    "${mingw_of[$arch]}-gcc" -o "$scratch/holder-$arch.exe" "$scratch/holder.c" || fail "$arch holder program built"
+    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
+    holder=$!
+    for _ in $(seq 600); do
+        grep -q held "$dir/holder.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    run_windows "$dir"
+    touch "$dir/release"
+    wait "$holder"
+    expect_check_refusal "$arch program, vemradb.dat open in another Windows program" "$dir" 7 \
+        "vemradb.dat is open in another program; close the client and run dbupgrade again."
+    if (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
+        pass "$arch program, vemradb.dat open in another Windows program: both databases unchanged"
+    else
+        fail "$arch program, vemradb.dat open in another Windows program: a database changed"
+    fi
 done
 
 if (cd "$user_home" && timeout "$first_start_timeout" "${as_user[@]}" wine wineboot -i >"$scratch/wineboot-user.log" 2>&1); then

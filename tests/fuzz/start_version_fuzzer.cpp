@@ -1,11 +1,12 @@
 // libFuzzer target: arbitrary command-line arguments and arbitrary version
 // rows through the start-version reading. An argument reads as the C
-// library's strtoll reads it (base 10), held to the 32-bit range, and as
-// nothing without a digit; a version row gives its first column as the
+// library's strtoll reads it (base 10), held to the 32-bit range, when
+// nothing but white space follows the number, and as nothing otherwise; a version row gives its first column as the
 // engine converts it to an integer, whatever its type, and a query without a
 // row or without a cursor gives the fallback version.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,11 +23,14 @@ namespace {
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 
-// Nothing when strtoll finds no digits after the white space and the sign.
+// Nothing when strtoll finds no digits after the white space and the sign,
+// or stops before white space alone is left.
 std::optional<int32_t> ExpectedReading(const std::string& argument) {
     char* end = nullptr;
     const long long value = std::strtoll(argument.c_str(), &end, 10);
     if (end == argument.c_str()) return std::nullopt;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (*end != '\0') return std::nullopt;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);

@@ -1,10 +1,10 @@
 // Real runs of the tool with the argument forms a user may type. Arguments
-// that carry a number start an upgrade: the main chain starts from the
-// version read from the main database unless exactly one argument is given,
-// whose leading integer is where it starts (the version is read before
-// anything else all the same), and every such run stores version 201 and
-// ends with status 0. An option prints and exits; anything else is a
-// usage error. Neither an option nor a usage error changes a byte of either
+// that are whole numbers (white space around and a sign allowed) start an
+// upgrade: the main chain starts from the version read from the main
+// database unless exactly one argument is given, which is where it starts
+// (the version is read before anything else all the same), and every such
+// run stores version 201 and ends with status 0. An option prints and exits;
+// anything else, a number with text after it too, is a usage error. Neither an option nor a usage error changes a byte of either
 // database or sends a statement that writes; only --status sends queries.
 #include <gtest/gtest.h>
 
@@ -39,20 +39,31 @@ constexpr char kUsage[] =
     "  --status                show each database's version, pending steps and\n"
     "                          warnings, sending queries only\n"
     "\n"
-    "Exit status:\n"
-    "  0  done (statements that failed are reported and passed over)\n"
-    "  1  --status: a database file is missing or cannot be read\n"
-    "  2  the library cannot be loaded or lacks CreateVemraDB\n"
-    "  3  the library gave no connection\n"
-    "  4  usage error\n"
-    "  5  no write access to a database file or its directory\n"
-    "  7  a database is held by another program, or another dbupgrade is\n"
-    "     running here: nothing was changed; close the client, run again\n"
+    "Exit status, and what to do next:\n"
+    "  0  done (statements that failed are reported and passed over): nothing\n"
+    "  1  --status: a database file is missing or cannot be read: run it in\n"
+    "     the client's directory, with the client closed\n"
+    "  2  the library cannot be loaded or lacks CreateVemraDB: use the program\n"
+    "     of the library's bitness, beside the client's vemradb.dll\n"
+    "  3  the library gave no connection: keep dbupgrade.log for support\n"
+    "  4  usage error: see this usage\n"
+    "  5  no write access to a database file or its directory: run as\n"
+    "     administrator, or give the rights\n"
+    "  6  no vemradb.dat in the working directory: nothing was created; run\n"
+    "     dbupgrade in the client's directory\n"
+    "  7  a database is open in another program, or another dbupgrade is\n"
+    "     running here: nothing was changed; close the client or wait for\n"
+    "     the other run, then run again\n"
+    "  8  too little room on the volume of the databases: nothing was\n"
+    "     changed; free space, then run again\n"
     "  9  a database holds a version table this tool cannot read: nothing\n"
     "     was changed; keep the file for support\n"
+    "  10 not used yet (reserved)\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
+    "  12 the run went through but the upgrade is incomplete: keep\n"
+    "     dbupgrade.log for support\n"
     "\n"
     "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
 
@@ -158,11 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArgumentCase{"NoArgument", {}, Outcome::Stored},
         ArgumentCase{"TwoNumbers", {"150", "160"}, Outcome::Stored},
-        ArgumentCase{"ThreeNumbers", {" 1", "-2", "+3x"}, Outcome::Stored},
+        ArgumentCase{"ThreeNumbers", {" 1", "-2", "+3 "}, Outcome::Stored},
         ArgumentCase{"BlankBefore", {" 150"}, Outcome::From150},
         ArgumentCase{"TabBefore", {"\t150"}, Outcome::From150},
         ArgumentCase{"BlanksAndSign", {" \t+150"}, Outcome::From150},
-        ArgumentCase{"TextAfterTheNumber", {"150abc"}, Outcome::From150},
+        ArgumentCase{"BlankAfter", {"150 "}, Outcome::From150},
+        ArgumentCase{"TextAfterTheNumber", {"150abc"}, Outcome::UsageError,
+                     "dbupgrade: \"150abc\" is neither a start version nor an option"},
+        ArgumentCase{"LetterOForAZero", {"2O1"}, Outcome::UsageError,
+                     "dbupgrade: \"2O1\" is neither a start version nor an option"},
+        ArgumentCase{"BlankInside", {"1 5"}, Outcome::UsageError,
+                     "dbupgrade: \"1 5\" is neither a start version nor an option"},
+        ArgumentCase{"NumberAndTypo", {"150", "2O1"}, Outcome::UsageError, "dbupgrade: \"2O1\" is not a start version"},
         ArgumentCase{"Negative", {"-5"}, Outcome::All},
         ArgumentCase{"PlusSign", {"+3"}, Outcome::All},
         ArgumentCase{"BeyondThirtyTwoBits", {"99999999999999999999"}, Outcome::None},

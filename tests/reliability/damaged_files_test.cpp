@@ -3,9 +3,11 @@
 // hangs. A file the engine cannot read answers neither the version query
 // nor the look for the version table that follows it, as a file another
 // program holds does: the run sends nothing, says so in one line naming the
-// file and exits with status 7, both files exactly as they were. An empty or
-// missing file is created and upgraded. A file the user may not write is
-// refused before the run (write_access_test.cpp).
+// file and exits with status 7, both files exactly as they were. An empty
+// file, and a missing arbitrage database, is created and upgraded; without
+// the main database the run refuses to start (status 6, nothing created). A
+// file the user may not write is refused before the run
+// (write_access_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
     bool unreadable;  // the engine cannot read it: nothing may be sent
+    // Done to the main database, the run refuses before it starts.
+    bool refusedForMain = false;
 };
 
 const Damage kDamages[] = {
@@ -50,7 +54,7 @@ const Damage kDamages[] = {
     {"TruncatedInsideAPage",
      [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - PageSize(file) - 1000); }, true},
     {"TruncatedInsideTheHeader", [](const fs::path& file) { fs::resize_file(file, 60); }, true},
-    {"Missing", [](const fs::path& file) { fs::remove(file); }, false},
+    {"Missing", [](const fs::path& file) { fs::remove(file); }, false, true},
     {"Directory",
      [](const fs::path& file) {
          fs::remove(file);
@@ -92,7 +96,12 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
 
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
-    if (c.damage->unreadable) {
+    if (c.damage->refusedForMain && c.file == std::string("vemradb.dat")) {
+        EXPECT_EQ(run.exitStatus, 6) << run.errors;
+        EXPECT_EQ(run.errors.rfind("There is no vemradb.dat in the working directory ", 0), 0u) << run.errors;
+        EXPECT_EQ(run.output, "");
+        for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
+    } else if (c.damage->unreadable) {
         EXPECT_EQ(run.exitStatus, 7) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         EXPECT_EQ(run.errors.rfind(c.file, 0), 0u) << run.errors;

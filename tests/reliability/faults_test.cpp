@@ -1,6 +1,7 @@
 // Faults during a run, against SQLite itself: a filesystem too small or
-// filled while the tool works, another process holding a lock on a database,
-// two runs at once. A faulty run ends by itself, leaves both files sound, and
+// filled while the tool works, another process holding a lock on a database
+// (from before the start, which the checks before the run find, or from
+// just after those checks), two runs at once. A faulty run ends by itself, leaves both files sound, and
 // exits 0 only when what it left is already exactly what an uninterrupted run
 // leaves; one plain run after it, without the fault, leaves exactly that,
 // table by table and row by row.
@@ -9,14 +10,10 @@
 // one (as root); elsewhere those cases are skipped with the reason.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -34,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using reliability::LockHolder;
+using reliability::Volume;
 using testing_db::ScratchDirectory;
 using testing_db::ToolRun;
 
@@ -47,50 +45,6 @@ constexpr uintmax_t kPlentyOfRoom = 64 * kMiB;
 constexpr uintmax_t kPage = 4096;
 
 uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-// A tmpfs mounted on a directory for the object's life.
-class Volume {
-public:
-    // Why a tmpfs cannot be mounted here, or nothing when it can.
-    static std::optional<std::string> Refused() {
-        static const std::optional<std::string> refused = []() -> std::optional<std::string> {
-            if (geteuid() != 0) return "not root";
-            ScratchDirectory probe;
-            if (mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
-                return std::string("mount refused: ") + std::strerror(errno);
-            }
-            umount2(probe.path().c_str(), MNT_DETACH);
-            return std::nullopt;
-        }();
-        return refused;
-    }
-
-    Volume(const fs::path& directory, uintmax_t bytes) : directory_(directory) {
-        fs::create_directories(directory);
-        if (mount("tmpfs", directory.c_str(), "tmpfs", 0, Size(bytes).c_str()) != 0) {
-            throw std::runtime_error("cannot mount a tmpfs on " + directory.string() + ": " + std::strerror(errno));
-        }
-    }
-    ~Volume() { umount2(directory_.c_str(), MNT_DETACH); }
-    Volume(const Volume&) = delete;
-    Volume& operator=(const Volume&) = delete;
-
-    void Resize(uintmax_t bytes) {
-        if (mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT, Size(bytes).c_str()) != 0) {
-            throw std::runtime_error("cannot resize the tmpfs on " + directory_.string() + ": " +
-                                     std::strerror(errno));
-        }
-    }
-    uintmax_t Used() const {
-        struct statvfs figures {};
-        statvfs(directory_.c_str(), &figures);
-        return (figures.f_blocks - figures.f_bfree) * figures.f_frsize;
-    }
-
-private:
-    static std::string Size(uintmax_t bytes) { return "size=" + std::to_string(RoundedToPages(bytes)); }
-    fs::path directory_;
-};
 
 // Fills the volume of `file` by writing it until no byte more fits.
 void FillVolume(const fs::path& file) {
@@ -208,13 +162,28 @@ void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 std::vector<FaultyRun> PlainRun(Scene& scene) { return {scene.Run()}; }
 
-// Another process holds `file` from before the start, for `period` or the
-// whole run.
+// When another process takes its lock: before the start, where the checks
+// before the run find it, or once they are made, before the first database
+// is opened.
+enum class Taken { BeforeTheStart, AfterTheChecks };
+
+// Another process holds `file` from `taken` on, for `period` or the whole
+// run.
 std::function<std::vector<FaultyRun>(Scene&)> Locked(const char* file, LockHolder::Kind kind,
-                                                      std::optional<std::chrono::milliseconds> period) {
+                                                      std::optional<std::chrono::milliseconds> period,
+                                                      Taken taken = Taken::BeforeTheStart) {
     return [=](Scene& scene) {
-        LockHolder holder(scene.databases() / file, period.value_or(std::chrono::milliseconds(3600s)), kind);
-        return std::vector<FaultyRun>{scene.Run()};
+        const auto release = period.value_or(std::chrono::milliseconds(3600s));
+        if (taken == Taken::BeforeTheStart) {
+            LockHolder holder(scene.databases() / file, release, kind);
+            return std::vector<FaultyRun>{scene.Run()};
+        }
+        const fs::path gate = scene.databases().parent_path() / "gate";
+        auto run = std::async(std::launch::async, scene.Prepare({"DBUPGRADE_OPEN_GATE=" + gate.string()}).start);
+        EXPECT_TRUE(reliability::ReachedTheGate(gate)) << "the run never opened a database";
+        LockHolder holder(scene.databases() / file, release, kind);
+        fs::remove(gate);
+        return std::vector<FaultyRun>{run.get()};
     };
 }
 
@@ -264,14 +233,15 @@ std::vector<FaultyRun> TwoRunsTogether(Scene& scene) {
 using Kind = LockHolder::Kind;
 const std::optional<std::chrono::milliseconds> kWholeRun;
 // Longer than a statement waits for a lock, so that the wait gives up; an
-// exclusive lock is gone a second later, while the tool looks for the
-// version table, which it then finds: the run may go on, but must not take
-// the table for one it cannot read.
+// exclusive lock taken after the checks is gone a second later, while the
+// tool looks for the version table, which it then finds: the run may go on,
+// but must not take the table for one it cannot read.
 const std::optional<std::chrono::milliseconds> kSixSeconds = 6000ms;
+constexpr Taken kAfterTheChecks = Taken::AfterTheChecks;
 
 const Fault kFaults[] = {
-    {"VolumeTooSmallToStart", false, Room::TooSmallToStart, PlainRun, {11}},
-    {"VolumeTooSmallToStartUpgraded", true, Room::TooSmallToStart, PlainRun, {0, 11}},
+    {"VolumeTooSmallToStart", false, Room::TooSmallToStart, PlainRun, {8}},
+    {"VolumeTooSmallToStartUpgraded", true, Room::TooSmallToStart, PlainRun, {8}},
     {"VolumeEnoughToStart", false, Room::EnoughToStart, PlainRun, {11}},
     {"VolumeFilledDuringAMainRebuild", false, Room::Plenty,
      FilledAfter("ALTER TABLE TriggerOrder RENAME TO _TriggerOrder_old_20210222;"), {11}},
@@ -279,36 +249,55 @@ const Fault kFaults[] = {
      FilledAfter("ALTER TABLE GridStrategyOrder RENAME TO _GridStrategyOrder_old_202101229;"), {11}},
     {"VolumeFilledByAnotherProcess", false, Room::Plenty, FilledByAnotherProcess, {11}},
 
-    {"MainReservedForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun), {11}},
-    {"MainReservedForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds), {11}},
+    {"MainReservedForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun), {7}},
+    {"MainReservedForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds), {7}},
     {"MainExclusiveForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun), {7}},
-    {"MainExclusiveForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+    {"MainExclusiveForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds), {7}},
     {"ArbitrageReservedForTheWholeRun", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kWholeRun),
-     {11}},
+     {7}},
     {"ArbitrageReservedForSixSeconds", false, Room::Unlimited, Locked(kArbitrageFile, Kind::Write, kSixSeconds),
-     {11}},
+     {7}},
     {"ArbitrageExclusiveForTheWholeRun", false, Room::Unlimited,
      Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
     {"ArbitrageExclusiveForSixSeconds", false, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {7}},
+
+    // Taken before the start, each lock is found by the checks before the
+    // run, which sends nothing; taken after them, the engine meets it.
+    {"MainReservedAfterTheChecks", false, Room::Unlimited,
+     Locked(kMainFile, Kind::Write, kWholeRun, kAfterTheChecks), {11}},
+    {"MainReservedForSixSecondsAfterTheChecks", false, Room::Unlimited,
+     Locked(kMainFile, Kind::Write, kSixSeconds, kAfterTheChecks), {11}},
+    {"MainExclusiveAfterTheChecks", false, Room::Unlimited,
+     Locked(kMainFile, Kind::Exclusive, kWholeRun, kAfterTheChecks), {7}},
+    {"MainExclusiveForSixSecondsAfterTheChecks", false, Room::Unlimited,
+     Locked(kMainFile, Kind::Exclusive, kSixSeconds, kAfterTheChecks), {0, 7}},
+    {"ArbitrageReservedAfterTheChecks", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Write, kWholeRun, kAfterTheChecks), {11}},
+    {"ArbitrageReservedForSixSecondsAfterTheChecks", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Write, kSixSeconds, kAfterTheChecks), {11}},
+    {"ArbitrageExclusiveAfterTheChecks", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kWholeRun, kAfterTheChecks), {7}},
+    {"ArbitrageExclusiveForSixSecondsAfterTheChecks", false, Room::Unlimited,
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds, kAfterTheChecks), {0, 7}},
 
     // An upgraded pair has no step left; a refused stamp changes nothing.
     {"UpgradedMainReservedForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun),
-     {0, 11}},
+     {7}},
     {"UpgradedMainReservedForSixSeconds", true, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds),
-     {0, 11}},
+     {7}},
     {"UpgradedMainExclusiveForTheWholeRun", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kWholeRun),
      {7}},
     {"UpgradedMainExclusiveForSixSeconds", true, Room::Unlimited, Locked(kMainFile, Kind::Exclusive, kSixSeconds),
-     {0, 7}},
+     {7}},
     {"UpgradedArbitrageReservedForTheWholeRun", true, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Write, kWholeRun), {0, 11}},
+     Locked(kArbitrageFile, Kind::Write, kWholeRun), {7}},
     {"UpgradedArbitrageReservedForSixSeconds", true, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Write, kSixSeconds), {0, 11}},
+     Locked(kArbitrageFile, Kind::Write, kSixSeconds), {7}},
     {"UpgradedArbitrageExclusiveForTheWholeRun", true, Room::Unlimited,
      Locked(kArbitrageFile, Kind::Exclusive, kWholeRun), {7}},
     {"UpgradedArbitrageExclusiveForSixSeconds", true, Room::Unlimited,
-     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {0, 7}},
+     Locked(kArbitrageFile, Kind::Exclusive, kSixSeconds), {7}},
 
     // One of them runs; the other finds it running and sends nothing.
     {"TwoRunsTogether", false, Room::Unlimited, TwoRunsTogether, {0, 7}},
@@ -365,7 +354,7 @@ TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
         if (tool.exitStatus != 0) {
             EXPECT_NE(tool.errors, "") << "exit " << tool.exitStatus << " without a word";
         }
-        if (tool.exitStatus == 7 || tool.exitStatus == 9) {
+        if (tool.exitStatus == 7 || tool.exitStatus == 8 || tool.exitStatus == 9) {
             EXPECT_EQ(run.executes, 0) << "exit " << tool.exitStatus << " after sending statements";
         }
         if (tool.exitStatus == 0 && run.executes > 0) ++ranToTheEnd;

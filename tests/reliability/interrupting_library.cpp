@@ -11,7 +11,10 @@
 // DBUPGRADE_FILL_AFTER=<text> and DBUPGRADE_FILL_FILE=<file>, the first
 // Execute of a statement beginning with that text is followed by writing
 // <file> until its volume is full, as another program filling the disk at
-// that moment would.
+// that moment would. With DBUPGRADE_OPEN_GATE=<file>, the first Open of the
+// process creates <file> and waits until it is removed (a minute at most),
+// so that a test can take a lock after the tool's checks before the run and
+// before its first statement.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -63,6 +66,18 @@ void FillVolumeAfter(const char* statement) {
     close(fill);
 }
 
+void WaitAtTheGate() {
+    static const char* const gate = std::getenv("DBUPGRADE_OPEN_GATE");
+    static bool passed = false;
+    if (passed || gate == nullptr) return;
+    passed = true;
+    const int created = open(gate, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (created < 0) return;
+    close(created);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (access(gate, F_OK) == 0 && std::chrono::steady_clock::now() < giveUp) usleep(1000);
+}
+
 // One record per statement:
 // "<E|Q> <file> <result> <milliseconds> <length>\n<statement>\n", and one
 // per plan: "P <file> 0 0 <length>\n<detail lines>\n".
@@ -105,6 +120,7 @@ public:
     using ForwardingConnection::ForwardingConnection;
 
     int Open(const char* fileName, int mode, int flags) override {
+        WaitAtTheGate();
         file_ = fileName;
         return ForwardingConnection::Open(fileName, mode, flags);
     }

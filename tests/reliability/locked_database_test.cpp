@@ -1,12 +1,16 @@
 // Runs while another process holds a write or a read transaction on a
-// database, as the client still running would: a lock released after a
-// second costs nothing but the wait; a lock held for the whole run stops the
-// run at the first step the engine refuses to keep, after one wait, with
-// status 11 and the locked file as it was. faults_test.cpp runs again after
-// such faults and compares the result with an uninterrupted run.
+// database, as the client started again during the run would: a lock
+// released after a second costs nothing but the wait; a lock held for the
+// whole run stops the run at the first step the engine refuses to keep,
+// after one wait, with status 11 and the locked file as it was. The locks
+// are taken once the tool has made its checks, just before it opens the
+// first database: one taken before the start is refused by those checks
+// (run_checks_test.cpp). faults_test.cpp runs again after such faults and
+// compares the result with an uninterrupted run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -76,11 +80,21 @@ LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::millisec
     }
     LockedRun run;
     {
+        const ScratchDirectory gates;
+        const fs::path gate = gates / "gate";
+        testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
+        options.environment = {"DBUPGRADE_STATEMENT_LOG=" + (dir / "statements.log").string()};
+        if (!files.empty()) options.environment.push_back("DBUPGRADE_OPEN_GATE=" + gate.string());
+        auto tool = std::async(std::launch::async, [&] { return testing_db::RunTool(dir.path(), arguments, options); });
         std::vector<std::unique_ptr<reliability::LockHolder>> holders;
-        for (const char* file : files) {
-            holders.push_back(std::make_unique<reliability::LockHolder>(dir / file, lockedFor, kind));
+        if (!files.empty()) {
+            EXPECT_TRUE(reliability::ReachedTheGate(gate)) << "the run never opened a database";
+            for (const char* file : files) {
+                holders.push_back(std::make_unique<reliability::LockHolder>(dir / file, lockedFor, kind));
+            }
+            fs::remove(gate);
         }
-        run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments);
+        run.tool = tool.get();
     }
     for (const auto& statement : reliability::ReadStatementLog(dir / "statements.log")) {
         if (statement.took >= kGaveUpWaiting) ++run.waits[statement.file];

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +12,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
+#include "tests/support/sample_databases.h"
 #include "tests/support/sqlite_file.h"
 
 namespace reliability {
@@ -120,6 +125,15 @@ testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& 
     return testing_db::RunTool(directory, arguments, options);
 }
 
+bool ReachedTheGate(const fs::path& gate) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(gate)) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 testing_db::ToolRun RunWithQueryPlans(const fs::path& directory, const fs::path& log) {
     testing_db::ToolOptions options;
     options.library = kInterruptingLibrary;
@@ -180,6 +194,49 @@ LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, 
         waitpid(child_, nullptr, 0);
         throw std::runtime_error("cannot lock " + file.string());
     }
+}
+
+std::optional<std::string> Volume::Refused() {
+    static const std::optional<std::string> refused = []() -> std::optional<std::string> {
+        if (geteuid() != 0) return "not root";
+        testing_db::ScratchDirectory probe;
+        if (mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+            return std::string("mount refused: ") + std::strerror(errno);
+        }
+        umount2(probe.path().c_str(), MNT_DETACH);
+        return std::nullopt;
+    }();
+    return refused;
+}
+
+namespace {
+
+std::string VolumeSize(uintmax_t bytes) {
+    constexpr uintmax_t kPage = 4096;
+    return "size=" + std::to_string((bytes + kPage - 1) / kPage * kPage);
+}
+
+}  // namespace
+
+Volume::Volume(const fs::path& directory, uintmax_t bytes) : directory_(directory) {
+    fs::create_directories(directory);
+    if (mount("tmpfs", directory.c_str(), "tmpfs", 0, VolumeSize(bytes).c_str()) != 0) {
+        throw std::runtime_error("cannot mount a tmpfs on " + directory.string() + ": " + std::strerror(errno));
+    }
+}
+
+Volume::~Volume() { umount2(directory_.c_str(), MNT_DETACH); }
+
+void Volume::Resize(uintmax_t bytes) {
+    if (mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT, VolumeSize(bytes).c_str()) != 0) {
+        throw std::runtime_error("cannot resize the tmpfs on " + directory_.string() + ": " + std::strerror(errno));
+    }
+}
+
+uintmax_t Volume::Used() const {
+    struct statvfs figures {};
+    statvfs(directory_.c_str(), &figures);
+    return (figures.f_blocks - figures.f_bfree) * figures.f_frsize;
 }
 
 // Rolled back, not killed: a holder killed after its write would leave a

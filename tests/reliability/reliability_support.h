@@ -1,6 +1,6 @@
 // What the reliability tests share: runs of the real tool beside the
 // interrupting library and its statement log; another process holding a
-// database's write lock; and exact dumps of database files through SQLite
+// database's write lock; small volumes; and exact dumps of database files through SQLite
 // itself.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log,
                                      long killAfter, const std::vector<std::string>& arguments = {});
 
+// Waits until a run of the interrupting library started with
+// DBUPGRADE_OPEN_GATE=<gate> is about to open its first database, after the
+// tool's checks before the run; false when none got there within a minute.
+// Removing `gate` lets the run go on.
+bool ReachedTheGate(const std::filesystem::path& gate);
+
 // An uninterrupted run of the interrupting library over `directory` whose
 // statement log holds each statement's plan as well.
 testing_db::ToolRun RunWithQueryPlans(const std::filesystem::path& directory, const std::filesystem::path& log);
@@ -62,6 +69,26 @@ public:
 private:
     int child_ = -1;
     int release_ = -1;  // closed to end the transaction early
+};
+
+// A tmpfs mounted on a directory for the object's life, its size rounded up
+// to whole pages.
+class Volume {
+public:
+    // Why a tmpfs cannot be mounted here (not root, or the mount refused), or
+    // nothing when it can.
+    static std::optional<std::string> Refused();
+
+    Volume(const std::filesystem::path& directory, uintmax_t bytes);
+    ~Volume();
+    Volume(const Volume&) = delete;
+    Volume& operator=(const Volume&) = delete;
+
+    void Resize(uintmax_t bytes);
+    uintmax_t Used() const;
+
+private:
+    std::filesystem::path directory_;
 };
 
 // Columns left out of a dump: an INTEGER PRIMARY KEY column, whose values

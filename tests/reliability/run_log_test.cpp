@@ -66,7 +66,7 @@ std::string Tool(const ScratchDirectory& dir) { return (dir / "dbupgrade").strin
 TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
-    const testing_db::ToolRun first = testing_db::RunTool(dir.path(), {" 150", "160", "7 8"});
+    const testing_db::ToolRun first = testing_db::RunTool(dir.path(), {" 150", "160", "7 "});
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
     const testing_db::ToolRun second = testing_db::RunTool(dir.path());
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
@@ -74,7 +74,7 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
 
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 8\"");
+    EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
     EXPECT_EQ(records[0].printed, Closed(first.output));
     EXPECT_EQ(records[0].exitStatus, 0);
     EXPECT_EQ(records[1].commandLine, Tool(dir));

@@ -90,6 +90,9 @@ struct StatusCase {
     // stands for the last run's date and time in the log.
     std::string report;
     int exitStatus;
+    // Standard error: the warnings of the checks a run would refuse with;
+    // "{dir}" stands for the working directory.
+    std::string warnings = "";
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
@@ -114,7 +117,11 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
     if (started != std::string::npos) expected.replace(started, 9, LastRunStarted(dir.path()));
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     EXPECT_EQ(run.output, "dbupgrade " DBUPGRADE_VERSION " status\n\n" + Gbk(expected)) << testing_db::Utf8(run.output);
-    EXPECT_EQ(run.errors, "");
+    std::string warnings = c.warnings;
+    if (const size_t at = warnings.find("{dir}"); at != std::string::npos) {
+        warnings.replace(at, 5, fs::canonical(dir.path()).string());
+    }
+    EXPECT_EQ(run.errors, warnings);
     for (const auto& [name, bytes] : before) {
         if (name == "dbupgrade" || name == "libvemradb.so") continue;
         EXPECT_EQ(reliability::ReadBytes(dir / name), bytes) << name << " changed";
@@ -244,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "  missing\n"
                    "\n" +
                        std::string(kNoRun),
-                   1},
+                   1,
+                   "warning: There is no vemradb.dat in the working directory {dir}: run dbupgrade in the client's "
+                   "directory.\n"},
         StatusCase{"MissingArbitrageFile",
                    [](const fs::path& dir) { testing_db::BuildDatabase(dir / kMainFile, "main_v30"); },
                    std::string(kSamplesMain) + "\nVarUruzuvozi.dat (arbitrage database)\n  missing\n\n" + kNoRun, 1},

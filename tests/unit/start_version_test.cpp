@@ -1,7 +1,7 @@
 // The start version read from the command-line argument, for the forms a
-// user or a script may type: every kind of leading white space, signs that
+// user or a script may type: every kind of white space around it, signs that
 // do not make a number, digits that are not ASCII, numbers with text after
-// them, and digits far beyond the 32-bit range.
+// or inside them, and digits far beyond the 32-bit range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,10 +15,11 @@ namespace {
 constexpr int32_t kMax = 2147483647;
 constexpr int32_t kMin = -2147483647 - 1;
 
-// Nothing where no digit follows the white space and the sign.
+// Nothing for anything but digits between the white space and the sign and
+// white space after them.
 constexpr std::optional<int32_t> kNone = std::nullopt;
 
-TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
+TEST(StartVersionArgumentTest, ReadsOnlyAWholeNumber) {
     const std::pair<std::string, std::optional<int32_t>> cases[] = {
         {"150", 150},
         {"", kNone},
@@ -37,12 +38,21 @@ TEST(StartVersionArgumentTest, ReadsTheLeadingIntegerOfAnyForm) {
         {"+", kNone},
         {"-", kNone},
         {" ", kNone},
-        {"12 34", 12},
-        {"150abc", 150},
-        {"0x1A", 0},
-        {"1e3", 1},
-        {"3.9", 3},
-        {"-3.9", -3},
+        {"12 34", kNone},
+        {"150abc", kNone},
+        {"0x1A", kNone},
+        {"1e3", kNone},
+        {"3.9", kNone},
+        {"-3.9", kNone},
+        {"2O1", kNone},  // a letter O for a zero
+        {"1 5", kNone},
+        {"150 ", 150},
+        {" 150\t\r\n", 150},
+        {"+3", 3},
+        {"-5", -5},
+        {"150\xa3\xb0", kNone},  // a full-width digit after ASCII ones
+        {"15-0", kNone},
+        {"150+", kNone},
         {"\xa3\xb1\xa3\xb5\xa3\xb0", kNone},         // full-width digits in GBK
         {"\xa0" "150", kNone},                        // a no-break space is not white space here
         {"\xd9\xa1\xd9\xa2", kNone},                  // Arabic-Indic digits in UTF-8

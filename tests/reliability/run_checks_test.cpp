@@ -1,0 +1,286 @@
+// Runs of the real tool, installed apart from the working directory and
+// started there by its path, that its checks before the run refuse: no main
+// database in the working directory (with and without one in the tool's own
+// directory), a database file another process holds (in a read transaction,
+// under a write lock, or merely open), too little room on the volume, and a
+// start version that is no whole number. Each refusal is its one line with
+// its status: nothing is sent, both files stay as they were, and nothing is
+// created in the working directory but, for a refusal made after the run log
+// opens, the log (which keeps the line) and the run lock. A missing
+// arbitrage database is still created and upgraded. --status gives the same
+// lines as warnings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr uintmax_t kMiB = 1024 * 1024;
+
+// Another process that has `file` open, with no lock, from construction
+// until destruction.
+class OpenHolder {
+public:
+    explicit OpenHolder(const fs::path& file) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            const int descriptor = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            const char byte = 'o';
+            if (descriptor < 0 || write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool opened = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        if (!opened) {
+            waitpid(child_, nullptr, 0);
+            throw std::runtime_error("cannot open " + file.string());
+        }
+    }
+    ~OpenHolder() {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    OpenHolder(const OpenHolder&) = delete;
+    OpenHolder& operator=(const OpenHolder&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
+
+// The working directory with the sample pair, and the tool's own directory.
+struct Directories {
+    fs::path work;
+    fs::path tool;
+};
+
+// What the case does to the directories; gives what must last for the run
+// (another process holding a file, a small volume).
+using SetUp = std::function<std::shared_ptr<void>(const Directories&)>;
+
+struct CheckCase {
+    const char* name;
+    SetUp setUp;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    // The line on standard error; "{work}" and "{tool}" stand for the
+    // directories, "{needed}" and "{free}" for the room line's figures. Empty:
+    // the run goes through.
+    std::string line;
+    bool logged = false;        // refused after the run log opened
+    bool usage = false;         // the usage follows the line
+    bool needsVolume = false;   // a small filesystem of its own
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
+std::shared_ptr<void> Nothing(const Directories&) { return nullptr; }
+
+SetUp Removed(const char* file) {
+    return [=](const Directories& dirs) {
+        fs::remove(dirs.work / file);
+        return nullptr;
+    };
+}
+
+std::shared_ptr<void> MainBesideTheTool(const Directories& dirs) {
+    fs::rename(dirs.work / kMainFile, dirs.tool / kMainFile);
+    return nullptr;
+}
+
+SetUp HeldBy(const char* file, reliability::LockHolder::Kind kind) {
+    return [=](const Directories& dirs) {
+        return std::make_shared<reliability::LockHolder>(dirs.work / file, std::chrono::hours(1), kind);
+    };
+}
+
+SetUp OpenIn(const char* file) {
+    return [=](const Directories& dirs) { return std::make_shared<OpenHolder>(dirs.work / file); };
+}
+
+// The working directory on a volume with 8 MiB beyond its files: less than
+// the larger file and the 16 MiB the first step asks for.
+std::shared_ptr<void> TooLittleRoom(const Directories& dirs) {
+    const std::string main = reliability::ReadBytes(dirs.work / kMainFile);
+    const std::string arbitrage = reliability::ReadBytes(dirs.work / kArbitrageFile);
+    fs::remove(dirs.work / kMainFile);
+    fs::remove(dirs.work / kArbitrageFile);
+    auto volume = std::make_shared<reliability::Volume>(dirs.work, main.size() + arbitrage.size() + 8 * kMiB);
+    std::ofstream(dirs.work / kMainFile, std::ios::binary) << main;
+    std::ofstream(dirs.work / kArbitrageFile, std::ios::binary) << arbitrage;
+    return volume;
+}
+
+constexpr char kNoMain[] =
+    "There is no vemradb.dat in the working directory {work}: run dbupgrade in the client's directory.\n";
+constexpr char kHeld[] = " is open in another program; close the client and run dbupgrade again.\n";
+using Kind = reliability::LockHolder::Kind;
+
+const CheckCase kCases[] = {
+    {"MainMissing", Removed(kMainFile), {}, 6, kNoMain},
+    {"MainMissingWithAStartVersion", Removed(kMainFile), {"150"}, 6, kNoMain},
+    {"MainBesideTheTool", MainBesideTheTool, {}, 6,
+     "There is no vemradb.dat in the working directory {work}; the tool's own directory {tool} holds one: run "
+     "dbupgrade there (cd {tool}).\n"},
+    {"ArbitrageMissing", Removed(kArbitrageFile), {}, 0, ""},
+    {"MainInAReadTransaction", HeldBy(kMainFile, Kind::Read), {}, 7, std::string(kMainFile) + kHeld, true},
+    {"MainUnderAWriteLock", HeldBy(kMainFile, Kind::Write), {}, 7, std::string(kMainFile) + kHeld, true},
+    {"ArbitrageUnderAWriteLock", HeldBy(kArbitrageFile, Kind::Write), {}, 7, std::string(kArbitrageFile) + kHeld,
+     true},
+    {"MainOpenWithoutALock", OpenIn(kMainFile), {}, 7, std::string(kMainFile) + kHeld, true},
+    {"ArbitrageOpenWithoutALock", OpenIn(kArbitrageFile), {}, 7, std::string(kArbitrageFile) + kHeld, true},
+    {"TooLittleRoom", TooLittleRoom, {}, 8,
+     "Too little room on the volume of {work}: the run needs {needed} MiB (the larger database file and 16.0 MiB), "
+     "{free} MiB are free; free space there and run dbupgrade again.\n",
+     true, false, true},
+    {"LetterOForAZero", Nothing, {"2O1"}, 4, "dbupgrade: \"2O1\" is neither a start version nor an option\n", false,
+     true},
+    {"TextAfterTheNumber", Nothing, {"150abc"}, 4,
+     "dbupgrade: \"150abc\" is neither a start version nor an option\n", false, true},
+};
+
+std::optional<std::string> BytesIfThere(const fs::path& file) {
+    if (!fs::exists(file)) return std::nullopt;
+    return reliability::ReadBytes(file);
+}
+
+std::set<std::string> Entries(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void Replace(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), value);
+        at += value.size();
+    }
+}
+
+// Tenths of a MiB rounded up, as the room line gives what is needed.
+std::string MebibytesUp(uintmax_t bytes) {
+    const uintmax_t tenths = (bytes * 10 + kMiB - 1) / kMiB;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// Whether `errors` is `expected`, with "{free}" standing for a figure such
+// as "7.9".
+bool MatchesWithFreeFigure(const std::string& errors, const std::string& expected) {
+    const size_t at = expected.find("{free}");
+    if (at == std::string::npos) return errors == expected;
+    const std::string before = expected.substr(0, at);
+    const std::string after = expected.substr(at + 6);
+    if (errors.size() < before.size() + after.size() + 3 || errors.rfind(before, 0) != 0 ||
+        errors.compare(errors.size() - after.size(), after.size(), after) != 0) {
+        return false;
+    }
+    const std::string figure = errors.substr(before.size(), errors.size() - before.size() - after.size());
+    const size_t point = figure.find('.');
+    return point != std::string::npos && point > 0 && point + 2 == figure.size() &&
+           figure.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+class RunChecksTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
+    const CheckCase& c = GetParam();
+    if (c.needsVolume && reliability::Volume::Refused()) {
+        GTEST_SKIP() << "needs a small filesystem of its own: " << *reliability::Volume::Refused();
+    }
+    // Declared first, so that a volume on the working directory is unmounted
+    // before the directory is removed.
+    const ScratchDirectory scratch;
+    const Directories dirs{scratch / "work", scratch / "tool"};
+    fs::create_directories(dirs.work);
+    fs::create_directories(dirs.tool);
+    const fs::path statementLog = scratch / "statements.log";
+    const fs::path tool = testing_db::InstallTool(dirs.tool, reliability::kInterruptingLibrary);
+    testing_db::BuildSampleDatabases(dirs.work);
+    const std::shared_ptr<void> lasting = c.setUp(dirs);
+
+    const std::optional<std::string> mainBefore = BytesIfThere(dirs.work / kMainFile);
+    const std::optional<std::string> arbitrageBefore = BytesIfThere(dirs.work / kArbitrageFile);
+    const std::set<std::string> entriesBefore = Entries(dirs.work);
+    std::string line = c.line;
+    Replace(line, "{work}", fs::canonical(dirs.work).string());
+    Replace(line, "{tool}", fs::canonical(dirs.tool).string());
+    if (mainBefore && arbitrageBefore) {
+        Replace(line, "{needed}", MebibytesUp(std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
+    }
+
+    testing_db::ToolOptions options;
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string()};
+    options.timeLimit = std::chrono::seconds(120);
+    const testing_db::ToolRun run = testing_db::RunProgram(tool, dirs.work, c.arguments, options);
+    const std::vector<reliability::LoggedStatement> statements = reliability::ReadStatementLog(statementLog);
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
+    if (c.line.empty()) {
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(reliability::QueryInteger(dirs.work / kMainFile, "select dbversion from verinfo;", -1), 201);
+        EXPECT_EQ(reliability::QueryInteger(dirs.work / kArbitrageFile, "select ver from verInfo where idx=0;", -1),
+                  44);
+        return;
+    }
+    EXPECT_EQ(run.output, "");
+    if (c.usage) {
+        EXPECT_EQ(run.errors.rfind(line + "Usage: dbupgrade ", 0), 0u) << run.errors;
+    } else {
+        EXPECT_TRUE(MatchesWithFreeFigure(run.errors, line)) << run.errors << "expected:\n" << line;
+    }
+    EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
+    EXPECT_EQ(BytesIfThere(dirs.work / kMainFile), mainBefore);
+    EXPECT_EQ(BytesIfThere(dirs.work / kArbitrageFile), arbitrageBefore);
+    std::set<std::string> entries = entriesBefore;
+    if (c.logged) {
+        entries.insert({"dbupgrade.log", "dbupgrade.lock"});
+        const std::string log = reliability::ReadBytes(dirs.work / "dbupgrade.log");
+        EXPECT_NE(log.find("\n" + run.errors), std::string::npos) << log;
+        EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(Entries(dirs.work), entries);
+}
+
+// --status says on standard error what a run would refuse; its report on
+// standard output stays as it is without the finding.
+TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
+    for (const char* file : {kMainFile, kArbitrageFile}) {
+        const ScratchDirectory dir;
+        testing_db::BuildSampleDatabases(dir.path());
+        const testing_db::ToolRun plain = testing_db::RunTool(dir.path(), {"--status"});
+        ASSERT_EQ(plain.errors, "");
+        const reliability::LockHolder holder(dir / file, std::chrono::hours(1), Kind::Write);
+        const testing_db::ToolRun held = testing_db::RunTool(dir.path(), {"--status"});
+        EXPECT_EQ(held.exitStatus, plain.exitStatus);
+        EXPECT_EQ(held.output, plain.output);
+        EXPECT_EQ(held.errors, std::string("warning: ") + file + kHeld);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, RunChecksTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
