@@ -220,7 +220,9 @@ StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databas
         const bool recording = chain.recordsProgress && outcome.flagKept;
         std::optional<std::string> record;
         if (recording) record = Compose(chain.storeVersion, restartAt[i]);
+        ReportingStep(toSend[i]->number);
         StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room);
+        ReportingStep(std::nullopt);
         if (step.stop) {
             step.stop->resumable = recording;
             outcome.stop = std::move(step.stop);
