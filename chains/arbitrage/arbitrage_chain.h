@@ -9,6 +9,7 @@
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
+#include "chains/common/layout.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/step.h"
 #include "chains/common/version_table.h"
@@ -31,6 +32,9 @@ ArbitrageVersionRead ReadArbitrageVersion(DbConnection& db);
 
 // Every step of the arbitrage chain in chain order.
 const std::vector<Step>& ArbitrageChainSteps();
+
+// What the arbitrage database holds once both chains have run through.
+const Layout& ArbitrageDatabaseLayout();
 
 struct ArbitrageRanThrough {};
 

@@ -8,6 +8,7 @@
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
+#include "chains/common/layout.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/step.h"
 
@@ -35,6 +36,9 @@ MainVersionRead ReadMainVersion(DbConnection& main);
 
 // Every step of the main chain in chain order.
 const std::vector<Step>& MainChainSteps();
+
+// What the main database holds once the main chain has run through.
+const Layout& MainDatabaseLayout();
 
 // Runs the chain on `databases.main` from `startVersion`; steps 32, 33 and
 // 40 also write `databases.arbitrage`. `recordsProgress` is false when the
