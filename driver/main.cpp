@@ -12,16 +12,16 @@
 
 namespace {
 
-int Upgrade(std::optional<int32_t> startVersion) {
+upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
-        return upgrade::kExitLibraryNotBound;
+        return {upgrade::kExitLibraryNotBound, {}};
     }
     upgrade::DatabaseVolumeRoom room;
-    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room);
-    if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
-    return status;
+    const upgrade::RunOutcome outcome = upgrade::RunUpgrade(binding.factory, startVersion, room);
+    if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    return outcome;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const int exitStatus = Upgrade(commandLine.startVersion);
-    log.Finish(exitStatus);
-    return exitStatus;
+    const upgrade::RunOutcome outcome = Upgrade(commandLine.startVersion);
+    log.Finish(outcome.status, outcome.summary);
+    return outcome.status;
 }

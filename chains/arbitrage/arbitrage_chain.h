@@ -36,7 +36,10 @@ const std::vector<Step>& ArbitrageChainSteps();
 // What the arbitrage database holds once both chains have run through.
 const Layout& ArbitrageDatabaseLayout();
 
-struct ArbitrageRanThrough {};
+// `versionStored`: the stamp was sent (the success flag held) and succeeded.
+struct ArbitrageRanThrough {
+    bool versionStored = false;
+};
 
 // How the arbitrage chain ended: through to its stamp (or to its last step
 // when the success flag was cleared); stopped at a step the engine refused

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "chains/common/databases.h"
@@ -40,12 +41,19 @@ const std::vector<Step>& MainChainSteps();
 // What the main database holds once the main chain has run through.
 const Layout& MainDatabaseLayout();
 
+// The chain ran through to its stamp; `versionStored` tells the stamp's
+// result.
+struct MainRanThrough {
+    bool versionStored;
+};
+using MainOutcome = std::variant<MainRanThrough, StepStop>;
+
 // Runs the chain on `databases.main` from `startVersion`; steps 32, 33 and
 // 40 also write `databases.arbitrage`. `recordsProgress` is false when the
 // main database has no version table to record in. A step the engine
 // refused to keep ends the chain there: no stamp, no finish message, no
 // pause, and the stop given back.
-std::optional<StepStop> RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
+MainOutcome RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
                                      DiskRoom& room);
 
 }  // namespace upgrade

@@ -107,7 +107,12 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
         case Outcome::All:
         case Outcome::From150:
         case Outcome::None: {
-            EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+            // Steps left out leave the layout incomplete.
+            const bool allSteps = c.outcome == Outcome::Stored || c.outcome == Outcome::All;
+            EXPECT_EQ(run.tool.exitStatus, allSteps ? 0 : 12) << run.tool.errors;
+            EXPECT_EQ(run.tool.errors.rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
+                      0u)
+                << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);
             EXPECT_TRUE(run.runLogWritten);
             // Once before anything else, and once more to start from it.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <regex>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -412,6 +413,17 @@ std::string ReadBytes(const fs::path& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+const char kSampleVerdict[] =
+    "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds what is "
+    "already there.\n";
+
+bool OnlyACompleteVerdict(const std::string& errors) {
+    static const std::regex complete(
+        "\nUpgrade complete: vemradb\\.dat at 201, VarUruzuvozi\\.dat at 44\\. (No statement was refused|1 statement "
+        "was refused; it adds what is already there|\\d+ statements were refused; each adds what is already there)\\.\n");
+    return std::regex_match(errors, complete);
 }
 
 }  // namespace reliability

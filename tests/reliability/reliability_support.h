@@ -118,4 +118,10 @@ long long QueryInteger(const std::filesystem::path& file, const std::string& que
 
 std::string ReadBytes(const std::filesystem::path& file);
 
+// The verdict on standard error of a plain run on the sample pair: its four
+// refused statements each add what is already there.
+extern const char kSampleVerdict[];
+// Whether `errors` holds a complete verdict and nothing else.
+bool OnlyACompleteVerdict(const std::string& errors);
+
 }  // namespace reliability
