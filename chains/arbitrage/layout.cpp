@@ -1,5 +1,5 @@
 // The arbitrage database's layout after steps 0 to 43: what each step
-// creates or adds, by step section, as those sections list it. Step 28 moves
+// creates or adds, the plain steps first, then the procedures. Step 28 moves
 // step 26's GridStrategyOrder and GridStrategyOrderInfo (with step 27's
 // TriggerType) to `_<table>_old_202101229` and creates both anew: its tables
 // stand here in their place. Tables moved aside are no part of the layout.

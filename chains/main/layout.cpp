@@ -1,6 +1,7 @@
 // The main database's layout after steps 31 to 200: what each step creates
-// or adds, by step section, as those sections list it. Tables a rebuild
-// moves to `_<table>_old_<date>` stay behind but are no part of the layout.
+// or adds, grouped as the step tables are, then the procedures. Tables a
+// rebuild moves to `_<table>_old_<date>` stay behind but are no part of the
+// layout.
 #include "chains/main/main_chain.h"
 
 namespace upgrade {
