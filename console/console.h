@@ -4,8 +4,10 @@
 // them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/printf_format.h"
 #include "console/report_format.h"
@@ -50,6 +52,36 @@ void PrintError(std::string_view message);
 // Flushes the console: what was printed shows now.
 void FlushConsole();
 
+// A statement whose failure was reported, with the step it belongs to;
+// none outside the steps (a chain's version set-up or stamp).
+struct ReportedStatement {
+    std::optional<int> step;
+    std::string text;
+};
+
+// While an object lives, every report printed is also recorded, under the
+// step last named by `ReportingStep`: a run's verdict classifies them. A
+// report held and dropped with its step was not printed and is not recorded.
+class ReportedStatements {
+public:
+    ReportedStatements();
+    ~ReportedStatements();
+    ReportedStatements(const ReportedStatements&) = delete;
+    ReportedStatements& operator=(const ReportedStatements&) = delete;
+
+    const std::vector<ReportedStatement>& statements() const { return statements_; }
+
+private:
+    friend void ReportingStep(std::optional<int> step);
+    friend void PrintReport(ReportFormat reportFormat, const char* statement);
+    friend class HeldReports;
+    std::vector<ReportedStatement> statements_;
+    std::optional<int> step_;
+};
+
+// Names the step whose reports follow, or none after the steps.
+void ReportingStep(std::optional<int> step);
+
 // While an object lives, reports are held back instead of printed, so that a
 // step's reports come out only once its transaction has been committed.
 // `Print` prints what was held, in order; whatever is still held when the
@@ -66,6 +98,7 @@ public:
 private:
     friend void PrintReport(ReportFormat reportFormat, const char* statement);
     std::string reports_;
+    std::vector<ReportedStatement> statements_;
 };
 
 }  // namespace upgrade

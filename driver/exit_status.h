@@ -27,8 +27,8 @@ enum ExitStatus : int {
     // The volume of the databases has too little room for what the run may
     // write; nothing was sent.
     kExitNoRoom = 8,
-    // A database holds a version table of a layout this tool cannot read;
-    // nothing was sent to it.
+    // A database holds a version table of a layout this tool cannot read, or
+    // the engine's quick check found a file damaged; nothing was sent to it.
     kExitUnknownVersionTable = 9,
     // The engine refused to keep a step (a begin, a progress record or a
     // commit refused, the step's transaction ended by the engine, or the disk

@@ -15,26 +15,26 @@ namespace {
 
 // The run after its log is opened: the checks that name a database, so that
 // the log keeps their refusals, then the library and the run itself.
-int Upgrade(std::optional<int32_t> startVersion) {
+upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     const std::string held = upgrade::HeldDatabaseRefusal();
     if (!held.empty()) {
         upgrade::PrintError(held + "\n");
-        return upgrade::kExitDatabaseBusy;
+        return {upgrade::kExitDatabaseBusy, {}};
     }
     upgrade::DatabaseVolumeRoom room;
     const std::string cramped = upgrade::RoomRefusal(room);
     if (!cramped.empty()) {
         upgrade::PrintError(cramped + "\n");
-        return upgrade::kExitNoRoom;
+        return {upgrade::kExitNoRoom, {}};
     }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
-        return upgrade::kExitLibraryNotBound;
+        return {upgrade::kExitLibraryNotBound, {}};
     }
-    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room);
-    if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
-    return status;
+    const upgrade::RunOutcome outcome = upgrade::RunUpgrade(binding.factory, startVersion, room);
+    if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    return outcome;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const int exitStatus = Upgrade(commandLine.startVersion);
-    log.Finish(exitStatus);
-    return exitStatus;
+    const upgrade::RunOutcome outcome = Upgrade(commandLine.startVersion);
+    log.Finish(outcome.status, outcome.summary);
+    return outcome.status;
 }

@@ -11,7 +11,7 @@ namespace upgrade {
 namespace {
 
 // "[<date and time>] dbupgrade <version> started: <command line>"
-// "[<date and time>] dbupgrade ended with exit status <status>"
+// "[<date and time>] dbupgrade ended with exit status <status>[: <summary>]"
 constexpr std::string_view kStarted = " started: ";
 constexpr std::string_view kEnded = "dbupgrade ended with exit status ";
 
@@ -90,9 +90,10 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
     atLineStart_ = bytes.back() == '\n';
 }
 
-void RunLog::Finish(int exitStatus) {
+void RunLog::Finish(int exitStatus, const std::string& summary) {
     std::string closing = atLineStart_ ? "" : "\n";
-    closing += Stamped(platform::LocalDateTime(), std::string(kEnded) + std::to_string(exitStatus));
+    closing += Stamped(platform::LocalDateTime(), std::string(kEnded) + std::to_string(exitStatus) +
+                                                      (summary.empty() ? "" : ": " + summary));
     Append(closing);
     file_.close();
 }

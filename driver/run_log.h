@@ -2,7 +2,8 @@
 // directory: a header line with the local date and time, the tool's version
 // and the command line; then every byte the run prints, in the order printed
 // and flushed as printed, so that a killed run leaves what it had printed;
-// then a closing line with the time and the exit status. A console window
+// then a closing line with the time and the exit status, and after a
+// verdict both final versions and its first line. A console window
 // opened from Explorer closes when the run ends; the record stays.
 #pragma once
 
@@ -30,8 +31,8 @@ public:
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
     void Flush() override { console_.Flush(); }
-    // Writes the closing line.
-    void Finish(int exitStatus);
+    // Writes the closing line; `summary`, when not empty, follows the status.
+    void Finish(int exitStatus, const std::string& summary);
 
 private:
     void Append(std::string_view bytes);

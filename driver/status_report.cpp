@@ -16,6 +16,7 @@
 #include "driver/run_log.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
+#include "driver/verdict.h"
 
 namespace upgrade {
 namespace {
@@ -51,6 +52,23 @@ std::string StepsLine(const std::vector<Step>& steps, int32_t version) {
 
 std::string NewerWarning(int32_t targetVersion) {
     return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
+}
+
+// The layout check of a run's verdict. Below the version this tool brings
+// the file to, a plain run adds what is missing: only how much is said.
+std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion) {
+    const Schema schema = ReadSchema(db, layout);
+    if (!schema.read) return "  warning: its tables cannot be read\n";
+    const std::vector<std::string> gaps = LayoutGaps(layout, schema);
+    if (gaps.empty()) return "  holds every table and column this tool brings it to\n";
+    if (!atFinalVersion) {
+        return "  lacks " + std::to_string(gaps.size()) +
+               " of the tables and columns this tool brings it to (a run adds them)\n";
+    }
+    std::string names;
+    for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
+    return "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile +
+           " for support\n";
 }
 
 // The main database as a run reads it: by the cursor alone, from the
@@ -94,6 +112,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
         report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
                   ": every run would send every step again\n";
     }
+    report += LayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion);
     return true;
 }
 
@@ -143,6 +162,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
         report += "  warning: table arpos exists already: a run would fail step 0 and never store " +
                   std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again\n";
     }
+    report += LayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion);
     return true;
 }
 

@@ -4,10 +4,12 @@
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/common/row_loop.h"
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "driver/start_version.h"
+#include "driver/verdict.h"
 
 namespace upgrade {
 namespace {
@@ -58,6 +60,51 @@ VersionTable VersionTableOf(DbConnection& db, const std::function<bool()>& versi
     return AskVersionTable(db, versionQueryAnswers);
 }
 
+// The engine's first finding when its quick check finds `db` damaged. A
+// refused check, or one that gives no row, means an engine without it.
+std::optional<std::string> QuickCheckFinding(DbConnection& db) {
+    std::optional<std::string> finding;
+    ForEachRow(db, kQuickCheck, [&](DbResultSet& row) {
+        if (finding) return;
+        const char* text = row.GetString(0);
+        finding = text != nullptr ? text : "";
+    });
+    if (finding == "ok") return std::nullopt;
+    return finding;
+}
+
+ExitStatus RefuseDamagedFile(const char* file, const std::string& finding) {
+    PrintError(std::string(file) + " is damaged: the engine's check found \"" + finding +
+               "\". Nothing was changed: keep the file as it is for support.\n");
+    return kExitUnknownVersionTable;
+}
+
+// The statements the run reported as refused on the main database, or on
+// the arbitrage one, with the chain that sent each: a main step's statement
+// marked for the arbitrage database went there.
+std::vector<RefusedStatement> RefusedOn(bool onArbitrage, const ReportedStatements& mainChain,
+                                        const ReportedStatements* arbitrageChain) {
+    const auto sentToArbitrage = [](const ReportedStatement& reported) {
+        for (const Step& step : MainChainSteps()) {
+            if (!reported.step || step.number != *reported.step) continue;
+            for (const Statement& statement : step.statements) {
+                if (statement.target == Target::Arbitrage && statement.text == reported.text) return true;
+            }
+        }
+        return false;
+    };
+    std::vector<RefusedStatement> refused;
+    for (const ReportedStatement& reported : mainChain.statements()) {
+        if (sentToArbitrage(reported) == onArbitrage) refused.push_back({kMainDatabaseFile, reported});
+    }
+    if (onArbitrage && arbitrageChain != nullptr) {
+        for (const ReportedStatement& reported : arbitrageChain->statements()) {
+            refused.push_back({kArbitrageDatabaseFile, reported});
+        }
+    }
+    return refused;
+}
+
 }  // namespace
 
 std::string StopLine(const char* chainFile, const StepStop& stop) {
@@ -94,14 +141,14 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     return line + " " + remedy + (stop.resumable ? ": it continues with step " + step + "." : ".");
 }
 
-ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room) {
+RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room) {
     DbConnection* main = factory();
-    if (main == nullptr) return kExitNoConnection;
+    if (main == nullptr) return {kExitNoConnection, {}};
     OpenWithRetry(*main, kMainDatabaseFile);
     DbConnection* firstArbitrage = factory();
     if (firstArbitrage == nullptr) {
         main->Close();
-        return kExitNoConnection;
+        return {kExitNoConnection, {}};
     }
     OpenWithRetry(*firstArbitrage, kArbitrageDatabaseFile);
     const auto closeBoth = [&] {
@@ -109,45 +156,97 @@ ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         main->Close();
     };
 
+    // A damaged file is refused before anything is written to either.
+    for (auto [db, file] : {std::pair{main, kMainDatabaseFile}, std::pair{firstArbitrage, kArbitrageDatabaseFile}}) {
+        if (const std::optional<std::string> finding = QuickCheckFinding(*db)) {
+            closeBoth();
+            return {RefuseDamagedFile(file, *finding), {}};
+        }
+    }
+
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    const VersionTable mainTable = VersionTableOf(*main, [&] { return !ReadMainVersion(*main).refused; });
+    std::optional<int32_t> mainVersion;
+    const VersionTable mainTable = VersionTableOf(*main, [&] {
+        const MainVersionRead read = ReadMainVersion(*main);
+        mainVersion = read.version;
+        return !read.refused;
+    });
     if (mainTable == VersionTable::Unreadable || mainTable == VersionTable::UnknownLayout) {
         closeBoth();
-        return RefuseVersionTable(kMainDatabaseFile, mainTable);
+        return {RefuseVersionTable(kMainDatabaseFile, mainTable), {}};
     }
-    const VersionTable arbitrageTable =
-        VersionTableOf(*firstArbitrage, [&] { return !ReadArbitrageVersion(*firstArbitrage).refused; });
+    std::optional<int32_t> arbitrageVersion;
+    const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {
+        const ArbitrageVersionRead read = ReadArbitrageVersion(*firstArbitrage);
+        arbitrageVersion = read.version;
+        return !read.refused;
+    });
     if (arbitrageTable == VersionTable::Unreadable || arbitrageTable == VersionTable::UnknownLayout) {
         closeBoth();
-        return RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable);
+        return {RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable), {}};
     }
 
     const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
-    if (const std::optional<StepStop> stop = RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room)) {
+    ReportedStatements mainRefused;
+    const MainOutcome mainOutcome =
+        RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room);
+    if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         PrintStop(kMainDatabaseFile, *stop);
         closeBoth();
-        return kExitStepRefused;
+        return {kExitStepRefused, {}};
     }
+    // With no version row the stamp updates nothing; a refused stamp leaves
+    // a final version that was there before.
+    const bool mainStored = (std::get<MainRanThrough>(mainOutcome).versionStored && mainVersion.has_value()) ||
+                            mainVersion == kMainDatabaseVersion;
 
     // The arbitrage chain works on a connection of its own, opened after the
     // main chain has written the arbitrage database through the first one.
     firstArbitrage->Close();
     DbConnection* arbitrage = factory();
     ExitStatus status = arbitrage != nullptr ? kExitDone : kExitNoConnection;
-    if (arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0) {
+    const bool arbitrageOpened =
+        arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0;
+    std::optional<ReportedStatements> arbitrageRefused;
+    bool arbitrageStored = false;
+    if (arbitrageOpened) {
+        arbitrageRefused.emplace();
         const ArbitrageOutcome outcome = RunArbitrageChain({*main, *arbitrage}, room);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
             PrintStop(kArbitrageDatabaseFile, *stop);
-            status = kExitStepRefused;
-        } else if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
+            main->Close();
+            arbitrage->Close();
+            return {kExitStepRefused, {}};
+        }
+        if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
             status = RefuseVersionTable(kArbitrageDatabaseFile, *table);
+        } else {
+            arbitrageStored = std::get<ArbitrageRanThrough>(outcome).versionStored ||
+                              arbitrageVersion == kArbitrageDatabaseVersion;
         }
     }
 
+    const auto newer = [](std::optional<int32_t> version, int32_t finalVersion) {
+        return version && *version > finalVersion ? version : std::nullopt;
+    };
+    std::vector<DatabaseOutcome> databases{
+        {kMainDatabaseFile, main, MainDatabaseLayout(), kMainDatabaseVersion, mainStored,
+         newer(mainVersion, kMainDatabaseVersion),
+         RefusedOn(false, mainRefused, nullptr)},
+        {kArbitrageDatabaseFile, arbitrageOpened ? arbitrage : nullptr, ArbitrageDatabaseLayout(),
+         kArbitrageDatabaseVersion, arbitrageStored, newer(arbitrageVersion, kArbitrageDatabaseVersion),
+         RefusedOn(true, mainRefused, arbitrageRefused ? &*arbitrageRefused : nullptr)},
+    };
+    const Verdict verdict = GiveVerdict(databases);
+    // After everything the chains printed, which ends within a line.
+    FlushConsole();
+    PrintError("\n" + verdict.block);
+    if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
+
     main->Close();
     if (arbitrage != nullptr) arbitrage->Close();
-    return status;
+    return {status, verdict.summary};
 }
 
 }  // namespace upgrade

@@ -133,14 +133,15 @@ compare_runs() {
 }
 
 # check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line,
-# the console bytes as written, a line end before the closing line (the run
-# ends within a line), and the closing line, every line end CR LF as Windows
-# writes them.
+# the console bytes as written (standard output, then the verdict on
+# standard error, which begins with a line end: the run's output ends within
+# a line), and the closing line with the verdict's first line, every line end
+# CR LF as Windows writes them.
 check_log() {
     local arch=$1 dir=$2 log=$2/dbupgrade.log
     if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
-        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0\r$' &&
-        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$dir/out"; printf '\r\n'); then
+        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
+        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$dir/out" "$dir/err"); then
         pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
     else
         fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"

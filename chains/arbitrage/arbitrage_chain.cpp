@@ -73,8 +73,9 @@ ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room) {
     const Chain chain{ChainDatabase::Arbitrage, kStoreVersion, kArbitrageDatabaseVersion, from.recordsProgress};
     const StepsOutcome outcome = RunSteps(ArbitrageChainSteps(), from.version, databases, chain, room);
     if (outcome.stop) return *outcome.stop;
-    if (outcome.flagKept) Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);
-    return ArbitrageRanThrough{};
+    if (!outcome.flagKept) return ArbitrageRanThrough{};
+    const bool stamped = Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);
+    return ArbitrageRanThrough{stamped || outcome.finalVersionRecorded};
 }
 
 }  // namespace upgrade

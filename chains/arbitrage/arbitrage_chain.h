@@ -9,6 +9,7 @@
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
+#include "chains/common/layout.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/step.h"
 #include "chains/common/version_table.h"
@@ -32,7 +33,13 @@ ArbitrageVersionRead ReadArbitrageVersion(DbConnection& db);
 // Every step of the arbitrage chain in chain order.
 const std::vector<Step>& ArbitrageChainSteps();
 
-struct ArbitrageRanThrough {};
+// What the arbitrage database holds once both chains have run through.
+const Layout& ArbitrageDatabaseLayout();
+
+// `versionStored`: the stamp was sent (the success flag held) and succeeded.
+struct ArbitrageRanThrough {
+    bool versionStored = false;
+};
 
 // How the arbitrage chain ended: through to its stamp (or to its last step
 // when the success flag was cleared); stopped at a step the engine refused

@@ -130,7 +130,9 @@ bool SendBody(const Step& step, const Databases& databases, DbConnection& own) {
     return flagKept;
 }
 
-StepsOutcome Stopped(StepStop stop) { return {.flagKept = true, .stop = std::move(stop)}; }
+StepsOutcome Stopped(StepStop stop) {
+    return {.flagKept = true, .stop = std::move(stop), .finalVersionRecorded = false};
+}
 
 // One step in its transaction: the chain's own connection begun first and
 // committed last, the arbitrage connection of a main step between.
@@ -175,7 +177,7 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
         other.RollBack();
         own.RollBack();
         reports.Print();
-        return {.flagKept = false, .stop = std::nullopt};
+        return {.flagKept = false, .stop = std::nullopt, .finalVersionRecorded = false};
     }
     if (!other.Commit()) return refused(kCommitTransaction, other.database());
     if (!own.Commit()) return refused(kCommitTransaction, own.database());
@@ -212,13 +214,16 @@ StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databas
         const bool recording = chain.recordsProgress && outcome.flagKept;
         std::optional<std::string> record;
         if (recording) record = Compose(chain.storeVersion, restartAt[i]);
+        ReportingStep(toSend[i]->number);
         StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room);
+        ReportingStep(std::nullopt);
         if (step.stop) {
             step.stop->resumable = recording;
             outcome.stop = std::move(step.stop);
             return outcome;
         }
         outcome.flagKept = outcome.flagKept && step.flagKept;
+        outcome.finalVersionRecorded = recording && step.flagKept && i + 1 == toSend.size();
     }
     return outcome;
 }

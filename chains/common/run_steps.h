@@ -67,6 +67,9 @@ struct StepsOutcome {
     // Set when the engine refused to keep a step; the run must send nothing
     // more.
     std::optional<StepStop> stop;
+    // The last step was committed with the record of the chain's final
+    // version: that version is stored, whatever the final stamp meets.
+    bool finalVersionRecorded = false;
 };
 
 // "Begin Immediate Transaction;": a main step's transaction on the arbitrage

@@ -39,19 +39,17 @@ const std::vector<Step>& MainChainSteps() {
     return steps;
 }
 
-std::optional<StepStop> RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
-                                     DiskRoom& room) {
+MainOutcome RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room) {
     PrintMessage("软件正在操作,请勿关闭!\n");
     const Chain chain{ChainDatabase::Main, kStoreVersion, kMainDatabaseVersion, recordsProgress};
     StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room);
-    if (outcome.stop) return outcome.stop;
-    if (!Send(databases.main, Compose(kStoreVersion, kMainDatabaseVersion))) {
-        PrintMessage("Save db version fail.");
-    }
+    if (outcome.stop) return *outcome.stop;
+    const bool stamped = Send(databases.main, Compose(kStoreVersion, kMainDatabaseVersion));
+    if (!stamped) PrintMessage("Save db version fail.");
     PrintMessage("Execute Finished!");
     FlushConsole();
     platform::PauseMilliseconds(2000);
-    return std::nullopt;
+    return MainRanThrough{stamped || outcome.finalVersionRecorded};
 }
 
 }  // namespace upgrade

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
+#include "chains/common/layout.h"
 #include "chains/common/run_steps.h"
 #include "chains/common/step.h"
 
@@ -36,12 +38,22 @@ MainVersionRead ReadMainVersion(DbConnection& main);
 // Every step of the main chain in chain order.
 const std::vector<Step>& MainChainSteps();
 
+// What the main database holds once the main chain has run through.
+const Layout& MainDatabaseLayout();
+
+// The chain ran through to its stamp; `versionStored` tells the stamp's
+// result.
+struct MainRanThrough {
+    bool versionStored;
+};
+using MainOutcome = std::variant<MainRanThrough, StepStop>;
+
 // Runs the chain on `databases.main` from `startVersion`; steps 32, 33 and
 // 40 also write `databases.arbitrage`. `recordsProgress` is false when the
 // main database has no version table to record in. A step the engine
 // refused to keep ends the chain there: no stamp, no finish message, no
 // pause, and the stop given back.
-std::optional<StepStop> RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
+MainOutcome RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
                                      DiskRoom& room);
 
 }  // namespace upgrade

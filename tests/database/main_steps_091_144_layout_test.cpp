@@ -43,7 +43,8 @@ const Upgraded& UpgradedFrom(int start) {
         BuildSampleDatabases(upgraded->dir.path());
         for (const char* statement : kOrderWitness) EXPECT_EQ(ExecuteOn(upgraded->main(), statement), 0) << statement;
         const ToolRun run = RunTool(upgraded->dir.path(), {std::to_string(start)});
-        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        // Starting above the samples' version leaves steps out: incomplete.
+        EXPECT_EQ(run.exitStatus, start <= 31 ? 0 : 12) << run.errors;
     }
     return *upgraded;
 }

@@ -37,11 +37,16 @@ void BuildCurrentDatabases(const fs::path& dir, int mainVersion, int arbitrageVe
     }
 }
 
+// They hold none of the layout: the verdict says so (12).
 TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
     ScratchDirectory dir;
     BuildCurrentDatabases(dir.path(), 250, 60);
     const ToolRun run = RunTool(dir.path());
-    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.exitStatus, 12) << run.errors;
+    EXPECT_EQ(run.errors.rfind("\nUpgrade finished but incomplete: vemradb.dat lacks trigerrisk, ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("vemradb.dat held version 250, newer than this tool: 201 was stored over it.\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_EQ(run.output, Gbk("dbversion: 250, product version: 客户端软件正在操作,请勿关闭!\nExecute Finished!"))
         << Utf8(run.output);
     EXPECT_EQ(MainVersion(dir.path()), "201");
@@ -52,7 +57,7 @@ TEST(ToolTest, OneArgumentSetsTheStartVersionWithoutReadingIt) {
     ScratchDirectory dir;
     BuildCurrentDatabases(dir.path(), 150, 60);
     const ToolRun run = RunTool(dir.path(), {"300"});
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 12);
     EXPECT_EQ(run.output, Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(MainVersion(dir.path()), "201");
 }
@@ -62,6 +67,10 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
     BuildSampleDatabases(dir.path());
     const ToolRun run = RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    // The four refused: three columns and step 125's row of step 113's key.
+    EXPECT_EQ(run.errors,
+              "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds "
+              "what is already there.\n");
     EXPECT_EQ(MainVersion(dir.path()), "201");
     EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
 }

@@ -56,14 +56,15 @@ constexpr char kUsage[] =
     "     the other run, then run again\n"
     "  8  too little room on the volume of the databases: nothing was\n"
     "     changed; free space, then run again\n"
-    "  9  a database holds a version table this tool cannot read: nothing\n"
-    "     was changed; keep the file for support\n"
+    "  9  the engine found a database damaged, or it holds a version table\n"
+    "     this tool cannot read: nothing was changed; keep the file for\n"
+    "     support\n"
     "  10 not used yet (reserved)\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
-    "  12 the run went through but the upgrade is incomplete: keep\n"
-    "     dbupgrade.log for support\n"
+    "  12 the run went through but the upgrade is incomplete (the last lines\n"
+    "     say what is missing): keep dbupgrade.log for support\n"
     "\n"
     "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
 
@@ -118,7 +119,12 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
         case Outcome::All:
         case Outcome::From150:
         case Outcome::None: {
-            EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+            // Steps left out leave the layout incomplete.
+            const bool allSteps = c.outcome == Outcome::Stored || c.outcome == Outcome::All;
+            EXPECT_EQ(run.tool.exitStatus, allSteps ? 0 : 12) << run.tool.errors;
+            EXPECT_EQ(run.tool.errors.rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
+                      0u)
+                << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);
             EXPECT_TRUE(run.runLogWritten);
             // Once before anything else, and once more to start from it.

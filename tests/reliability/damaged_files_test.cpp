@@ -4,9 +4,10 @@
 // nor the look for the version table that follows it, as a file another
 // program holds does: the run sends nothing, says so in one line naming the
 // file and exits with status 7, both files exactly as they were. An empty
-// file, and a missing arbitrage database, is created and upgraded; without
-// the main database the run refuses to start (status 6, nothing created). A
-// file the user may not write is refused before the run
+// file, and a missing arbitrage database, is created and upgraded, and the
+// verdict finds it lacking the client's own tables, which the steps only add
+// to (12); without the main database the run refuses to start (status 6,
+// nothing created). A file the user may not write is refused before the run
 // (write_access_test.cpp).
 #include <gtest/gtest.h>
 
@@ -108,8 +109,10 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
         EXPECT_EQ(run.output.find("Execute Finished!"), std::string::npos) << run.output;
         for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
     } else {
-        EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        EXPECT_EQ(run.errors, "");
+        // Begun anew, the file lacks the tables the steps only add to.
+        EXPECT_EQ(run.exitStatus, 12) << run.errors;
+        EXPECT_EQ(run.errors.rfind("\nUpgrade finished but incomplete: " + std::string(c.file) + " lacks ", 0), 0u)
+            << run.errors;
         EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
         for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
             EXPECT_EQ(reliability::IntegrityCheck(dir / name), "ok") << name;

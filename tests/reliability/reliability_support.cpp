@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -406,6 +407,17 @@ long long QueryInteger(const fs::path& file, const std::string& query, long long
         return fallback;
     }
     return value;
+}
+
+const char kSampleVerdict[] =
+    "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds what is "
+    "already there.\n";
+
+bool OnlyACompleteVerdict(const std::string& errors) {
+    static const std::regex complete(
+        "\nUpgrade complete: vemradb\\.dat at 201, VarUruzuvozi\\.dat at 44\\. (No statement was refused|1 statement "
+        "was refused; it adds what is already there|\\d+ statements were refused; each adds what is already there)\\.\n");
+    return std::regex_match(errors, complete);
 }
 
 }  // namespace reliability

@@ -147,4 +147,10 @@ long long QueryInteger(const std::filesystem::path& file, const std::string& que
 // The support libraries' whole-file reader, by the name the tests use.
 using testing_db::ReadBytes;
 
+// The verdict on standard error of a plain run on the sample pair: its four
+// refused statements each add what is already there.
+extern const char kSampleVerdict[];
+// Whether `errors` holds a complete verdict and nothing else.
+bool OnlyACompleteVerdict(const std::string& errors);
+
 }  // namespace reliability

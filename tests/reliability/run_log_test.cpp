@@ -1,6 +1,6 @@
 // dbupgrade.log on real runs: a header line, exactly the bytes the run
 // printed, flushed as printed so that a killed run leaves them, and a closing
-// line with the exit status; runs append in order. A log that cannot be
+// line with the exit status and the verdict's words; runs append in order. A log that cannot be
 // written costs one line on standard error and changes nothing else: the
 // console bytes, the statements sent and the databases stay as they are.
 #include <gtest/gtest.h>
@@ -18,14 +18,16 @@ namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
 const std::regex kHeader(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
-const std::regex kClosing(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)\n)");
+const std::regex kClosing(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
 
 // One run's record: the command line of its header, what it printed and the
-// exit status of its closing line (-1 when it has none).
+// exit status of its closing line (-1 when it has none), with the verdict's
+// words after it.
 struct Record {
     std::string commandLine;
     std::string printed;
     int exitStatus = -1;
+    std::string summary;
 };
 
 // The log's records, each beginning at a header line. The closing line is
@@ -40,12 +42,13 @@ std::vector<Record> ReadRecords(const fs::path& dir) {
         const std::string line = log.substr(lineStart, next - lineStart);
         std::smatch match;
         if (std::regex_match(line, match, kHeader)) {
-            records.push_back({match[1], "", -1});
+            records.push_back({match[1], "", -1, ""});
         } else if (records.empty()) {
             ADD_FAILURE() << "log does not begin with a header: " << line;
             return records;
         } else if (records.back().exitStatus == -1 && std::regex_match(line, match, kClosing)) {
             records.back().exitStatus = std::stoi(match[1]);
+            records.back().summary = match[2];
         } else {
             EXPECT_EQ(records.back().exitStatus, -1) << "printed after the closing line: " << line;
             records.back().printed += line;
@@ -53,12 +56,6 @@ std::vector<Record> ReadRecords(const fs::path& dir) {
         lineStart = next;
     }
     return records;
-}
-
-// What a record holds of `printed`: a line end is added before the closing
-// line when the run's last byte was not one.
-std::string Closed(const std::string& printed) {
-    return printed.empty() || printed.back() == '\n' ? printed : printed + "\n";
 }
 
 std::string Tool(const ScratchDirectory& dir) { return (dir / "dbupgrade").string(); }
@@ -70,16 +67,22 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
     const testing_db::ToolRun second = testing_db::RunTool(dir.path());
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
-    ASSERT_EQ(first.errors + second.errors, "");
+    // Nothing on standard error but each run's verdict, after what it printed.
+    ASSERT_EQ(first.errors, reliability::kSampleVerdict);
+    const std::string upgraded =
+        "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was refused.";
+    ASSERT_EQ(second.errors, "\n" + upgraded + "\n");
 
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
-    EXPECT_EQ(records[0].printed, Closed(first.output));
+    EXPECT_EQ(records[0].printed, first.output + first.errors);
     EXPECT_EQ(records[0].exitStatus, 0);
+    EXPECT_EQ(records[0].summary, first.errors.substr(1, first.errors.size() - 2));
     EXPECT_EQ(records[1].commandLine, Tool(dir));
-    EXPECT_EQ(records[1].printed, Closed(second.output));
+    EXPECT_EQ(records[1].printed, second.output + second.errors);
     EXPECT_EQ(records[1].exitStatus, 0);
+    EXPECT_EQ(records[1].summary, upgraded);
     // The samples' run ends in the middle of a line.
     EXPECT_NE(first.output.back(), '\n');
 }
@@ -134,7 +137,7 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
     records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].printed, printedBeforeTheKill + "\n");
-    EXPECT_EQ(records[1].printed, Closed(again.output));
+    EXPECT_EQ(records[1].printed, again.output + again.errors);
     EXPECT_EQ(records[1].exitStatus, 0);
 }
 
@@ -165,7 +168,7 @@ TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
         EXPECT_EQ(run.errors, std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
-                                  "); the run goes on without it\n")
+                                  "); the run goes on without it\n" + reliability::kSampleVerdict)
             << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {

@@ -25,8 +25,10 @@ using testing_db::ScratchDirectory;
 constexpr char kMainFile[] = "vemradb.dat";
 constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 
-// The queries the report may send.
+// The queries the report may send, besides "pragma table_info('NAME');" for
+// each table of the layout there.
 const std::set<std::string> kQueries = {
+    "select name from sqlite_master where type='table';",
     "select dbversion,productver from verinfo;",
     "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';",
     "select ver from verInfo where idx=0;",
@@ -65,22 +67,43 @@ constexpr char kSamplesMain[] =
     "vemradb.dat (main database)\n"
     "  stored version 30, product version 期货套利客户端 3.0.2\n"
     "  this tool brings it to 201\n"
-    "  a plain run sends 169 steps: 31-127, 129-200\n";
+    "  a plain run sends 169 steps: 31-127, 129-200\n"
+    "  lacks 113 of the tables and columns this tool brings it to (a run adds them)\n";
 constexpr char kSamplesArbitrage[] =
     "VarUruzuvozi.dat (arbitrage database)\n"
     "  no version table yet (a run creates it)\n"
     "  this tool brings it to 44\n"
-    "  a plain run sends 44 steps: 0-43\n";
+    "  a plain run sends 44 steps: 0-43\n"
+    "  lacks 72 of the tables and columns this tool brings it to (a run adds them)\n";
 constexpr char kUpgradedMain[] =
     "vemradb.dat (main database)\n"
     "  stored version 201, product version 期货套利客户端 3.0.2\n"
     "  this tool brings it to 201\n"
-    "  a plain run sends no step\n";
+    "  a plain run sends no step\n"
+    "  holds every table and column this tool brings it to\n";
 constexpr char kUpgradedArbitrage[] =
     "VarUruzuvozi.dat (arbitrage database)\n"
     "  stored version 44\n"
     "  this tool brings it to 44\n"
-    "  a plain run sends no step\n";
+    "  a plain run sends no step\n"
+    "  holds every table and column this tool brings it to\n";
+// A file of the final version or above that holds only its version table.
+constexpr char kMainLacksAll[] =
+    "  warning: lacks trigerrisk, OrderSource, instrumentKey, TriggeredLossProfitOrder, TriggeredTriggerOrder, "
+    "Optionpricingmodel, QUICKINSERTORDER, LOSSPROFITORDER, LOSSPROFITCONFIG, TriggerOrder, parkedorder, LISTS, "
+    "BatchOrderGroupList, MultiAccount, INSTRUMENT, INSTRUMENTMARGIN, INSTRUMENTCOMMISSION, SerTrigerDel, "
+    "SuperPriceInfo, GroupUnTradeOrderInfo, BigUnilateralTime, arset, InsertViewBtn, InstrumentSelf, SynchroAccount, "
+    "CounterAddress, MainTradeInstrument, ArbitrageInstrumentInfo, INSTRUMENTLIST, TradeContract, SingleAccount, "
+    "SyncRelationship, AlgorithmSetData, CloudAccountData, CloudServerAddress, GradientSweepSetData, "
+    "BatchOrderDefaultData, BatchOrderGroupDetail, INSTRUMENTGROUP, CombInstrumentList, ARINSTRUMENTGROUP: a plain "
+    "run sends no step that adds them; keep dbupgrade.log for support\n";
+constexpr char kArbitrageLacksAll[] =
+    "  warning: lacks ArOrder, ArPosdetail, legorders, GridStrategyOrderDetail, GridStrategyTradeDetail, "
+    "AlgorithmOrderSetData, AlgorithmOrderField, AlgorithmOrder, HedgingStrategyOrderInfo, "
+    "HedgingStrategyOrderDetail, HedgingStrategyTradeDetail, HedgingStrategyArTrade, GridStrategyArTrade, arpos, "
+    "ArLegOrder, ArOrderLegInfo, GridStrategyOrderInfo, ArbitrageInstrumentInfo, GridStrategyOrder, "
+    "GridStrategyOrderPosData, GridStrategyArOrderDetail, TradeContract, QuoteContract: a plain run sends no step "
+    "that adds them; keep dbupgrade.log for support\n";
 constexpr char kNoRun[] = "dbupgrade.log: no run recorded yet\n";
 
 struct StatusCase {
@@ -135,7 +158,8 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
     EXPECT_EQ(statements.empty(), before.count(kMainFile) + before.count(kArbitrageFile) == 0);
     for (const auto& statement : statements) {
         EXPECT_TRUE(statement.query) << statement.text;
-        EXPECT_EQ(kQueries.count(statement.text), 1u) << statement.text;
+        EXPECT_TRUE(kQueries.count(statement.text) == 1 || statement.text.rfind("pragma table_info('", 0) == 0)
+            << statement.text;
     }
 }
 
@@ -170,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "\nVarUruzuvozi.dat (arbitrage database)\n"
                        "  stored version 28\n"
                        "  this tool brings it to 44\n"
-                       "  a plain run sends 16 steps: 28-43\n\n" +
+                       "  a plain run sends 16 steps: 28-43\n"
+                       "  lacks 71 of the tables and columns this tool brings it to (a run adds them)\n\n" +
                        kNoRun,
                    0},
         StatusCase{"NewerThanThisTool",
@@ -182,15 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "  stored version 250, product version 客户端 4.1\n"
                    "  this tool brings it to 201\n"
                    "  a plain run sends no step\n"
-                   "  warning: newer than this tool: a run would store 201 over it\n"
-                   "\n"
-                   "VarUruzuvozi.dat (arbitrage database)\n"
-                   "  stored version 60\n"
-                   "  this tool brings it to 44\n"
-                   "  a plain run sends no step\n"
-                   "  warning: newer than this tool: a run would store 44 over it\n"
-                   "\n" +
-                       std::string(kNoRun),
+                   "  warning: newer than this tool: a run would store 201 over it\n" +
+                       std::string(kMainLacksAll) +
+                       "\n"
+                       "VarUruzuvozi.dat (arbitrage database)\n"
+                       "  stored version 60\n"
+                       "  this tool brings it to 44\n"
+                       "  a plain run sends no step\n"
+                       "  warning: newer than this tool: a run would store 44 over it\n" +
+                       kArbitrageLacksAll + "\n" + kNoRun,
                    0},
         StatusCase{"PositionTableAtArbitrageVersionZero",
                    [](const fs::path& dir) {
@@ -201,16 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "vemradb.dat (main database)\n"
                    "  stored version 201, product version 客户端 4.1\n"
                    "  this tool brings it to 201\n"
-                   "  a plain run sends no step\n"
-                   "\n"
-                   "VarUruzuvozi.dat (arbitrage database)\n"
-                   "  stored version 0\n"
-                   "  this tool brings it to 44\n"
-                   "  a plain run sends 44 steps: 0-43\n"
-                   "  warning: table arpos exists already: a run would fail step 0 and never store 44: every run "
-                   "would send the arbitrage steps again\n"
-                   "\n" +
-                       std::string(kNoRun),
+                   "  a plain run sends no step\n" +
+                       std::string(kMainLacksAll) +
+                       "\n"
+                       "VarUruzuvozi.dat (arbitrage database)\n"
+                       "  stored version 0\n"
+                       "  this tool brings it to 44\n"
+                       "  a plain run sends 44 steps: 0-43\n"
+                       "  warning: table arpos exists already: a run would fail step 0 and never store 44: every run "
+                       "would send the arbitrage steps again\n"
+                       "  lacks 25 of the tables and columns this tool brings it to (a run adds them)\n"
+                       "\n" +
+                       kNoRun,
                    0},
         StatusCase{"EmptyVersionTables",
                    [](const fs::path& dir) {
@@ -222,11 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "  this tool brings it to 201\n"
                    "  a plain run sends 169 steps: 31-127, 129-200\n"
                    "  warning: with no version row a run cannot store 201: every run would send every step again\n"
+                   "  lacks 41 of the tables and columns this tool brings it to (a run adds them)\n"
                    "\n"
                    "VarUruzuvozi.dat (arbitrage database)\n"
                    "  no version row yet (a run adds it)\n"
                    "  this tool brings it to 44\n"
                    "  a plain run sends 44 steps: 0-43\n"
+                   "  lacks 23 of the tables and columns this tool brings it to (a run adds them)\n"
                    "\n" +
                        std::string(kNoRun),
                    0},
@@ -240,8 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "  this tool brings it to 201\n"
                    "  a plain run sends 169 steps: 31-127, 129-200\n"
                    "  warning: with no version row a run cannot store 201: every run would send every step again\n"
-                   "\n" +
-                       std::string(kUpgradedArbitrage) + "\n" + kNoRun,
+                   "  lacks 41 of the tables and columns this tool brings it to (a run adds them)\n"
+                   "\n"
+                   "VarUruzuvozi.dat (arbitrage database)\n"
+                   "  stored version 44\n"
+                   "  this tool brings it to 44\n"
+                   "  a plain run sends no step\n" +
+                       std::string(kArbitrageLacksAll) + "\n" + kNoRun,
                    0},
         StatusCase{"MissingFiles", [](const fs::path&) {},
                    "vemradb.dat (main database)\n"

@@ -66,6 +66,7 @@ constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;"
 constexpr char kVersionTableQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
+constexpr char kTableListQuery[] = "select name from sqlite_master where type='table';";
 
 struct StatusRun {
     RecordingFactory factory;
@@ -106,7 +107,8 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{20}}});
          },
          {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kArbitrageVersionQuery,
+          std::string("main Query ") + kTableListQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
+          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kTableListQuery,
           "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
         {"no version tables: the catalogues and arpos are looked up",
@@ -118,9 +120,10 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.arbitrage.Rows(kPositionTableQuery, {{int64_t{1}}});
          },
          {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
-          std::string("main Query ") + kVersionTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
-          std::string("arbitrage Query ") + kPositionTableQuery, "main Close ", "arbitrage Close "},
+          std::string("main Query ") + kVersionTableQuery, std::string("main Query ") + kTableListQuery,
+          "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kArbitrageVersionQuery,
+          std::string("arbitrage Query ") + kVersionTableQuery, std::string("arbitrage Query ") + kPositionTableQuery,
+          std::string("arbitrage Query ") + kTableListQuery, "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
         {"files that open but answer nothing",
          [](StatusRun& run) {

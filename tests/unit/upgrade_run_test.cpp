@@ -1,14 +1,20 @@
 // One upgrade run over recording connections: the order of factory calls, opens
-// and closes, the start version, and the version line.
+// and closes, the checks and queries before the chains, the start version,
+// the version line and the verdict.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
 #include <optional>
 
+#include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
 #include "driver/command_line.h"
 #include "driver/start_version.h"
 #include "driver/upgrade_run.h"
+#include "driver/verdict.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recorded_pause.h"
@@ -25,6 +31,38 @@ constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
 constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
+constexpr char kQuickCheck[] = "pragma quick_check;";
+constexpr char kTableList[] = "select name from sqlite_master where type='table';";
+
+std::string Lower(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+// Has `db` answer the verdict's queries with `layout`'s tables and columns,
+// but for the columns of `lacking` ("TABLE.COLUMN"); a table is asked for
+// as its first entry spells it.
+void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vector<std::string>& lacking = {}) {
+    std::vector<testing_db::Row> tables;
+    std::map<std::string, std::string> queries;  // by the table's name in lower case
+    std::map<std::string, std::vector<testing_db::Row>> columns;
+    for (const upgrade::LayoutEntry& entry : layout) {
+        if (!queries.contains(Lower(entry.table))) {
+            queries[Lower(entry.table)] = std::string("pragma table_info('") + entry.table + "');";
+            tables.push_back({std::string(entry.table)});
+        }
+        std::vector<testing_db::Row>& rows = columns[queries[Lower(entry.table)]];
+        for (const char* column : entry.columns) {
+            if (std::find(lacking.begin(), lacking.end(), std::string(entry.table) + "." + column) != lacking.end()) {
+                continue;
+            }
+            rows.push_back({int64_t(rows.size()), std::string(column), std::string(""), int64_t{0}, testing_db::Null,
+                            int64_t{0}});
+        }
+    }
+    db.Rows(kTableList, tables);
+    for (auto& [query, rows] : columns) db.Rows(query, rows);
+}
 
 struct DriverRun {
     RecordingFactory factory;
@@ -32,14 +70,21 @@ struct DriverRun {
     RecordingDb& firstArbitrage = factory.Add("arbitrage-1");
     RecordingDb& arbitrage = factory.Add("arbitrage-2");
 
-    DriverRun() { factory.Install(); }
+    // Both databases hold the layout, as after a run that went through.
+    DriverRun() {
+        factory.Install();
+        HoldLayout(main, upgrade::MainDatabaseLayout());
+        HoldLayout(arbitrage, upgrade::ArbitrageDatabaseLayout());
+    }
 
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
         testing_db::CapturedConsole console;
         const upgrade::CommandLine commandLine =
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
-        status = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room);
+        const upgrade::RunOutcome outcome = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room);
+        status = outcome.status;
+        summary = outcome.summary;
         errors = console.errors;
         return console.output;
     }
@@ -56,12 +101,16 @@ struct DriverRun {
     bool MainStepsRan() const {
         const auto statements = MainChainStatements();
         for (const std::string& statement : statements) {
-            if (statement != kVersionQuery && statement != kCatalogueQuery && statement != kMainStamp) return true;
+            if (statement != kQuickCheck && statement != kVersionQuery && statement != kCatalogueQuery &&
+                statement != kMainStamp) {
+                return true;
+            }
         }
         return false;
     }
     testing_db::ScriptedRoom room;
     upgrade::ExitStatus status = upgrade::kExitDone;
+    std::string summary;
     std::string errors;
 };
 
@@ -84,7 +133,7 @@ TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
         {"arbitrage-2", "Close", ""},
     };
     EXPECT_EQ(lifecycle, expected);
-    EXPECT_EQ(run.factory.log.Statements("arbitrage-1"), std::vector<std::string>{kArbitrageVersionQuery});
+    EXPECT_EQ(run.factory.log.Statements("arbitrage-1"), (std::vector<std::string>{kQuickCheck, kArbitrageVersionQuery}));
     EXPECT_FALSE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_EQ(testing_db::RecordedPauses().back(), 2000u);
 }
@@ -106,11 +155,16 @@ TEST(DriverTest, FailedOpenIsRetriedOnceWithCreateFlags) {
     EXPECT_EQ(run.MainChainStatements().back(), kMainStamp);
 }
 
+// The verdict then has nothing to read of the arbitrage database.
 TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
     DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{201}, std::string("p")}});
     run.arbitrage.FailOpen(2);
     const std::string output = run.Run({"300"});
-    EXPECT_EQ(run.status, upgrade::kExitDone);
+    EXPECT_EQ(run.status, upgrade::kExitIncomplete);
+    EXPECT_EQ(run.errors,
+              "\nUpgrade finished but incomplete: VarUruzuvozi.dat could not be opened; VarUruzuvozi.dat: 44 was not "
+              "stored. Keep dbupgrade.log for support.\nNo statement was refused.\n");
     EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_TRUE(run.arbitrage.closed());
     EXPECT_TRUE(run.main.closed());
@@ -191,9 +245,13 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     factory.Install();
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room).status, upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
-    EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kVersionQuery, kArbitrageVersionQuery, kMainStamp}));
+    // The verdict reads the main database alone; the arbitrage one was not opened.
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("VarUruzuvozi.dat could not be opened"), std::string::npos);
+    EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kQuickCheck, kQuickCheck, kVersionQuery,
+                                                                  kArbitrageVersionQuery, kMainStamp, kTableList}));
     EXPECT_TRUE(main.closed());
     EXPECT_TRUE(firstArbitrage.closed());
 }
@@ -203,7 +261,7 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room).status, upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
@@ -226,7 +284,8 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
     const std::vector<std::string> both{kVersionQuery, kArbitrageVersionQuery};
     const Case cases[] = {
         {"main answered", true, std::nullopt, false, false, upgrade::kExitDone, both},
-        {"main: no version table", true, 0, false, false, upgrade::kExitDone,
+        // 201 cannot be stored without a version table.
+        {"main: no version table", true, 0, false, false, upgrade::kExitIncomplete,
          {kVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
         {"main: a version table it cannot read", true, 1, false, false, upgrade::kExitUnknownVersionTable,
          {kVersionQuery, kCatalogueQuery, kVersionQuery}},
@@ -258,9 +317,11 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
         const std::string output = run.Run({"300"});
         EXPECT_EQ(run.status, c.status) << c.name;
         std::vector<std::string> sent = run.factory.log.Statements();
-        sent.resize(std::min(sent.size(), c.statements.size() + 1));
         std::vector<std::string> expected = c.statements;
-        if (c.status == upgrade::kExitDone) {
+        // After both quick checks.
+        expected.insert(expected.begin(), {kQuickCheck, kQuickCheck});
+        sent.resize(std::min(sent.size(), expected.size() + 1));
+        if (c.status == upgrade::kExitDone || c.status == upgrade::kExitIncomplete) {
             expected.push_back(kMainStamp);
         } else {
             EXPECT_EQ(output, "") << c.name;
@@ -288,6 +349,206 @@ TEST(DriverTest, AStoppedMainChainEndsTheRun) {
               "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\". The disk "
               "may be full, or another program, such as the client, may hold the file. The step was rolled back. Free "
               "space on the disk or close the client, then run dbupgrade again: it continues with step 200.\n");
+}
+
+// A run begins with exactly the engine's check of each file and the version
+// reads, each on its own connection, main first; a refused version query
+// has its catalogue asked on the same connection.
+TEST(DriverTest, ExactQueriesBeforeTheChains) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> refused;  // on the connection named first in `calls` for them
+        bool onMain;
+        std::vector<Call> calls;           // every call after the opens, up to the main chain
+    };
+    const Case cases[] = {
+        {"both answered", {}, true,
+         {{"main", "Query", kQuickCheck}, {"arbitrage-1", "Query", kQuickCheck}, {"main", "Query", kVersionQuery},
+          {"arbitrage-1", "Query", kArbitrageVersionQuery}}},
+        {"main version refused", {kVersionQuery}, true,
+         {{"main", "Query", kQuickCheck}, {"arbitrage-1", "Query", kQuickCheck}, {"main", "Query", kVersionQuery},
+          {"main", "Query", kCatalogueQuery}, {"arbitrage-1", "Query", kArbitrageVersionQuery}}},
+        {"arbitrage version refused", {kArbitrageVersionQuery}, false,
+         {{"main", "Query", kQuickCheck}, {"arbitrage-1", "Query", kQuickCheck}, {"main", "Query", kVersionQuery},
+          {"arbitrage-1", "Query", kArbitrageVersionQuery}, {"arbitrage-1", "Query", kCatalogueQuery}}},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        RecordingDb& db = c.onMain ? run.main : run.firstArbitrage;
+        for (const std::string& statement : c.refused) db.Fail(statement);
+        db.Rows(kCatalogueQuery, {{int64_t{0}}});
+        run.Run({"300"});
+        std::vector<Call> calls;
+        for (const Call& call : run.factory.log.calls) {
+            if (call.operation != "Open") calls.push_back(call);
+        }
+        calls.resize(std::min(calls.size(), c.calls.size()));
+        EXPECT_EQ(calls, c.calls) << c.name;
+        // Then the main chain: the start message, its steps none, its stamp.
+        EXPECT_EQ(run.factory.log.Statements("main").at(c.onMain && !c.refused.empty() ? 3 : 2), kMainStamp) << c.name;
+    }
+}
+
+// A quick check whose first row is not "ok" refuses the run: nothing more is
+// sent, the connections are closed, the file is named with the engine's
+// finding and the status is 9. A check refused, or one that gives no row, is
+// an engine without it: the run goes on.
+TEST(DriverTest, QuickCheck) {
+    struct Case {
+        const char* name;
+        bool onMain;
+        std::optional<std::vector<std::string>> rows;  // the check's first column; refused without
+        upgrade::ExitStatus status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"main damaged", true, std::vector<std::string>{"*** in database main ***\nPage 7: never used", "row 2"},
+         upgrade::kExitUnknownVersionTable,
+         "vemradb.dat is damaged: the engine's check found \"*** in database main ***\nPage 7: never used\". Nothing "
+         "was changed: keep the file as it is for support.\n"},
+        {"arbitrage damaged", false, std::vector<std::string>{"wrong # of entries in index sqlite_autoindex_arpos_1"},
+         upgrade::kExitUnknownVersionTable,
+         "VarUruzuvozi.dat is damaged: the engine's check found \"wrong # of entries in index "
+         "sqlite_autoindex_arpos_1\". Nothing was changed: keep the file as it is for support.\n"},
+        {"main ok", true, std::vector<std::string>{"ok"}, upgrade::kExitDone, ""},
+        {"main gives no row", true, std::vector<std::string>{}, upgrade::kExitDone, ""},
+        {"main refuses the check", true, std::nullopt, upgrade::kExitDone, ""},
+        {"arbitrage refuses the check", false, std::nullopt, upgrade::kExitDone, ""},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        run.main.Rows(kVersionQuery, {{int64_t{201}, std::string("p")}});
+        run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
+        RecordingDb& db = c.onMain ? run.main : run.firstArbitrage;
+        if (c.rows) {
+            std::vector<testing_db::Row> rows;
+            for (const std::string& row : *c.rows) rows.push_back({row});
+            db.Rows(kQuickCheck, rows);
+        } else {
+            db.Fail(kQuickCheck);
+        }
+        const std::string output = run.Run({});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        if (c.status == upgrade::kExitDone) {
+            EXPECT_EQ(run.errors.rfind("\nUpgrade complete:", 0), 0u) << c.name << ": " << run.errors;
+            continue;
+        }
+        EXPECT_EQ(run.errors, c.errors) << c.name;
+        EXPECT_EQ(output, "") << c.name;
+        const std::vector<std::string> checks =
+            c.onMain ? std::vector<std::string>{kQuickCheck} : std::vector<std::string>{kQuickCheck, kQuickCheck};
+        EXPECT_EQ(run.factory.log.Statements(), checks) << c.name;
+        EXPECT_EQ(run.factory.handedOut, 2u) << c.name;
+        EXPECT_TRUE(run.main.closed() && run.firstArbitrage.closed()) << c.name;
+        EXPECT_TRUE(run.summary.empty()) << c.name;
+    }
+}
+
+// The verdict on standard error after everything the chains printed, the
+// summary for the run log, and the exit status: 0 when each database holds
+// its layout and its final version was stored, whatever was refused; else
+// 12, naming what is wanting.
+TEST(DriverTest, Verdict) {
+    constexpr char kAccountType[] = "ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;";
+    constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        int64_t mainVersion;                   // stored before the run
+        std::vector<std::string> mainLacking;  // after the run
+        std::function<void(DriverRun&)> script;
+        upgrade::ExitStatus status;
+        std::string errors;
+        std::string summary;
+    };
+    const std::string complete = "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. ";
+    const Case cases[] = {
+        {"complete", {}, 201, {}, nullptr, upgrade::kExitDone, "\n" + complete + "No statement was refused.\n",
+         complete + "No statement was refused."},
+        {"a layout statement refused", {"31"}, 201, {"QUICKINSERTORDER.AccountType"},
+         [&](DriverRun& run) { run.main.Fail(kAccountType); }, upgrade::kExitIncomplete,
+         "\nUpgrade finished but incomplete: vemradb.dat lacks QUICKINSERTORDER.AccountType. Keep dbupgrade.log for "
+         "support.\n1 statement was refused; this one does not:\n  step 31 of vemradb.dat: " +
+             std::string(kAccountType) + "\n",
+         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat lacks "
+         "QUICKINSERTORDER.AccountType. Keep dbupgrade.log for support."},
+        {"a refused column that is there", {"31"}, 201, {}, [&](DriverRun& run) { run.main.Fail(kAccountType); },
+         upgrade::kExitDone, "\n" + complete + "1 statement was refused; it adds what is already there.\n",
+         complete + "1 statement was refused; it adds what is already there."},
+        // The stamps refused over final versions already there: nothing is
+        // wanting.
+        {"every statement but the queries refused", {"300"}, 201, {},
+         [](DriverRun& run) {
+             for (RecordingDb* db : {&run.main, &run.firstArbitrage, &run.arbitrage}) {
+                 db->FailWhen([](const std::string& statement) {
+                     return statement.rfind("select", 0) != 0 && statement.rfind("pragma", 0) != 0;
+                 });
+             }
+         },
+         upgrade::kExitDone,
+         "\n" + complete + "1 statement was refused; this one does not:\n  VarUruzuvozi.dat, outside the steps: " +
+             std::string(kArbitrageStamp) + "\n",
+         complete + "1 statement was refused; this one does not:"},
+        {"every statement refused but the version reads", {"300"}, 201, {},
+         [](DriverRun& run) {
+             for (RecordingDb* db : {&run.main, &run.firstArbitrage, &run.arbitrage}) {
+                 db->FailWhen([](const std::string& statement) {
+                     return statement != kVersionQuery && statement != kArbitrageVersionQuery;
+                 });
+             }
+         },
+         upgrade::kExitIncomplete,
+         "\nUpgrade finished but incomplete: the tables of vemradb.dat could not be read; the tables of "
+         "VarUruzuvozi.dat could not be read. Keep dbupgrade.log for support.\n1 statement was refused; this one "
+         "does not:\n  VarUruzuvozi.dat, outside the steps: " + std::string(kArbitrageStamp) + "\n",
+         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: the tables of vemradb.dat "
+         "could not be read; the tables of VarUruzuvozi.dat could not be read. Keep dbupgrade.log for support."},
+        // A refused stamp over an older version leaves it unstored.
+        {"the main stamp refused", {"300"}, 200, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
+         upgrade::kExitIncomplete,
+         "\nUpgrade finished but incomplete: vemradb.dat: 201 was not stored. Keep dbupgrade.log for support.\nNo "
+         "statement was refused.\n",
+         "vemradb.dat not at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat: 201 was not "
+         "stored. Keep dbupgrade.log for support."},
+        // The last step's record stored 201 already.
+        {"the main stamp refused after the last step", {"200"}, 200, {},
+         [](DriverRun& run) {
+             run.main.FailWhen([sent = 0](const std::string& statement) mutable {
+                 return statement == kMainStamp && sent++ == 1;
+             });
+         },
+         upgrade::kExitDone, "\n" + complete + "No statement was refused.\n", complete + "No statement was refused."},
+        {"a newer version stamped down", {}, 250, {}, nullptr, upgrade::kExitDone,
+         "\n" + complete + "No statement was refused.\nvemradb.dat held version 250, newer than this tool: 201 was "
+         "stored over it.\n",
+         complete + "No statement was refused."},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        run.main.Rows(kVersionQuery, {{c.mainVersion, std::string("p")}});
+        run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
+        run.firstArbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
+        HoldLayout(run.main, upgrade::MainDatabaseLayout(), c.mainLacking);
+        if (c.script) c.script(run);
+        const std::string output = run.Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.errors, c.errors) << c.name;
+        EXPECT_EQ(run.summary, c.summary) << c.name;
+        // The verdict reads with its queries only, main first, then the
+        // arbitrage chain's connection; then both are closed.
+        const std::vector<Call>& calls = run.factory.log.calls;
+        const auto list = std::find(calls.begin(), calls.end(), Call{"main", "Query", kTableList});
+        ASSERT_NE(list, calls.end()) << c.name;
+        bool arbitrageReached = false;
+        for (auto call = list; call != calls.end() && call->operation != "Close"; ++call) {
+            EXPECT_EQ(call->operation, "Query") << c.name;
+            EXPECT_TRUE(call->text == kTableList || call->text.rfind("pragma table_info('", 0) == 0)
+                << c.name << ": " << call->text;
+            arbitrageReached = arbitrageReached || call->connection == "arbitrage-2";
+            EXPECT_EQ(call->connection, arbitrageReached ? "arbitrage-2" : "main") << c.name;
+        }
+        EXPECT_TRUE(run.main.closed() && run.arbitrage.closed()) << c.name;
+    }
 }
 
 }  // namespace
