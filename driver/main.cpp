@@ -1,6 +1,7 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
 #include "console/console.h"
+#include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/database_room.h"
 #include "driver/exit_status.h"
@@ -22,7 +23,7 @@ int Upgrade(std::optional<int32_t> startVersion) {
         return upgrade::kExitDatabaseBusy;
     }
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room);
+    const std::string cramped = upgrade::RoomRefusal(room, upgrade::DatabaseFilesSize());
     if (!cramped.empty()) {
         upgrade::PrintError(cramped + "\n");
         return upgrade::kExitNoRoom;
@@ -32,8 +33,12 @@ int Upgrade(std::optional<int32_t> startVersion) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
-    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room);
+    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room,
+                                                           [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
     if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    // Only after a run that went well, so that the backups a failing run
+    // might need stay.
+    if (status == upgrade::kExitDone) upgrade::PruneBackups();
     return status;
 }
 

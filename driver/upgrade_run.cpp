@@ -94,7 +94,8 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     return line + " " + remedy + (stop.resumable ? ": it continues with step " + step + "." : ".");
 }
 
-ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room) {
+ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp) {
     DbConnection* main = factory();
     if (main == nullptr) return kExitNoConnection;
     OpenWithRetry(*main, kMainDatabaseFile);
@@ -111,19 +112,43 @@ ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    const VersionTable mainTable = VersionTableOf(*main, [&] { return !ReadMainVersion(*main).refused; });
+    std::optional<int32_t> mainVersion;
+    const VersionTable mainTable = VersionTableOf(*main, [&] {
+        const MainVersionRead read = ReadMainVersion(*main);
+        mainVersion = read.version;
+        return !read.refused;
+    });
     if (mainTable == VersionTable::Unreadable || mainTable == VersionTable::UnknownLayout) {
         closeBoth();
         return RefuseVersionTable(kMainDatabaseFile, mainTable);
     }
-    const VersionTable arbitrageTable =
-        VersionTableOf(*firstArbitrage, [&] { return !ReadArbitrageVersion(*firstArbitrage).refused; });
+    std::optional<int32_t> arbitrageVersion;
+    const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {
+        const ArbitrageVersionRead read = ReadArbitrageVersion(*firstArbitrage);
+        arbitrageVersion = read.version;
+        return !read.refused;
+    });
     if (arbitrageTable == VersionTable::Unreadable || arbitrageTable == VersionTable::UnknownLayout) {
         closeBoth();
         return RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable);
     }
 
     const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
+    // No transaction is open now, so the files are as the engine holds them.
+    const bool sends = from < kMainDatabaseVersion || !arbitrageVersion || *arbitrageVersion < kArbitrageDatabaseVersion;
+    if (sends) {
+        const std::optional<std::string> folder = backUp({mainVersion, arbitrageVersion});
+        if (!folder) {
+            closeBoth();
+            return kExitBackupFailed;
+        }
+        // On its own line after the version line, where a console shows both
+        // streams, and before the chains' output.
+        FlushConsole();
+        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + "The databases are backed up in " +
+                   *folder + "; dbupgrade --restore puts them back.\n");
+    }
+
     if (const std::optional<StepStop> stop = RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room)) {
         PrintStop(kMainDatabaseFile, *stop);
         closeBoth();

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "chains/common/disk_room.h"
 #include "chains/common/run_steps.h"
+#include "driver/backup.h"
 #include "driver/exit_status.h"
 #include "library/vemradb.h"
 
@@ -20,7 +22,10 @@ inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 // table is there); then runs the main chain from the start version and the
 // arbitrage chain on a freshly opened arbitrage connection, and closes the
 // connections; without `startVersion` the main chain starts from the stored
-// version. Gives the run's exit status:
+// version. Before the first statement that writes, and only when a step is
+// to be sent, `backUp` is given the stored versions and gives the backup's
+// folder, which the run names on standard error; when it gives none nothing
+// is sent. Gives the run's exit status:
 // - kExitDone;
 // - kExitNoConnection when the factory gave no connection, which the caller
 //   reports: for the main database or the first arbitrage connection nothing
@@ -30,10 +35,12 @@ inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 // - kExitDatabaseBusy or kExitUnknownVersionTable when a version table is
 //   there but cannot be read (now, or at all): nothing is sent to that
 //   database, and when found before the main chain, to neither;
+// - kExitBackupFailed when `backUp` gave no folder;
 // - kExitStepRefused when the engine refused to keep a step: the run stops
 //   there, and after a stopped main chain the arbitrage chain is not run.
 // Each status but the first two comes with its line on standard error.
-ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room);
+ExitStatus RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp);
 
 // The line that says where and why a chain of `chainFile` stopped, and what
 // to do next.

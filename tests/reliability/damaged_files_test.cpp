@@ -109,7 +109,7 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
         for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
     } else {
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), "");
         EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
         for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
             EXPECT_EQ(reliability::IntegrityCheck(dir / name), "ok") << name;

@@ -86,7 +86,7 @@ struct CheckCase {
     std::vector<std::string> arguments;
     int exitStatus;
     // The line on standard error; "{work}" and "{tool}" stand for the
-    // directories, "{needed}" and "{free}" for the room line's figures. Empty:
+    // directories, "{needed}", "{backup}" and "{free}" for the room line's figures. Empty:
     // the run goes through.
     std::string line;
     bool logged = false;        // refused after the run log opened
@@ -152,7 +152,8 @@ const CheckCase kCases[] = {
     {"MainOpenWithoutALock", OpenIn(kMainFile), {}, 7, std::string(kMainFile) + kHeld, true},
     {"ArbitrageOpenWithoutALock", OpenIn(kArbitrageFile), {}, 7, std::string(kArbitrageFile) + kHeld, true},
     {"TooLittleRoom", TooLittleRoom, {}, 8,
-     "Too little room on the volume of {work}: the run needs {needed} MiB (the larger database file and 16.0 MiB), "
+     "Too little room on the volume of {work}: the run needs {needed} MiB (the backup {backup} MiB, the larger "
+     "database file and 16.0 MiB), "
      "{free} MiB are free; free space there and run dbupgrade again.\n",
      true, false, true},
     {"LetterOForAZero", Nothing, {"2O1"}, 4, "dbupgrade: \"2O1\" is neither a start version nor an option\n", false,
@@ -227,7 +228,10 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     Replace(line, "{work}", fs::canonical(dirs.work).string());
     Replace(line, "{tool}", fs::canonical(dirs.tool).string());
     if (mainBefore && arbitrageBefore) {
-        Replace(line, "{needed}", MebibytesUp(std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
+        const uintmax_t backup = mainBefore->size() + arbitrageBefore->size();
+        Replace(line, "{needed}",
+                MebibytesUp(backup + std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
+        Replace(line, "{backup}", MebibytesUp(backup));
     }
 
     testing_db::ToolOptions options;
@@ -238,7 +242,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     if (c.line.empty()) {
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), "");
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kMainFile, "select dbversion from verinfo;", -1), 201);
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kArbitrageFile, "select ver from verInfo where idx=0;", -1),
                   44);

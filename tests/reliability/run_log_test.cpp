@@ -70,15 +70,15 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
     const testing_db::ToolRun second = testing_db::RunTool(dir.path());
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
-    ASSERT_EQ(first.errors + second.errors, "");
+    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors) + testing_db::WithoutBackupLine(second.errors), "");
 
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
-    EXPECT_EQ(records[0].printed, Closed(first.output));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), Closed(first.output));
     EXPECT_EQ(records[0].exitStatus, 0);
     EXPECT_EQ(records[1].commandLine, Tool(dir));
-    EXPECT_EQ(records[1].printed, Closed(second.output));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed), Closed(second.output));
     EXPECT_EQ(records[1].exitStatus, 0);
     // The samples' run ends in the middle of a line.
     EXPECT_NE(first.output.back(), '\n');
@@ -126,15 +126,15 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
     ASSERT_EQ(killed.signal, SIGKILL);
     std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].printed, printedBeforeTheKill);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill);
     EXPECT_EQ(records[0].exitStatus, -1);
 
     const testing_db::ToolRun again = testing_db::RunTool(dir.path());
     ASSERT_EQ(again.exitStatus, 0);
     records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].printed, printedBeforeTheKill + "\n");
-    EXPECT_EQ(records[1].printed, Closed(again.output));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill + "\n");
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed), Closed(again.output));
     EXPECT_EQ(records[1].exitStatus, 0);
 }
 
@@ -164,8 +164,9 @@ TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
         const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
-        EXPECT_EQ(run.errors, std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
-                                  "); the run goes on without it\n")
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
+                  std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
+                      "); the run goes on without it\n")
             << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {

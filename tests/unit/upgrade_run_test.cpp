@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "chains/main/main_chain.h"
@@ -39,7 +40,7 @@ struct DriverRun {
         testing_db::CapturedConsole console;
         const upgrade::CommandLine commandLine =
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
-        status = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room);
+        status = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room, backUp);
         errors = console.errors;
         return console.output;
     }
@@ -63,7 +64,59 @@ struct DriverRun {
     testing_db::ScriptedRoom room;
     upgrade::ExitStatus status = upgrade::kExitDone;
     std::string errors;
+    // The versions each backup was given; the backup fails when told to.
+    std::vector<upgrade::StoredVersions> backups;
+    bool backupFails = false;
+    std::function<std::optional<std::string>(const upgrade::StoredVersions&)> backUp =
+        [this](const upgrade::StoredVersions& versions) -> std::optional<std::string> {
+        backups.push_back(versions);
+        if (backupFails) return std::nullopt;
+        return "dbupgrade-backup/2026-12-18_23-45-23";
+    };
 };
+
+// The backup comes before the first write, and only when a step is to be
+// sent; a backup that fails stops the run with nothing written.
+TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepIsToBeSent) {
+    struct Case {
+        std::optional<int64_t> mainVersion;  // nothing: no row
+        std::optional<int64_t> arbitrageVersion;
+        std::vector<const char*> arguments;
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {201, 44, {}, false},
+        {250, 50, {}, false},
+        {200, 44, {}, true},
+        {201, 43, {}, true},
+        {201, std::nullopt, {}, true},
+        {30, std::nullopt, {}, true},
+        {201, 44, {"150"}, true},
+        {std::nullopt, 44, {}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool fails : {false, true}) {
+            DriverRun run;
+            if (c.mainVersion) run.main.Rows(kVersionQuery, {{*c.mainVersion, std::string("x")}});
+            if (c.arbitrageVersion) run.firstArbitrage.Rows(kArbitrageVersionQuery, {{*c.arbitrageVersion}});
+            run.backupFails = fails;
+            run.Run(c.arguments);
+            const std::optional<int32_t> arbitrage =
+                c.arbitrageVersion ? std::optional<int32_t>(static_cast<int32_t>(*c.arbitrageVersion)) : std::nullopt;
+            ASSERT_EQ(run.backups.size(), c.backedUp ? 1u : 0u) << c.mainVersion.value_or(-1);
+            if (!c.backedUp) continue;
+            EXPECT_EQ(run.backups[0].main, c.mainVersion ? std::optional<int32_t>(static_cast<int32_t>(*c.mainVersion))
+                                                         : std::nullopt);
+            EXPECT_EQ(run.backups[0].arbitrage, arbitrage);
+            if (!fails) continue;
+            EXPECT_EQ(run.status, upgrade::kExitBackupFailed);
+            EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
+            for (const Call& call : run.factory.log.calls) EXPECT_NE(call.operation, "Execute") << call.text;
+            EXPECT_TRUE(run.main.closed());
+            EXPECT_TRUE(run.firstArbitrage.closed());
+        }
+    }
+}
 
 TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
     DriverRun run;
@@ -191,7 +244,7 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     factory.Install();
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, [](const upgrade::StoredVersions&) { return std::optional<std::string>("backup"); }), upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kVersionQuery, kArbitrageVersionQuery, kMainStamp}));
     EXPECT_TRUE(main.closed());
@@ -203,7 +256,7 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, [](const upgrade::StoredVersions&) { return std::optional<std::string>("backup"); }), upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
@@ -284,7 +337,10 @@ TEST(DriverTest, AStoppedMainChainEndsTheRun) {
     EXPECT_EQ(run.factory.log.Statements("main").back(), "Rollback Transaction;");
     EXPECT_TRUE(run.main.closed() && run.firstArbitrage.closed());
     EXPECT_EQ(output, Gbk("dbversion: 200, product version: p软件正在操作,请勿关闭!\n"));
+    // The backup line on a line of its own after the version line.
     EXPECT_EQ(run.errors,
+              "\nThe databases are backed up in dbupgrade-backup/2026-12-18_23-45-23; dbupgrade --restore puts them "
+              "back.\n"
               "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\". The disk "
               "may be full, or another program, such as the client, may hold the file. The step was rolled back. Free "
               "space on the disk or close the client, then run dbupgrade again: it continues with step 200.\n");

@@ -1,0 +1,261 @@
+#include "driver/backup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "chains/common/disk_room.h"
+#include "console/console.h"
+#include "driver/exit_status.h"
+#include "driver/run_checks.h"
+#include "driver/upgrade_run.h"
+#include "platform/platform.h"
+
+namespace upgrade {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPartial[] = ".partial";
+constexpr char kBeforeRestore[] = "-before-restore";
+constexpr char kRestoring[] = ".dbupgrade-restore";
+// The files beside a database that the engine may still need: a -wal file
+// holds committed pages, a -journal a rollback the engine has yet to do.
+constexpr const char* kJournals[] = {"-wal", "-journal"};
+constexpr size_t kTimeLength = 19;  // 2026-12-18_23-45-23
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The name of a folder the tool made: the time, a counter for a second
+// folder within the same second, the before-restore mark, and the mark of a
+// set still being made. Gives nothing for any other name.
+struct OwnName {
+    bool beforeRestore = false;
+    bool partial = false;
+};
+std::optional<OwnName> ReadOwnName(std::string name) {
+    OwnName own;
+    const auto strip = [&](const std::string& ending) {
+        if (name.size() < ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
+            return false;
+        }
+        name.erase(name.size() - ending.size());
+        return true;
+    };
+    own.partial = strip(kPartial);
+    own.beforeRestore = strip(kBeforeRestore);
+    if (name.size() < kTimeLength) return std::nullopt;
+    for (size_t i = 0; i < kTimeLength; ++i) {
+        const char c = name[i];
+        const bool wanted = i == 10 ? c == '_' : (i == 4 || i == 7 || i == 13 || i == 16) ? c == '-' : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!wanted) return std::nullopt;
+    }
+    const std::string counter = name.substr(kTimeLength);
+    if (counter.empty()) return own;
+    if (counter.size() < 2 || counter[0] != '_') return std::nullopt;
+    for (size_t i = 1; i < counter.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(counter[i]))) return std::nullopt;
+    }
+    return own;
+}
+
+// Reads backup.txt of the folder at `path` and checks each file it names for
+// its size.
+BackupFolder ReadFolder(const fs::path& path, const OwnName& own) {
+    BackupFolder folder;
+    folder.name = path.filename().string();
+    folder.beforeRestore = own.beforeRestore;
+    std::ifstream description(path / kBackupDescription);
+    if (!description || own.partial) return folder;
+    bool sizesMatch = true;
+    for (std::string line; std::getline(description, line);) {
+        const auto value = [&](const std::string& key) -> std::optional<std::string> {
+            if (line.rfind(key, 0) != 0) return std::nullopt;
+            return line.substr(key.size());
+        };
+        if (auto time = value("time: ")) folder.time = *time;
+        if (auto version = value(std::string(kMainDatabaseFile) + " version: ")) folder.mainVersion = *version;
+        if (auto version = value(std::string(kArbitrageDatabaseFile) + " version: ")) folder.arbitrageVersion = *version;
+        if (auto file = value("file: ")) {
+            const size_t blank = file->rfind(' ');
+            if (blank == std::string::npos) return folder;
+            const std::string name = file->substr(0, blank);
+            const uint64_t size = std::strtoull(file->c_str() + blank + 1, nullptr, 10);
+            std::error_code error;
+            const uintmax_t actual = fs::file_size(path / name, error);
+            if (error || actual != size) sizesMatch = false;
+            folder.files.emplace_back(name, size);
+            folder.size += size;
+        }
+    }
+    folder.complete = sizesMatch && !folder.time.empty() && !folder.files.empty();
+    return folder;
+}
+
+// Whether the two files hold the same bytes.
+bool SameBytes(const fs::path& first, const fs::path& second) {
+    std::ifstream a(first, std::ios::binary);
+    std::ifstream b(second, std::ios::binary);
+    if (!a || !b) return false;
+    std::vector<char> bufferA(1 << 20);
+    std::vector<char> bufferB(1 << 20);
+    for (;;) {
+        a.read(bufferA.data(), static_cast<std::streamsize>(bufferA.size()));
+        b.read(bufferB.data(), static_cast<std::streamsize>(bufferB.size()));
+        if (a.bad() || b.bad() || a.gcount() != b.gcount()) return false;
+        if (!std::equal(bufferA.begin(), bufferA.begin() + a.gcount(), bufferB.begin())) return false;
+        if (a.eof() || b.eof()) return a.eof() && b.eof();
+    }
+}
+
+// Copies `from` to `to`, flushes the copy and compares it with `from`; gives
+// why it failed, or nothing.
+std::string CopyVerified(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (error) return "cannot copy " + from.string() + " to " + to.string() + ": " + error.message();
+    const std::string flush = platform::FlushToDisk(to.string());
+    if (!flush.empty()) return "cannot write " + to.string() + " to the disk: " + flush;
+    if (!SameBytes(from, to)) return "the copy " + to.string() + " differs from " + from.string();
+    return {};
+}
+
+// A folder name of this time not yet taken, final or temporary.
+std::string NewFolderName(const fs::path& directory, const std::string& ending) {
+    std::string time = platform::LocalDateTime();
+    std::replace(time.begin(), time.end(), ' ', '_');
+    std::replace(time.begin(), time.end(), ':', '-');
+    std::string name = time + ending;
+    for (int counter = 2; Exists(directory / name) || Exists(directory / (name + kPartial)); ++counter) {
+        name = time + "_" + std::to_string(counter) + ending;
+    }
+    return name;
+}
+
+// Makes a set of the database files with the `endings` that are there in a
+// temporary folder and renames it to its name; gives the final path, or
+// fills `failure`.
+std::optional<fs::path> MakeSet(const fs::path& directory, const std::string& name, const std::string& versionLines,
+                                const std::vector<std::string>& endings, std::string& failure) {
+    std::error_code error;
+    fs::create_directories(directory, error);
+    const fs::path temporary = directory / (name + kPartial);
+    if (error || !fs::create_directory(temporary, error)) {
+        failure = "cannot create " + temporary.string() + (error ? ": " + error.message() : "");
+        return std::nullopt;
+    }
+    std::string description = "dbupgrade " DBUPGRADE_VERSION " backup\ntime: " + platform::LocalDateTime() + "\n" +
+                              versionLines;
+    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+        for (const std::string& ending : endings) {
+            const std::string file = database + ending;
+            if (!Exists(file)) continue;
+            failure = CopyVerified(file, temporary / file);
+            if (!failure.empty()) break;
+            description += "file: " + file + " " + std::to_string(fs::file_size(temporary / file, error)) + "\n";
+        }
+        if (!failure.empty()) break;
+    }
+    if (failure.empty()) {
+        const fs::path described = temporary / kBackupDescription;
+        std::ofstream(described, std::ios::binary) << description;
+        failure = platform::FlushToDisk(described.string());
+        if (failure.empty()) failure = platform::FlushDirectory(temporary.string());
+    }
+    if (failure.empty()) {
+        fs::rename(temporary, directory / name, error);
+        if (error) failure = "cannot rename " + temporary.string() + ": " + error.message();
+    }
+    if (failure.empty()) failure = platform::FlushDirectory(directory.string());
+    if (!failure.empty()) {
+        fs::remove_all(temporary, error);
+        return std::nullopt;
+    }
+    return directory / name;
+}
+
+std::string VersionText(const std::optional<int32_t>& version) {
+    return version ? std::to_string(*version) : "none";
+}
+
+}  // namespace
+
+std::vector<BackupFolder> ListBackups(const std::string& directory) {
+    std::vector<BackupFolder> folders;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+        if (!entry.is_directory(error)) continue;
+        const std::optional<OwnName> own = ReadOwnName(entry.path().filename().string());
+        if (own) folders.push_back(ReadFolder(entry.path(), *own));
+    }
+    // The names begin with the time, so that their order is the folders'.
+    std::sort(folders.begin(), folders.end(),
+              [](const BackupFolder& a, const BackupFolder& b) { return a.name < b.name; });
+    return folders;
+}
+
+std::optional<BackupFolder> NewestRunBackup(const std::vector<BackupFolder>& folders) {
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (folder->complete && !folder->beforeRestore) return *folder;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MakeBackup(const StoredVersions& versions, const std::string& directory) {
+    const std::string lines = std::string(kMainDatabaseFile) + " version: " + VersionText(versions.main) + "\n" +
+                              kArbitrageDatabaseFile + " version: " + VersionText(versions.arbitrage) + "\n";
+    std::string failure;
+    // By now the engine has rolled back any journal a killed run left; a -wal
+    // file holds pages the engine counts as the database's.
+    const std::optional<fs::path> made =
+        MakeSet(directory, NewFolderName(directory, ""), lines, {"", kJournals[0]}, failure);
+    if (!made) {
+        FlushConsole();
+        PrintError("The backup before the upgrade failed: " + failure +
+                   ". Nothing was changed: free space or give the rights in the working directory, then run "
+                   "dbupgrade again.\n");
+        return std::nullopt;
+    }
+    return made->generic_string();
+}
+
+std::vector<std::string> FoldersToPrune(const std::vector<BackupFolder>& folders) {
+    std::set<std::string> kept;
+    std::set<std::string> versionsSeen;
+    size_t newest = 0;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (folder->complete && newest++ < 3) kept.insert(folder->name);
+    }
+    for (const BackupFolder& folder : folders) {
+        if (folder.complete && !folder.beforeRestore && versionsSeen.insert(folder.mainVersion).second) {
+            kept.insert(folder.name);
+        }
+    }
+    std::vector<std::string> pruned;
+    for (const BackupFolder& folder : folders) {
+        // A folder of the final name that is not whole is left for a person
+        // to look at; only a set cut off while being made is the tool's
+        // leftover.
+        const bool leftover = !folder.complete && folder.name.ends_with(kPartial);
+        if ((folder.complete && kept.count(folder.name) == 0) || leftover) pruned.push_back(folder.name);
+    }
+    return pruned;
+}
+
+void PruneBackups(const std::string& directory) {
+    for (const std::string& name : FoldersToPrune(ListBackups(directory))) {
+        std::error_code error;
+        fs::remove_all(fs::path(directory) / name, error);
+        PrintError("Removed the old backup " + (fs::path(directory) / name).generic_string() +
+                   (error ? " in part: " + error.message() : std::string()) + "\n");
+    }
+}
+
+}  // namespace upgrade
