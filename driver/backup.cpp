@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 
 #include "chains/common/disk_room.h"
@@ -27,6 +26,12 @@ constexpr char kRestoring[] = ".dbupgrade-restore";
 // holds committed pages, a -journal a rollback the engine has yet to do.
 constexpr const char* kJournals[] = {"-wal", "-journal"};
 constexpr size_t kTimeLength = 19;  // 2026-12-18_23-45-23
+
+std::string Mebibytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
 
 bool Exists(const fs::path& path) {
     std::error_code error;
@@ -185,6 +190,29 @@ std::string VersionText(const std::optional<int32_t>& version) {
     return version ? std::to_string(*version) : "none";
 }
 
+uint64_t SizeOr0(const fs::path& file) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : size;
+}
+
+// Copies `from` beside `database` and moves it over it.
+std::string PutBack(const fs::path& from, const std::string& database) {
+    const std::string temporary = database + kRestoring;
+    std::string failure = CopyVerified(from, temporary);
+    if (failure.empty()) failure = platform::ReplaceFile(temporary, database);
+    if (!failure.empty()) {
+        std::error_code error;
+        fs::remove(temporary, error);
+    }
+    return failure;
+}
+
+int RestoreFailed(const std::string& line) {
+    PrintError(line + "\n");
+    return kExitBackupFailed;
+}
+
 }  // namespace
 
 std::vector<BackupFolder> ListBackups(const std::string& directory) {
@@ -256,6 +284,101 @@ void PruneBackups(const std::string& directory) {
         PrintError("Removed the old backup " + (fs::path(directory) / name).generic_string() +
                    (error ? " in part: " + error.message() : std::string()) + "\n");
     }
+}
+
+int Restore(const std::string& folder) {
+    const std::string held = HeldDatabaseRefusal();
+    if (!held.empty()) {
+        PrintError(held + "\n");
+        return kExitDatabaseBusy;
+    }
+    std::optional<BackupFolder> backup;
+    fs::path path;
+    if (folder.empty()) {
+        backup = NewestRunBackup(ListBackups());
+        if (!backup) return RestoreFailed("There is no complete backup in " + std::string(kBackupDirectory) + ": nothing was changed.");
+        path = fs::path(kBackupDirectory) / backup->name;
+    } else {
+        path = Exists(fs::path(kBackupDirectory) / folder) ? fs::path(kBackupDirectory) / folder : fs::path(folder);
+        const std::optional<OwnName> own = ReadOwnName(path.filename().string());
+        if (own && fs::is_directory(path)) backup = ReadFolder(path, *own);
+        if (!backup || !backup->complete) {
+            return RestoreFailed(folder + " is not a complete backup of dbupgrade: nothing was changed.");
+        }
+    }
+
+    uint64_t current = 0;
+    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+        current += SizeOr0(database);
+        for (const char* journal : kJournals) current += SizeOr0(std::string(database) + journal);
+    }
+    const uint64_t needed = current + backup->size + kRoomMargin;
+    const std::optional<uint64_t> available = platform::SpaceAvailableFor(kMainDatabaseFile);
+    if (available && *available < needed) {
+        PrintError("Too little room on the volume of " + platform::WorkingDirectory() + ": the restore needs " +
+                   Mebibytes(needed) + " (a copy of the databases as they are, the backup's files and 16.0 MiB), " +
+                   Mebibytes(*available) + " are free; free space there and run dbupgrade --restore again.\n");
+        return kExitNoRoom;
+    }
+
+    std::string failure;
+    const std::optional<fs::path> before =
+        MakeSet(kBackupDirectory, NewFolderName(kBackupDirectory, kBeforeRestore),
+                std::string(kMainDatabaseFile) + " version: not read\n" + kArbitrageDatabaseFile +
+                    " version: not read\n",
+                {"", kJournals[0], kJournals[1]}, failure);
+    if (!before) return RestoreFailed("The copy of the databases before the restore failed: " + failure + ". Nothing was changed.");
+
+    const auto holds = [&](const std::string& file) {
+        return std::any_of(backup->files.begin(), backup->files.end(), [&](const auto& held) { return held.first == file; });
+    };
+    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+        std::error_code error;
+        // The engine would apply a journal to the restored file, and would
+        // take a -shm file for the index of another -wal file.
+        fs::remove(std::string(database) + "-shm", error);
+        for (const char* journal : kJournals) {
+            const std::string file = std::string(database) + journal;
+            if (!holds(file)) fs::remove(file, error);
+        }
+        for (const std::string& file : {std::string(database) + kJournals[0], std::string(database) + kJournals[1],
+                                        std::string(database)}) {
+            if (holds(file)) failure = PutBack(path / file, file);
+            if (!failure.empty()) break;
+        }
+        if (!failure.empty()) break;
+    }
+    if (!failure.empty()) {
+        return RestoreFailed("The restore stopped: " + failure + ". What was there before is in " +
+                             before->generic_string() + "; run dbupgrade --restore again to finish it.");
+    }
+    std::string files;
+    for (const auto& [name, size] : backup->files) {
+        files += (files.empty() ? "" : ", ") + name + " (" + std::to_string(size) + " bytes)";
+    }
+    PrintError("Restored the backup " + path.generic_string() + " of " + backup->time + ": " + files +
+               ". The files as they were before the restore are in " + before->generic_string() + ".\n");
+    return kExitDone;
+}
+
+std::string BackupStatusLines() {
+    const std::vector<BackupFolder> folders = ListBackups();
+    if (folders.empty()) return {};
+    std::string lines = std::string("backups in ") + kBackupDirectory + ":\n";
+    for (const BackupFolder& folder : folders) {
+        lines += "  " + folder.name;
+        if (!folder.complete) {
+            lines += ": not complete\n";
+            continue;
+        }
+        lines += ": " + folder.time + ", " + Mebibytes(folder.size);
+        lines += folder.beforeRestore ? ", the files before a restore"
+                                      : ", versions " + folder.mainVersion + " and " + folder.arbitrageVersion;
+        lines += ", complete\n";
+    }
+    const std::optional<BackupFolder> newest = NewestRunBackup(folders);
+    lines += newest ? "dbupgrade --restore takes " + newest->name + "\n" : "dbupgrade --restore finds no backup to take\n";
+    return lines;
 }
 
 }  // namespace upgrade

@@ -54,4 +54,14 @@ std::vector<std::string> FoldersToPrune(const std::vector<BackupFolder>& folders
 // Removes FoldersToPrune, naming each on standard error.
 void PruneBackups(const std::string& directory = kBackupDirectory);
 
+// The checks and the work of --restore after the run lock and the log:
+// another program holding a database (7), no such complete backup (10), too
+// little room for the before-restore copy (8), then the restore. `folder` is
+// a folder name in dbupgrade-backup/ or a path; empty for the newest.
+int Restore(const std::string& folder);
+
+// The lines --status adds about the backups, each ending with a line end;
+// nothing when there are none.
+std::string BackupStatusLines();
+
 }  // namespace upgrade

@@ -46,16 +46,18 @@ int Upgrade(std::optional<int32_t> startVersion) {
 
 int main(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
-    if (commandLine.request != upgrade::Request::Upgrade) return upgrade::RunOption(commandLine);
+    const bool restore = commandLine.request == upgrade::Request::Restore;
+    if (commandLine.request != upgrade::Request::Upgrade && !restore) return upgrade::RunOption(commandLine);
     // These refusals come before the run log is opened: the wrong directory
     // is to get no file, one that cannot be written holds no log, and the log
-    // of a run in progress is that run's.
-    const std::string missing = upgrade::MissingMainDatabaseRefusal();
+    // of a run in progress is that run's. A restore may bring back a main
+    // database that is gone, and says itself what it cannot write.
+    const std::string missing = restore ? std::string() : upgrade::MissingMainDatabaseRefusal();
     if (!missing.empty()) {
         upgrade::PrintError(missing + "\n");
         return upgrade::kExitNoMainDatabase;
     }
-    const std::string refusal = upgrade::WriteAccessRefusal();
+    const std::string refusal = restore ? std::string() : upgrade::WriteAccessRefusal();
     if (!refusal.empty()) {
         upgrade::PrintError(refusal + "\n");
         return upgrade::kExitNoWriteAccess;
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const int exitStatus = Upgrade(commandLine.startVersion);
+    const int exitStatus = restore ? upgrade::Restore(commandLine.restoreFolder) : Upgrade(commandLine.startVersion);
     log.Finish(exitStatus);
     return exitStatus;
 }
