@@ -200,7 +200,7 @@ uint64_t SizeOr0(const fs::path& file) {
 std::string PutBack(const fs::path& from, const std::string& database) {
     const std::string temporary = database + kRestoring;
     std::string failure = CopyVerified(from, temporary);
-    if (failure.empty()) failure = platform::ReplaceFile(temporary, database);
+    if (failure.empty()) failure = platform::MoveOver(temporary, database);
     if (!failure.empty()) {
         std::error_code error;
         fs::remove(temporary, error);

@@ -131,7 +131,7 @@ std::string FlushToDisk(const std::string& file) {
 // flushed as well.
 std::string FlushDirectory(const std::string& directory) { return FlushToDisk(directory); }
 
-std::string ReplaceFile(const std::string& from, const std::string& to) {
+std::string MoveOver(const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
     const std::string::size_type slash = to.find_last_of('/');
     return FlushDirectory(slash == std::string::npos ? "." : to.substr(0, slash + 1));

@@ -92,7 +92,7 @@ std::string FlushToDisk(const std::string& file) {
 // flush.
 std::string FlushDirectory(const std::string& /*directory*/) { return {}; }
 
-std::string ReplaceFile(const std::string& from, const std::string& to) {
+std::string MoveOver(const std::string& from, const std::string& to) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return Reason(GetLastError(), to);
 }

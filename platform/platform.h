@@ -95,7 +95,7 @@ std::string FlushDirectory(const std::string& directory);
 
 // Moves the file `from` over `to` in one step: `to` is at any moment either
 // the old file or the new one. The system's message when it cannot.
-std::string ReplaceFile(const std::string& from, const std::string& to);
+std::string MoveOver(const std::string& from, const std::string& to);
 
 void PauseMilliseconds(unsigned milliseconds);
 
