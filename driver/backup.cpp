@@ -59,7 +59,10 @@ std::optional<OwnName> ReadOwnName(std::string name) {
     if (name.size() < kTimeLength) return std::nullopt;
     for (size_t i = 0; i < kTimeLength; ++i) {
         const char c = name[i];
-        const bool wanted = i == 10 ? c == '_' : (i == 4 || i == 7 || i == 13 || i == 16) ? c == '-' : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        const bool wanted = i == 10 ? c == '_'
+                            : (i == 4 || i == 7 || i == 13 || i == 16)
+                                ? c == '-'
+                                : std::isdigit(static_cast<unsigned char>(c)) != 0;
         if (!wanted) return std::nullopt;
     }
     const std::string counter = name.substr(kTimeLength);
@@ -87,7 +90,8 @@ BackupFolder ReadFolder(const fs::path& path, const OwnName& own) {
         };
         if (auto time = value("time: ")) folder.time = *time;
         if (auto version = value(std::string(kMainDatabaseFile) + " version: ")) folder.mainVersion = *version;
-        if (auto version = value(std::string(kArbitrageDatabaseFile) + " version: ")) folder.arbitrageVersion = *version;
+        if (auto version = value(std::string(kArbitrageDatabaseFile) + " version: "))
+            folder.arbitrageVersion = *version;
         if (auto file = value("file: ")) {
             const size_t blank = file->rfind(' ');
             if (blank == std::string::npos) return folder;
@@ -156,8 +160,8 @@ std::optional<fs::path> MakeSet(const fs::path& directory, const std::string& na
         failure = "cannot create " + temporary.string() + (error ? ": " + error.message() : "");
         return std::nullopt;
     }
-    std::string description = "dbupgrade " DBUPGRADE_VERSION " backup\ntime: " + platform::LocalDateTime() + "\n" +
-                              versionLines;
+    std::string description =
+        "dbupgrade " DBUPGRADE_VERSION " backup\ntime: " + platform::LocalDateTime() + "\n" + versionLines;
     for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
         for (const std::string& ending : endings) {
             const std::string file = database + ending;
@@ -296,7 +300,9 @@ int Restore(const std::string& folder) {
     fs::path path;
     if (folder.empty()) {
         backup = NewestRunBackup(ListBackups());
-        if (!backup) return RestoreFailed("There is no complete backup in " + std::string(kBackupDirectory) + ": nothing was changed.");
+        if (!backup)
+            return RestoreFailed("There is no complete backup in " + std::string(kBackupDirectory) +
+                                 ": nothing was changed.");
         path = fs::path(kBackupDirectory) / backup->name;
     } else {
         path = Exists(fs::path(kBackupDirectory) / folder) ? fs::path(kBackupDirectory) / folder : fs::path(folder);
@@ -322,15 +328,17 @@ int Restore(const std::string& folder) {
     }
 
     std::string failure;
-    const std::optional<fs::path> before =
-        MakeSet(kBackupDirectory, NewFolderName(kBackupDirectory, kBeforeRestore),
-                std::string(kMainDatabaseFile) + " version: not read\n" + kArbitrageDatabaseFile +
-                    " version: not read\n",
-                {"", kJournals[0], kJournals[1]}, failure);
-    if (!before) return RestoreFailed("The copy of the databases before the restore failed: " + failure + ". Nothing was changed.");
+    const std::optional<fs::path> before = MakeSet(
+        kBackupDirectory, NewFolderName(kBackupDirectory, kBeforeRestore),
+        std::string(kMainDatabaseFile) + " version: not read\n" + kArbitrageDatabaseFile + " version: not read\n",
+        {"", kJournals[0], kJournals[1]}, failure);
+    if (!before)
+        return RestoreFailed("The copy of the databases before the restore failed: " + failure +
+                             ". Nothing was changed.");
 
     const auto holds = [&](const std::string& file) {
-        return std::any_of(backup->files.begin(), backup->files.end(), [&](const auto& held) { return held.first == file; });
+        return std::any_of(backup->files.begin(), backup->files.end(),
+                           [&](const auto& held) { return held.first == file; });
     };
     for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
         std::error_code error;
@@ -341,8 +349,8 @@ int Restore(const std::string& folder) {
             const std::string file = std::string(database) + journal;
             if (!holds(file)) fs::remove(file, error);
         }
-        for (const std::string& file : {std::string(database) + kJournals[0], std::string(database) + kJournals[1],
-                                        std::string(database)}) {
+        for (const std::string& file :
+             {std::string(database) + kJournals[0], std::string(database) + kJournals[1], std::string(database)}) {
             if (holds(file)) failure = PutBack(path / file, file);
             if (!failure.empty()) break;
         }
@@ -377,7 +385,8 @@ std::string BackupStatusLines() {
         lines += ", complete\n";
     }
     const std::optional<BackupFolder> newest = NewestRunBackup(folders);
-    lines += newest ? "dbupgrade --restore takes " + newest->name + "\n" : "dbupgrade --restore finds no backup to take\n";
+    lines +=
+        newest ? "dbupgrade --restore takes " + newest->name + "\n" : "dbupgrade --restore finds no backup to take\n";
     return lines;
 }
 

@@ -33,8 +33,9 @@ int Upgrade(std::optional<int32_t> startVersion) {
         upgrade::PrintError(binding.failure + "\n");
         return upgrade::kExitLibraryNotBound;
     }
-    const upgrade::ExitStatus status = upgrade::RunUpgrade(binding.factory, startVersion, room,
-                                                           [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
+    const upgrade::ExitStatus status =
+        upgrade::RunUpgrade(binding.factory, startVersion, room,
+                            [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
     if (status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     // Only after a run that went well, so that the backups a failing run
     // might need stay.

@@ -76,7 +76,8 @@ uint64_t DatabaseFilesSize() {
 std::vector<std::string> RunCheckFindings() {
     DatabaseVolumeRoom room;
     std::vector<std::string> findings;
-    for (std::string finding : {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room, DatabaseFilesSize())}) {
+    for (std::string finding :
+         {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room, DatabaseFilesSize())}) {
         if (!finding.empty()) findings.push_back(std::move(finding));
     }
     return findings;

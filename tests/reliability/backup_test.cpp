@@ -231,6 +231,27 @@ TEST(RestoreTest, RefusesWhileAnotherProgramHoldsADatabase) {
     }
 }
 
+// Too little room for the copy of the files as they are, the backup's
+// files and 16 MiB: exit 8, nothing changed, no before-restore folder.
+TEST(RestoreTest, RefusesWithoutRoomForTheBeforeRestoreCopy) {
+    if (reliability::Volume::Refused()) GTEST_SKIP() << *reliability::Volume::Refused();
+    const ScratchDirectory dir;
+    reliability::Volume volume(dir.path(), 64 << 20);
+    testing_db::BuildSampleDatabases(dir.path());
+    ASSERT_EQ(testing_db::RunTool(dir.path()).exitStatus, 0);
+    const std::string upgraded = reliability::ReadBytes(dir / kMainFile);
+    volume.Resize(volume.Used() + (16 << 20));
+    const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore"});
+    EXPECT_EQ(restore.exitStatus, 8) << restore.errors;
+    EXPECT_EQ(restore.errors.rfind("Too little room on the volume of " + fs::canonical(dir.path()).string() +
+                                       ": the restore needs ",
+                                   0),
+              0u)
+        << restore.errors;
+    EXPECT_EQ(reliability::ReadBytes(dir / kMainFile), upgraded);
+    EXPECT_EQ(BackupFolders(dir.path()).size(), 1u);
+}
+
 // The fourth and later backups remove the oldest beyond the newest three,
 // but never the first of each main stored version; each removal is logged.
 TEST(BackupTest, PrunesAllButTheNewestThreeAndTheFirstOfEachVersion) {

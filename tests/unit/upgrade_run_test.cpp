@@ -75,6 +75,9 @@ struct DriverRun {
     };
 };
 
+// A backup that is always made.
+std::optional<std::string> BackedUp(const upgrade::StoredVersions&) { return "backup"; }
+
 // The backup comes before the first write, and only when a step is to be
 // sent; a backup that fails stops the run with nothing written.
 TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepIsToBeSent) {
@@ -244,7 +247,7 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     factory.Install();
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, [](const upgrade::StoredVersions&) { return std::optional<std::string>("backup"); }), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp), upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kVersionQuery, kArbitrageVersionQuery, kMainStamp}));
     EXPECT_TRUE(main.closed());
@@ -256,7 +259,7 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, [](const upgrade::StoredVersions&) { return std::optional<std::string>("backup"); }), upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp), upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
