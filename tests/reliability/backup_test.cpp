@@ -16,6 +16,7 @@
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/unprivileged_user.h"
 
 namespace {
 
@@ -78,25 +79,50 @@ TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     EXPECT_EQ(BackupFolders(dir.path()), folders);
 }
 
-// The backup folder cannot be made (a file in its place): exit 10, nothing
-// sent, both files as they were, no folder left.
+// The backup cannot be made: a file where its folder goes, or a folder the
+// user may not write (as the unprivileged user, whom file modes bind): exit
+// 10, nothing sent, both files as they were, nothing left in its place.
 TEST(BackupTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
-    const ScratchDirectory dir;
-    testing_db::BuildSampleDatabases(dir.path());
-    const std::string main = reliability::ReadBytes(dir / kMainFile);
-    const std::string arbitrage = reliability::ReadBytes(dir / kArbitrageFile);
-    { std::ofstream(dir / "dbupgrade-backup") << "in the way"; }
-    const ScratchDirectory logs;
-    const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
-    EXPECT_EQ(run.exitStatus, 10) << run.errors;
-    EXPECT_EQ(run.errors.rfind("The backup before the upgrade failed: ", 0), 0u) << run.errors;
-    EXPECT_NE(run.errors.find(". Nothing was changed: "), std::string::npos) << run.errors;
-    EXPECT_FALSE(AnyExecute(logs / "statements.log"));
-    EXPECT_EQ(reliability::ReadBytes(dir / kMainFile), main);
-    EXPECT_EQ(reliability::ReadBytes(dir / kArbitrageFile), arbitrage);
-    EXPECT_TRUE(fs::is_regular_file(dir / "dbupgrade-backup"));
-    EXPECT_NE(reliability::ReadBytes(dir / "dbupgrade.log").find("dbupgrade ended with exit status 10"),
-              std::string::npos);
+    for (const bool readOnly : {false, true}) {
+        // The statement log lies outside the databases' directory.
+        const testing_db::UserScratchDirectory scratch;
+        const fs::path client = scratch / "client";
+        fs::create_directory(client);
+        testing_db::BuildSampleDatabases(client);
+        testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
+        ASSERT_EQ(testing_db::RunTool(client, {"--version"}, options).exitStatus, 0);
+        const std::string standIn = testing_db::CopyStandIn(scratch / "stand-in" / "libvemradb.so");
+        const fs::path backups = client / "dbupgrade-backup";
+        if (readOnly) {
+            fs::create_directory(backups);
+        } else {
+            std::ofstream(backups) << "in the way";
+        }
+        for (const fs::path& path : {client, client / kMainFile, client / kArbitrageFile, client / "dbupgrade",
+                                     client / "libvemradb.so", backups}) {
+            testing_db::GiveToUnprivileged(path);
+        }
+        if (readOnly) fs::permissions(backups, fs::perms::owner_write, fs::perm_options::remove);
+        const std::string main = reliability::ReadBytes(client / kMainFile);
+        const std::string arbitrage = reliability::ReadBytes(client / kArbitrageFile);
+        options.environment = {"DBUPGRADE_STATEMENT_LOG=" + (scratch / "statements.log").string(), standIn};
+        options.unprivileged = true;
+        const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {}, options);
+        EXPECT_EQ(run.exitStatus, 10) << readOnly << " " << run.errors;
+        EXPECT_EQ(run.errors.rfind("The backup before the upgrade failed: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(". Nothing was changed: "), std::string::npos) << run.errors;
+        EXPECT_FALSE(AnyExecute(scratch / "statements.log")) << readOnly;
+        EXPECT_EQ(reliability::ReadBytes(client / kMainFile), main);
+        EXPECT_EQ(reliability::ReadBytes(client / kArbitrageFile), arbitrage);
+        if (readOnly) {
+            EXPECT_TRUE(fs::is_empty(backups));
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(backups));
+        }
+        EXPECT_NE(reliability::ReadBytes(client / "dbupgrade.log").find("dbupgrade ended with exit status 10"),
+                  std::string::npos);
+        fs::permissions(backups, fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 // The name of the folder a run's line gives.
