@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
         recorded.Rewind();
         statementsSent = 0;
         const auto start = std::chrono::steady_clock::now();
-        upgrade::RunUpgrade(&CreateScripted, std::nullopt, room);
+        // No files to back up: the scripted connections stand for them.
+        upgrade::RunUpgrade(&CreateScripted, std::nullopt, room,
+                            [](const upgrade::StoredVersions&) { return std::optional<std::string>("none"); });
         std::fflush(stdout);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         fastest = std::min(fastest, elapsed.count());

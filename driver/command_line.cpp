@@ -5,6 +5,7 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "driver/backup.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/run_checks.h"
@@ -30,6 +31,7 @@ constexpr Option kOptions[] = {
     {"/h", Request::Help},
     {"--version", Request::Version},
     {"--status", Request::Status},
+    {"--restore", Request::Restore},
 };
 
 const Option* FindOption(const char* argument) {
@@ -45,25 +47,30 @@ CommandLine UsageError(const char* argument, const char* problem) {
     line += argument;
     line += "\" ";
     line += problem;
-    return {Request::UsageError, line, std::nullopt};
+    return {Request::UsageError, line, std::nullopt, {}};
 }
 
 constexpr char kUsage[] =
     "Usage: dbupgrade [START_VERSION]\n"
     "       dbupgrade --help | --version | --status\n"
+    "       dbupgrade --restore [FOLDER]\n"
     "\n"
     "Upgrades the client's databases in the working directory, vemradb.dat to\n"
     "version 201 and VarUruzuvozi.dat to version 44, through the client's\n"
     "library vemradb.dll. The main database's steps run from its stored\n"
     "version; with START_VERSION they run from that version instead, so the\n"
-    "steps from it on run again even where they have run before.\n"
+    "steps from it on run again even where they have run before. Before its\n"
+    "first write a run backs both files up into dbupgrade-backup/.\n"
     "\n"
     "Options:\n"
     "  -h, --help, -?, /?, /h  show this help\n"
     "  --version               show this tool's version and the versions it\n"
     "                          brings the databases to\n"
     "  --status                show each database's version, pending steps and\n"
-    "                          warnings, sending queries only\n"
+    "                          warnings, and the backups, sending queries only\n"
+    "  --restore [FOLDER]      put back the backup FOLDER of dbupgrade-backup/,\n"
+    "                          or the newest one a run made; the files as they\n"
+    "                          were go into a -before-restore folder\n"
     "\n"
     "Exit status, and what to do next:\n"
     "  0  done (statements that failed are reported and passed over): nothing\n"
@@ -85,7 +92,8 @@ constexpr char kUsage[] =
     "  9  the engine found a database damaged, or it holds a version table\n"
     "     this tool cannot read: nothing was changed; keep the file for\n"
     "     support\n"
-    "  10 not used yet (reserved)\n"
+    "  10 the backup could not be made, or --restore found no complete\n"
+    "     backup: nothing was changed; free space, or name a backup\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
@@ -98,11 +106,14 @@ constexpr char kUsage[] =
 
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
-        if (const Option* option = FindOption(arguments[0])) return {option->request, {}, std::nullopt};
+        if (const Option* option = FindOption(arguments[0])) return {option->request, {}, std::nullopt, {}};
         if (const std::optional<int32_t> version = ParseStartVersion(arguments[0])) {
-            return {Request::Upgrade, {}, version};
+            return {Request::Upgrade, {}, version, {}};
         }
         return UsageError(arguments[0], "is neither a start version nor an option");
+    }
+    if (argumentCount == 2 && std::strcmp(arguments[0], "--restore") == 0 && FindOption(arguments[1]) == nullptr) {
+        return {Request::Restore, {}, std::nullopt, arguments[1]};
     }
     for (int i = 0; i < argumentCount; ++i) {
         if (FindOption(arguments[i]) != nullptr) {
@@ -141,11 +152,13 @@ int RunOption(const CommandLine& commandLine) {
             // On standard error, which leaves the report on standard output
             // as it was.
             for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
+            PrintError(BackupStatusLines());
             return status;
         }
         case Request::UsageError:
             PrintError(commandLine.usageError + "\n" + kUsage);
             return kExitUsageError;
+        case Request::Restore:
         case Request::Upgrade:
             break;
     }

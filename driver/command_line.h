@@ -10,7 +10,7 @@
 
 namespace upgrade {
 
-enum class Request { Upgrade, Help, Version, Status, UsageError };
+enum class Request { Upgrade, Help, Version, Status, Restore, UsageError };
 
 struct CommandLine {
     Request request = Request::Upgrade;
@@ -19,6 +19,8 @@ struct CommandLine {
     // For an upgrade with exactly one argument: the version it carries. Two
     // or more are ignored, and the stored version is read.
     std::optional<int32_t> startVersion;
+    // For --restore: the backup folder named after it, empty for the newest.
+    std::string restoreFolder;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade
@@ -29,7 +31,7 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 // The usage, plain ASCII, ending with a line end.
 const char* Usage();
 
-// Handles a request other than Upgrade: prints what it asks for and gives
+// Handles a request other than Upgrade and Restore: prints what it asks for and gives
 // the exit status. Only --status binds the library and opens the databases.
 int RunOption(const CommandLine& commandLine);
 

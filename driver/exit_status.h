@@ -30,6 +30,9 @@ enum ExitStatus : int {
     // A database holds a version table of a layout this tool cannot read, or
     // the engine's quick check found a file damaged; nothing was sent to it.
     kExitUnknownVersionTable = 9,
+    // The backup before the first write could not be made and verified, or
+    // --restore found no complete backup to put back; nothing was sent.
+    kExitBackupFailed = 10,
     // The engine refused to keep a step (a begin, a progress record or a
     // commit refused, the step's transaction ended by the engine, or the disk
     // nearly full): the step was rolled back and the run stopped there.

@@ -1,6 +1,7 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
 #include "console/console.h"
+#include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/database_room.h"
 #include "driver/exit_status.h"
@@ -22,7 +23,7 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
         return {upgrade::kExitDatabaseBusy, {}};
     }
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room);
+    const std::string cramped = upgrade::RoomRefusal(room, upgrade::DatabaseFilesSize());
     if (!cramped.empty()) {
         upgrade::PrintError(cramped + "\n");
         return {upgrade::kExitNoRoom, {}};
@@ -32,8 +33,13 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
         upgrade::PrintError(binding.failure + "\n");
         return {upgrade::kExitLibraryNotBound, {}};
     }
-    const upgrade::RunOutcome outcome = upgrade::RunUpgrade(binding.factory, startVersion, room);
+    const upgrade::RunOutcome outcome =
+        upgrade::RunUpgrade(binding.factory, startVersion, room,
+                            [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    // Only after a run that went well, so that the backups a failing run
+    // might need stay.
+    if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups();
     return outcome;
 }
 
@@ -41,16 +47,18 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
 
 int main(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
-    if (commandLine.request != upgrade::Request::Upgrade) return upgrade::RunOption(commandLine);
+    const bool restore = commandLine.request == upgrade::Request::Restore;
+    if (commandLine.request != upgrade::Request::Upgrade && !restore) return upgrade::RunOption(commandLine);
     // These refusals come before the run log is opened: the wrong directory
     // is to get no file, one that cannot be written holds no log, and the log
-    // of a run in progress is that run's.
-    const std::string missing = upgrade::MissingMainDatabaseRefusal();
+    // of a run in progress is that run's. A restore may bring back a main
+    // database that is gone, and says itself what it cannot write.
+    const std::string missing = restore ? std::string() : upgrade::MissingMainDatabaseRefusal();
     if (!missing.empty()) {
         upgrade::PrintError(missing + "\n");
         return upgrade::kExitNoMainDatabase;
     }
-    const std::string refusal = upgrade::WriteAccessRefusal();
+    const std::string refusal = restore ? std::string() : upgrade::WriteAccessRefusal();
     if (!refusal.empty()) {
         upgrade::PrintError(refusal + "\n");
         return upgrade::kExitNoWriteAccess;
@@ -63,7 +71,9 @@ int main(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const upgrade::RunOutcome outcome = Upgrade(commandLine.startVersion);
+    const upgrade::RunOutcome outcome =
+        restore ? upgrade::RunOutcome{upgrade::ExitStatus(upgrade::Restore(commandLine.restoreFolder)), {}}
+                : Upgrade(commandLine.startVersion);
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }

@@ -50,20 +50,34 @@ std::string HeldDatabaseRefusal() {
     return {};
 }
 
-std::string RoomRefusal(DiskRoom& room) {
+std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes) {
     const std::optional<DiskFigures> figures = room.Measure();
     if (!figures) return {};
-    const uint64_t needed = figures->largerDatabase + kRoomMargin;
+    const uint64_t needed = backupBytes + figures->largerDatabase + kRoomMargin;
     if (figures->available >= needed) return {};
     return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs " +
-           Mebibytes(needed, true) + " (the larger database file and " + Mebibytes(kRoomMargin, true) + "), " +
+           Mebibytes(needed, true) + " (the backup " + Mebibytes(backupBytes, true) +
+           ", the larger database file and " + Mebibytes(kRoomMargin, true) + "), " +
            Mebibytes(figures->available, false) + " are free; free space there and run dbupgrade again.";
+}
+
+uint64_t DatabaseFilesSize() {
+    uint64_t total = 0;
+    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+        for (const char* ending : {"", "-wal", "-journal"}) {
+            std::error_code missing;
+            const uintmax_t size = std::filesystem::file_size(std::string(database) + ending, missing);
+            if (!missing) total += size;
+        }
+    }
+    return total;
 }
 
 std::vector<std::string> RunCheckFindings() {
     DatabaseVolumeRoom room;
     std::vector<std::string> findings;
-    for (std::string finding : {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room)}) {
+    for (std::string finding :
+         {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room, DatabaseFilesSize())}) {
         if (!finding.empty()) findings.push_back(std::move(finding));
     }
     return findings;

@@ -22,9 +22,13 @@ std::string MissingMainDatabaseRefusal();
 // The first database file that another program has open.
 std::string HeldDatabaseRefusal();
 
-// Less room than the larger database file and kRoomMargin, which the first
-// step asks for; nothing when the system cannot tell.
-std::string RoomRefusal(DiskRoom& room);
+// Less room than the backup of `backupBytes`, the larger database file (the
+// first step's journal) and kRoomMargin; nothing when the system cannot tell.
+std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes);
+
+// The size of both database files and the journals beside them, which the
+// backup copies.
+uint64_t DatabaseFilesSize();
 
 // The lines of the three checks that a run would refuse with, in that order,
 // for --status.

@@ -141,7 +141,8 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     return line + " " + remedy + (stop.resumable ? ": it continues with step " + step + "." : ".");
 }
 
-RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room) {
+RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp) {
     DbConnection* main = factory();
     if (main == nullptr) return {kExitNoConnection, {}};
     OpenWithRetry(*main, kMainDatabaseFile);
@@ -188,6 +189,22 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     }
 
     const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
+    // No transaction is open now, so the files are as the engine holds them.
+    const bool sends =
+        from < kMainDatabaseVersion || !arbitrageVersion || *arbitrageVersion < kArbitrageDatabaseVersion;
+    if (sends) {
+        const std::optional<std::string> folder = backUp({mainVersion, arbitrageVersion});
+        if (!folder) {
+            closeBoth();
+            return {kExitBackupFailed, {}};
+        }
+        // On its own line after the version line, where a console shows both
+        // streams, and before the chains' output.
+        FlushConsole();
+        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + "The databases are backed up in " +
+                   *folder + "; dbupgrade --restore puts them back.\n");
+    }
+
     ReportedStatements mainRefused;
     const MainOutcome mainOutcome =
         RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "chains/common/disk_room.h"
 #include "chains/common/run_steps.h"
+#include "driver/backup.h"
 #include "driver/exit_status.h"
 #include "library/vemradb.h"
 
@@ -30,7 +32,10 @@ struct RunOutcome {
 // table is there); then runs the main chain from the start version and the
 // arbitrage chain on a freshly opened arbitrage connection, gives the
 // verdict on standard error, and closes the connections; without
-// `startVersion` the main chain starts from the stored version. Gives the
+// `startVersion` the main chain starts from the stored version. Before the
+// first statement that writes, and only when a step is to be sent, `backUp`
+// is given the stored versions and gives the backup's folder, which the run
+// names on standard error; when it gives none nothing is sent. Gives the
 // run's exit status:
 // - kExitDone, or kExitIncomplete when the verdict finds the layout, a final
 //   version or a database's tables wanting;
@@ -44,13 +49,15 @@ struct RunOutcome {
 // - kExitDatabaseBusy or kExitUnknownVersionTable when a version table is
 //   there but cannot be read (now, or at all): nothing is sent to that
 //   database, and when found before the main chain, to neither;
+// - kExitBackupFailed when `backUp` gave no folder;
 // - kExitStepRefused when the engine refused to keep a step: the run stops
 //   there, and after a stopped main chain the arbitrage chain is not run;
 //   there is no verdict.
 // Each status but kExitDone and kExitNoConnection comes with its line on
 // standard error. Once the main chain has run through, the verdict comes
 // whatever the arbitrage chain did; a status other than kExitDone stands.
-RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room);
+RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp);
 
 // The line that says where and why a chain of `chainFile` stopped, and what
 // to do next.

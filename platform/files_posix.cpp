@@ -118,4 +118,23 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& file) {
     return uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
+std::string FlushToDisk(const std::string& file) {
+    const int descriptor = open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return std::strerror(errno);
+    const bool flushed = fsync(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    return flushed ? std::string() : std::strerror(error);
+}
+
+// A rename or a new file lasts a power loss only once its directory is
+// flushed as well.
+std::string FlushDirectory(const std::string& directory) { return FlushToDisk(directory); }
+
+std::string MoveOver(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
+    const std::string::size_type slash = to.find_last_of('/');
+    return FlushDirectory(slash == std::string::npos ? "." : to.substr(0, slash + 1));
+}
+
 }  // namespace platform

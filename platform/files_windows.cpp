@@ -78,4 +78,23 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& /*file*/) {
     return availableToCaller.QuadPart;
 }
 
+std::string FlushToDisk(const std::string& file) {
+    const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), file);
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return flushed ? std::string() : Reason(code, file);
+}
+
+// NTFS keeps its directory entries in its own journal: there is nothing to
+// flush.
+std::string FlushDirectory(const std::string& /*directory*/) { return {}; }
+
+std::string MoveOver(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return Reason(GetLastError(), to);
+}
+
 }  // namespace platform

@@ -1,8 +1,8 @@
 // The few operating-system calls the tool makes, behind one header: binding
 // the client's database library at run time, the checks that the databases
 // can be written and that no other program holds them, the lock that keeps a
-// second run out, the pause at the end of the main chain, and the local time
-// that the run log records.
+// second run out, the pause at the end of the main chain, the local time
+// that the run log records, and the flushes and replacing moves of the backup.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +84,18 @@ bool OpenInAnotherProcess(const std::string& file);
 // a link, its final target, where the engine writes), not counting space the
 // system keeps for itself; nothing when the system cannot tell.
 std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
+
+// Writes what the system holds of `file` to the disk; the system's message
+// when it cannot, empty otherwise.
+std::string FlushToDisk(const std::string& file);
+
+// Writes the entries of `directory` (a rename, a new file) to the disk where
+// the system needs that asked for; the system's message when it cannot.
+std::string FlushDirectory(const std::string& directory);
+
+// Moves the file `from` over `to` in one step: `to` is at any moment either
+// the old file or the new one. The system's message when it cannot.
+std::string MoveOver(const std::string& from, const std::string& to);
 
 void PauseMilliseconds(unsigned milliseconds);
 

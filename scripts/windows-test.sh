@@ -7,7 +7,10 @@
 # the console bytes must be the Linux ones with CR LF line ends, the run log
 # must hold them in the same form, the databases afterwards must be the same
 # table by table and row by row, and a missing library must fail the same
-# way. Each program must be
+# way, the run's backup line aside, whose folder name holds the time; each
+# program's backup must be put back byte for byte by --restore, which must
+# refuse with 7 while another Windows program holds the main database. Each
+# program must be
 # built for its processor, carry its manifest and import only KERNEL32 and
 # msvcrt; a library of the other bitness, a library whose own dependency is
 # missing and one that is no library must each be named so; a program
@@ -99,6 +102,11 @@ crlf() {
     perl -pe 's/\n/\r\n/g' "$1"
 }
 
+# The backup's folder named without the time it was made.
+untimed() {
+    sed 's#dbupgrade-backup/[0-9_-]*#dbupgrade-backup/TIME#g'
+}
+
 show_difference() {
     diff <(iconv -c -f GBK -t UTF-8 "$1" | sed 's/\r/<CR>/g') <(iconv -c -f GBK -t UTF-8 "$2" | sed 's/\r/<CR>/g') | head -20
 }
@@ -113,7 +121,7 @@ compare_runs() {
         head -5 "$windows/err"
     fi
     for stream in out err; do
-        if cmp -s <(crlf "$linux/$stream") "$windows/$stream"; then
+        if cmp -s <(crlf "$linux/$stream" | untimed) <(untimed <"$windows/$stream"); then
             pass "$label: standard $stream as on Linux, with CR LF"
         else
             fail "$label: standard $stream differs from Linux's with CR LF"
@@ -135,13 +143,16 @@ compare_runs() {
 # check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line,
 # the console bytes as written (standard output, then the verdict on
 # standard error, which begins with a line end: the run's output ends within
-# a line), and the closing line with the verdict's first line, every line end
-# CR LF as Windows writes them.
+# a line; the backup's line of standard error, after the version line, left
+# out of both), and the closing line with the verdict's first line, every
+# line end CR LF as Windows writes them.
 check_log() {
     local arch=$1 dir=$2 log=$2/dbupgrade.log
+    local backup_line='s/(\r\n)?The databases are backed up in [^\r]*\r\n//'
     if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
         tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
-        cmp -s <(tail -n +2 "$log" | head -n -1) <(cat "$dir/out" "$dir/err"); then
+        cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$backup_line") \
+            <(cat "$dir/out"; perl -0pe "$backup_line" "$dir/err"); then
         pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
     else
         fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
@@ -438,6 +449,39 @@ for arch in "${arches[@]}"; do
         pass "$arch program, vemradb.dat open in another Windows program: both databases unchanged"
     else
         fail "$arch program, vemradb.dat open in another Windows program: a database changed"
+    fi
+done
+
+# The backup put back by --restore, and a restore refused while another
+# Windows program holds the main database.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-restore
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    run_windows "$dir"
+    (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >upgraded.md5)
+    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
+    holder=$!
+    for _ in $(seq 600); do
+        grep -q held "$dir/holder.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    run_windows "$dir" --restore
+    touch "$dir/release"
+    wait "$holder"
+    rm -f "$dir/release" "$dir/holder.out"
+    if [ "$(cat "$dir/status")" = 7 ] && (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1); then
+        pass "$arch --restore, vemradb.dat open in another Windows program: exit status 7, nothing changed"
+    else
+        fail "$arch --restore, vemradb.dat open in another Windows program: exit status $(cat "$dir/status")"
+        cat "$dir/err"
+    fi
+    run_windows "$dir" --restore
+    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) &&
+        (cd "$dir"/dbupgrade-backup/*-before-restore && md5sum -c --quiet ../../upgraded.md5 >/dev/null 2>&1); then
+        pass "$arch --restore: both databases back byte for byte, the upgraded pair in the before-restore folder"
+    else
+        fail "$arch --restore: exit status $(cat "$dir/status"), or the files differ"
+        cat "$dir/err"
     fi
 done
 

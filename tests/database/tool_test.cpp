@@ -68,7 +68,7 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
     const ToolRun run = RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     // The four refused: three columns and step 125's row of step 113's key.
-    EXPECT_EQ(run.errors,
+    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
               "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds "
               "what is already there.\n");
     EXPECT_EQ(MainVersion(dir.path()), "201");

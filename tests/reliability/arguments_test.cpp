@@ -25,19 +25,24 @@ constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 constexpr char kUsage[] =
     "Usage: dbupgrade [START_VERSION]\n"
     "       dbupgrade --help | --version | --status\n"
+    "       dbupgrade --restore [FOLDER]\n"
     "\n"
     "Upgrades the client's databases in the working directory, vemradb.dat to\n"
     "version 201 and VarUruzuvozi.dat to version 44, through the client's\n"
     "library vemradb.dll. The main database's steps run from its stored\n"
     "version; with START_VERSION they run from that version instead, so the\n"
-    "steps from it on run again even where they have run before.\n"
+    "steps from it on run again even where they have run before. Before its\n"
+    "first write a run backs both files up into dbupgrade-backup/.\n"
     "\n"
     "Options:\n"
     "  -h, --help, -?, /?, /h  show this help\n"
     "  --version               show this tool's version and the versions it\n"
     "                          brings the databases to\n"
     "  --status                show each database's version, pending steps and\n"
-    "                          warnings, sending queries only\n"
+    "                          warnings, and the backups, sending queries only\n"
+    "  --restore [FOLDER]      put back the backup FOLDER of dbupgrade-backup/,\n"
+    "                          or the newest one a run made; the files as they\n"
+    "                          were go into a -before-restore folder\n"
     "\n"
     "Exit status, and what to do next:\n"
     "  0  done (statements that failed are reported and passed over): nothing\n"
@@ -59,7 +64,8 @@ constexpr char kUsage[] =
     "  9  the engine found a database damaged, or it holds a version table\n"
     "     this tool cannot read: nothing was changed; keep the file for\n"
     "     support\n"
-    "  10 not used yet (reserved)\n"
+    "  10 the backup could not be made, or --restore found no complete\n"
+    "     backup: nothing was changed; free space, or name a backup\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
@@ -122,7 +128,8 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             // Steps left out leave the layout incomplete.
             const bool allSteps = c.outcome == Outcome::Stored || c.outcome == Outcome::All;
             EXPECT_EQ(run.tool.exitStatus, allSteps ? 0 : 12) << run.tool.errors;
-            EXPECT_EQ(run.tool.errors.rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
+            EXPECT_EQ(testing_db::WithoutBackupLine(run.tool.errors)
+                          .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
                       0u)
                 << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);

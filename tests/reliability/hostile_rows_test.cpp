@@ -218,7 +218,8 @@ protected:
 TEST_P(HostileRowsTest, RunEndsCleanlyWithEveryStatementWhole) {
     ASSERT_EQ(hostile_.tool.signal, 0) << hostile_.tool.errors;
     EXPECT_EQ(hostile_.tool.exitStatus, 0) << hostile_.tool.errors;
-    EXPECT_TRUE(reliability::OnlyACompleteVerdict(hostile_.tool.errors)) << hostile_.tool.errors;
+    EXPECT_TRUE(reliability::OnlyACompleteVerdict(testing_db::WithoutBackupLine(hostile_.tool.errors)))
+        << hostile_.tool.errors;
     for (const char* file : {kMainFile, kArbitrageFile}) {
         EXPECT_EQ(reliability::IntegrityCheck(hostileDir_ / file), "ok") << file;
     }

@@ -86,7 +86,7 @@ struct CheckCase {
     std::vector<std::string> arguments;
     int exitStatus;
     // The line on standard error; "{work}" and "{tool}" stand for the
-    // directories, "{needed}" and "{free}" for the room line's figures. Empty:
+    // directories, "{needed}", "{backup}" and "{free}" for the room line's figures. Empty:
     // the run goes through.
     std::string line;
     bool logged = false;        // refused after the run log opened
@@ -154,7 +154,8 @@ const CheckCase kCases[] = {
     {"MainOpenWithoutALock", OpenIn(kMainFile), {}, 7, std::string(kMainFile) + kHeld, true},
     {"ArbitrageOpenWithoutALock", OpenIn(kArbitrageFile), {}, 7, std::string(kArbitrageFile) + kHeld, true},
     {"TooLittleRoom", TooLittleRoom, {}, 8,
-     "Too little room on the volume of {work}: the run needs {needed} MiB (the larger database file and 16.0 MiB), "
+     "Too little room on the volume of {work}: the run needs {needed} MiB (the backup {backup} MiB, the larger "
+     "database file and 16.0 MiB), "
      "{free} MiB are free; free space there and run dbupgrade again.\n",
      true, false, true},
     {"LetterOForAZero", Nothing, {"2O1"}, 4, "dbupgrade: \"2O1\" is neither a start version nor an option\n", false,
@@ -229,7 +230,10 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     Replace(line, "{work}", fs::canonical(dirs.work).string());
     Replace(line, "{tool}", fs::canonical(dirs.tool).string());
     if (mainBefore && arbitrageBefore) {
-        Replace(line, "{needed}", MebibytesUp(std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
+        const uintmax_t backup = mainBefore->size() + arbitrageBefore->size();
+        Replace(line, "{needed}",
+                MebibytesUp(backup + std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
+        Replace(line, "{backup}", MebibytesUp(backup));
     }
 
     testing_db::ToolOptions options;
@@ -240,7 +244,8 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     if (c.line.empty()) {
-        EXPECT_EQ(run.errors.rfind("\nUpgrade finished but incomplete: VarUruzuvozi.dat lacks ArOrder, ArLegOrder.", 0),
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors)
+                      .rfind("\nUpgrade finished but incomplete: VarUruzuvozi.dat lacks ArOrder, ArLegOrder.", 0),
                   0u)
             << run.errors;
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kMainFile, "select dbversion from verinfo;", -1), 201);

@@ -67,20 +67,24 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
     const testing_db::ToolRun second = testing_db::RunTool(dir.path());
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
-    // Nothing on standard error but each run's verdict, after what it printed.
-    ASSERT_EQ(first.errors, reliability::kSampleVerdict);
+    // Nothing on standard error but each run's verdict, after what it printed
+    // (and the first run's backup line).
+    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors), reliability::kSampleVerdict);
     const std::string upgraded =
         "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was refused.";
-    ASSERT_EQ(second.errors, "\n" + upgraded + "\n");
+    ASSERT_EQ(testing_db::WithoutBackupLine(second.errors), "\n" + upgraded + "\n");
 
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
-    EXPECT_EQ(records[0].printed, first.output + first.errors);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed),
+              first.output + testing_db::WithoutBackupLine(first.errors));
     EXPECT_EQ(records[0].exitStatus, 0);
-    EXPECT_EQ(records[0].summary, first.errors.substr(1, first.errors.size() - 2));
+    const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors);
+    EXPECT_EQ(records[0].summary, firstVerdict.substr(1, firstVerdict.size() - 2));
     EXPECT_EQ(records[1].commandLine, Tool(dir));
-    EXPECT_EQ(records[1].printed, second.output + second.errors);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
+              second.output + testing_db::WithoutBackupLine(second.errors));
     EXPECT_EQ(records[1].exitStatus, 0);
     EXPECT_EQ(records[1].summary, upgraded);
     // The samples' run ends in the middle of a line.
@@ -129,15 +133,16 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
     ASSERT_EQ(killed.signal, SIGKILL);
     std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].printed, printedBeforeTheKill);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill);
     EXPECT_EQ(records[0].exitStatus, -1);
 
     const testing_db::ToolRun again = testing_db::RunTool(dir.path());
     ASSERT_EQ(again.exitStatus, 0);
     records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].printed, printedBeforeTheKill + "\n");
-    EXPECT_EQ(records[1].printed, again.output + again.errors);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill + "\n");
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
+              again.output + testing_db::WithoutBackupLine(again.errors));
     EXPECT_EQ(records[1].exitStatus, 0);
 }
 
@@ -167,8 +172,9 @@ TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
         const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
-        EXPECT_EQ(run.errors, std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
-                                  "); the run goes on without it\n" + reliability::kSampleVerdict)
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
+                  std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
+                      "); the run goes on without it\n" + reliability::kSampleVerdict)
             << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {

@@ -122,6 +122,11 @@ void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 class StatusTest : public testing::TestWithParam<StatusCase> {};
 
+// The list of the backups follows the warnings; the backup tests check it.
+std::string WithoutBackupList(const std::string& errors) {
+    return errors.substr(0, errors.find("backups in dbupgrade-backup:\n"));
+}
+
 TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
     const StatusCase& c = GetParam();
     ScratchDirectory dir;
@@ -144,7 +149,7 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
     if (const size_t at = warnings.find("{dir}"); at != std::string::npos) {
         warnings.replace(at, 5, fs::canonical(dir.path()).string());
     }
-    EXPECT_EQ(run.errors, warnings);
+    EXPECT_EQ(WithoutBackupList(run.errors), warnings);
     for (const auto& [name, bytes] : before) {
         if (name == "dbupgrade" || name == "libvemradb.so") continue;
         EXPECT_EQ(reliability::ReadBytes(dir / name), bytes) << name << " changed";

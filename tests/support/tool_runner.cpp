@@ -128,4 +128,13 @@ std::string CopyStandIn(const fs::path& file) {
     return std::string(forwarding::kStandInVariable) + "=" + file.string();
 }
 
+std::string WithoutBackupLine(const std::string& printed) {
+    constexpr std::string_view kLine = "The databases are backed up in dbupgrade-backup/";
+    size_t at = printed.find(kLine);
+    if (at == std::string::npos) return printed;
+    const size_t end = printed.find('\n', at);
+    if (at > 0 && printed[at - 1] == '\n') --at;
+    return printed.substr(0, at) + (end == std::string::npos ? std::string() : printed.substr(end + 1));
+}
+
 }  // namespace testing_db

@@ -48,6 +48,11 @@ ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::s
 ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
                    const std::vector<std::string>& arguments, const ToolOptions& options = {});
 
+// What a run printed (its standard error, or its run log's record) without
+// the line that says where the backup is and the line end that leads it,
+// for tests of what else the run says.
+std::string WithoutBackupLine(const std::string& printed);
+
 // Copies the stand-in library as built to `file` (making its directory),
 // both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place
 // of the build tree's, for a user who may not reach the build tree.

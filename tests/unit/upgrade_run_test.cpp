@@ -19,6 +19,7 @@
 #include "tests/support/gbk.h"
 #include "tests/support/recorded_pause.h"
 #include "tests/support/recording_db.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ struct DriverRun {
         testing_db::CapturedConsole console;
         const upgrade::CommandLine commandLine =
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
-        const upgrade::RunOutcome outcome = upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room);
+        const upgrade::RunOutcome outcome =
+            upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room, backUp);
         status = outcome.status;
         summary = outcome.summary;
         errors = console.errors;
@@ -112,7 +114,62 @@ struct DriverRun {
     upgrade::ExitStatus status = upgrade::kExitDone;
     std::string summary;
     std::string errors;
+    // The versions each backup was given; the backup fails when told to.
+    std::vector<upgrade::StoredVersions> backups;
+    bool backupFails = false;
+    std::function<std::optional<std::string>(const upgrade::StoredVersions&)> backUp =
+        [this](const upgrade::StoredVersions& versions) -> std::optional<std::string> {
+        backups.push_back(versions);
+        if (backupFails) return std::nullopt;
+        return "dbupgrade-backup/2026-12-18_23-45-23";
+    };
 };
+
+// A backup that is always made.
+std::optional<std::string> BackedUp(const upgrade::StoredVersions&) { return "backup"; }
+
+// The backup comes before the first write, and only when a step is to be
+// sent; a backup that fails stops the run with nothing written.
+TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepIsToBeSent) {
+    struct Case {
+        std::optional<int64_t> mainVersion;  // nothing: no row
+        std::optional<int64_t> arbitrageVersion;
+        std::vector<const char*> arguments;
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {201, 44, {}, false},
+        {250, 50, {}, false},
+        {200, 44, {}, true},
+        {201, 43, {}, true},
+        {201, std::nullopt, {}, true},
+        {30, std::nullopt, {}, true},
+        {201, 44, {"150"}, true},
+        {std::nullopt, 44, {}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool fails : {false, true}) {
+            DriverRun run;
+            if (c.mainVersion) run.main.Rows(kVersionQuery, {{*c.mainVersion, std::string("x")}});
+            if (c.arbitrageVersion) run.firstArbitrage.Rows(kArbitrageVersionQuery, {{*c.arbitrageVersion}});
+            run.backupFails = fails;
+            run.Run(c.arguments);
+            const std::optional<int32_t> arbitrage =
+                c.arbitrageVersion ? std::optional<int32_t>(static_cast<int32_t>(*c.arbitrageVersion)) : std::nullopt;
+            ASSERT_EQ(run.backups.size(), c.backedUp ? 1u : 0u) << c.mainVersion.value_or(-1);
+            if (!c.backedUp) continue;
+            EXPECT_EQ(run.backups[0].main, c.mainVersion ? std::optional<int32_t>(static_cast<int32_t>(*c.mainVersion))
+                                                         : std::nullopt);
+            EXPECT_EQ(run.backups[0].arbitrage, arbitrage);
+            if (!fails) continue;
+            EXPECT_EQ(run.status, upgrade::kExitBackupFailed);
+            EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
+            for (const Call& call : run.factory.log.calls) EXPECT_NE(call.operation, "Execute") << call.text;
+            EXPECT_TRUE(run.main.closed());
+            EXPECT_TRUE(run.firstArbitrage.closed());
+        }
+    }
+}
 
 TEST(DriverTest, OpensRunsBothChainsAndClosesInOrder) {
     DriverRun run;
@@ -162,7 +219,7 @@ TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
     run.arbitrage.FailOpen(2);
     const std::string output = run.Run({"300"});
     EXPECT_EQ(run.status, upgrade::kExitIncomplete);
-    EXPECT_EQ(run.errors,
+    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
               "\nUpgrade finished but incomplete: VarUruzuvozi.dat could not be opened; VarUruzuvozi.dat: 44 was not "
               "stored. Keep dbupgrade.log for support.\nNo statement was refused.\n");
     EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
@@ -246,7 +303,7 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room).status, upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp).status, upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     // The verdict reads the main database alone; the arbitrage one was not opened.
     EXPECT_NE(testing::internal::GetCapturedStderr().find("VarUruzuvozi.dat could not be opened"), std::string::npos);
@@ -261,7 +318,7 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room).status, upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp).status, upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
@@ -345,7 +402,10 @@ TEST(DriverTest, AStoppedMainChainEndsTheRun) {
     EXPECT_EQ(run.factory.log.Statements("main").back(), "Rollback Transaction;");
     EXPECT_TRUE(run.main.closed() && run.firstArbitrage.closed());
     EXPECT_EQ(output, Gbk("dbversion: 200, product version: p软件正在操作,请勿关闭!\n"));
+    // The backup line on a line of its own after the version line.
     EXPECT_EQ(run.errors,
+              "\nThe databases are backed up in dbupgrade-backup/2026-12-18_23-45-23; dbupgrade --restore puts them "
+              "back.\n"
               "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\". The disk "
               "may be full, or another program, such as the client, may hold the file. The step was rolled back. Free "
               "space on the disk or close the client, then run dbupgrade again: it continues with step 200.\n");
@@ -430,10 +490,11 @@ TEST(DriverTest, QuickCheck) {
         const std::string output = run.Run({});
         EXPECT_EQ(run.status, c.status) << c.name;
         if (c.status == upgrade::kExitDone) {
-            EXPECT_EQ(run.errors.rfind("\nUpgrade complete:", 0), 0u) << c.name << ": " << run.errors;
+            EXPECT_EQ(testing_db::WithoutBackupLine(run.errors).rfind("\nUpgrade complete:", 0), 0u)
+                << c.name << ": " << run.errors;
             continue;
         }
-        EXPECT_EQ(run.errors, c.errors) << c.name;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.errors) << c.name;
         EXPECT_EQ(output, "") << c.name;
         const std::vector<std::string> checks =
             c.onMain ? std::vector<std::string>{kQuickCheck} : std::vector<std::string>{kQuickCheck, kQuickCheck};
@@ -532,7 +593,7 @@ TEST(DriverTest, Verdict) {
         if (c.script) c.script(run);
         const std::string output = run.Run(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name;
-        EXPECT_EQ(run.errors, c.errors) << c.name;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.errors) << c.name;
         EXPECT_EQ(run.summary, c.summary) << c.name;
         // The verdict reads with its queries only, main first, then the
         // arbitrage chain's connection; then both are closed.
