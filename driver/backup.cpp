@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +9,7 @@
 #include "chains/common/disk_room.h"
 #include "console/console.h"
 #include "driver/exit_status.h"
+#include "driver/mebibytes.h"
 #include "driver/run_checks.h"
 #include "driver/upgrade_run.h"
 #include "platform/platform.h"
@@ -26,12 +26,6 @@ constexpr char kRestoring[] = ".dbupgrade-restore";
 // holds committed pages, a -journal a rollback the engine has yet to do.
 constexpr const char* kJournals[] = {"-wal", "-journal"};
 constexpr size_t kTimeLength = 19;  // 2026-12-18_23-45-23
-
-std::string Mebibytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
-    return text;
-}
 
 bool Exists(const fs::path& path) {
     std::error_code error;

@@ -1,9 +1,9 @@
 #include "driver/run_checks.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "driver/database_room.h"
+#include "driver/mebibytes.h"
 #include "driver/upgrade_run.h"
 #include "platform/platform.h"
 
@@ -13,17 +13,6 @@ namespace {
 bool Exists(const std::string& file) {
     std::error_code error;
     return std::filesystem::exists(file, error);
-}
-
-// Tenths of a MiB, rounded up for what is needed and down for what is free,
-// so that the line never shows the two equal when the run is refused.
-std::string Mebibytes(uint64_t bytes, bool roundUp) {
-    constexpr uint64_t kMebibyte = uint64_t{1} << 20;
-    const uint64_t tenths = (bytes * 10 + (roundUp ? kMebibyte - 1 : 0)) / kMebibyte;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%llu MiB", static_cast<unsigned long long>(tenths / 10),
-                  static_cast<unsigned long long>(tenths % 10));
-    return text;
 }
 
 }  // namespace
@@ -56,9 +45,9 @@ std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes) {
     const uint64_t needed = backupBytes + figures->largerDatabase + kRoomMargin;
     if (figures->available >= needed) return {};
     return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs " +
-           Mebibytes(needed, true) + " (the backup " + Mebibytes(backupBytes, true) +
-           ", the larger database file and " + Mebibytes(kRoomMargin, true) + "), " +
-           Mebibytes(figures->available, false) + " are free; free space there and run dbupgrade again.";
+           Mebibytes(needed, Rounding::Up) + " (the backup " + Mebibytes(backupBytes, Rounding::Up) +
+           ", the larger database file and " + Mebibytes(kRoomMargin, Rounding::Up) + "), " +
+           Mebibytes(figures->available, Rounding::Down) + " are free; free space there and run dbupgrade again.";
 }
 
 uint64_t DatabaseFilesSize() {

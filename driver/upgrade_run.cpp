@@ -1,6 +1,5 @@
 #include "driver/upgrade_run.h"
 
-#include <cstdio>
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -8,6 +7,7 @@
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "driver/mebibytes.h"
 #include "driver/start_version.h"
 #include "driver/verdict.h"
 
@@ -22,12 +22,6 @@ void OpenWithRetry(DbConnection& connection, const char* fileName) {
 
 const char* FileOf(ChainDatabase database) {
     return database == ChainDatabase::Main ? kMainDatabaseFile : kArbitrageDatabaseFile;
-}
-
-std::string Mebibytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
-    return text;
 }
 
 // Reports a version table that is there and cannot be read; gives the exit
