@@ -428,21 +428,31 @@ for arch in "${arches[@]}"; do
     fi
 done
 
-# Another Windows program holding the main database open.
-for arch in "${arches[@]}"; do
-    dir=$scratch/$arch-held
-    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
-    printf '%s\n' "$holder_source" >"$scratch/holder.c"
-    "${mingw_of[$arch]}-gcc" -o "$scratch/holder-$arch.exe" "$scratch/holder.c" || fail "$arch holder program built"
+# run_windows_while_held DIR ARCH [ARGS...]: runs the program in DIR while
+# the holder program (built below) keeps DIR's vemradb.dat open with no
+# sharing, then lets the holder go.
+run_windows_while_held() {
+    local dir=$1 arch=$2 holder
+    shift 2
     (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
     holder=$!
     for _ in $(seq 600); do
         grep -q held "$dir/holder.out" 2>/dev/null && break
         sleep 0.1
     done
-    run_windows "$dir"
+    run_windows "$dir" "$@"
     touch "$dir/release"
     wait "$holder"
+    rm -f "$dir/release" "$dir/holder.out"
+}
+
+# Another Windows program holding the main database open.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-held
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    printf '%s\n' "$holder_source" >"$scratch/holder.c"
+    "${mingw_of[$arch]}-gcc" -o "$scratch/holder-$arch.exe" "$scratch/holder.c" || fail "$arch holder program built"
+    run_windows_while_held "$dir" "$arch"
     expect_check_refusal "$arch program, vemradb.dat open in another Windows program" "$dir" 7 \
         "vemradb.dat is open in another program; close the client and run dbupgrade again."
     if (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
@@ -459,16 +469,7 @@ for arch in "${arches[@]}"; do
     client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
     run_windows "$dir"
     (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >upgraded.md5)
-    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
-    holder=$!
-    for _ in $(seq 600); do
-        grep -q held "$dir/holder.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    run_windows "$dir" --restore
-    touch "$dir/release"
-    wait "$holder"
-    rm -f "$dir/release" "$dir/holder.out"
+    run_windows_while_held "$dir" "$arch" --restore
     if [ "$(cat "$dir/status")" = 7 ] && (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1); then
         pass "$arch --restore, vemradb.dat open in another Windows program: exit status 7, nothing changed"
     else
