@@ -72,7 +72,7 @@ std::optional<OwnName> ReadOwnName(std::string name) {
 // its size.
 BackupFolder ReadFolder(const fs::path& path, const OwnName& own) {
     BackupFolder folder;
-    folder.name = path.filename().string();
+    folder.name = platform::NarrowName(path.filename());
     folder.beforeRestore = own.beforeRestore;
     std::ifstream description(path / kBackupDescription);
     if (!description || own.partial) return folder;
@@ -123,10 +123,12 @@ bool SameBytes(const fs::path& first, const fs::path& second) {
 std::string CopyVerified(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (error) return "cannot copy " + from.string() + " to " + to.string() + ": " + error.message();
-    const std::string flush = platform::FlushToDisk(to.string());
-    if (!flush.empty()) return "cannot write " + to.string() + " to the disk: " + flush;
-    if (!SameBytes(from, to)) return "the copy " + to.string() + " differs from " + from.string();
+    const std::string fromName = platform::NarrowName(from);
+    const std::string toName = platform::NarrowName(to);
+    if (error) return "cannot copy " + fromName + " to " + toName + ": " + error.message();
+    const std::string flush = platform::FlushToDisk(to);
+    if (!flush.empty()) return "cannot write " + toName + " to the disk: " + flush;
+    if (!SameBytes(from, to)) return "the copy " + toName + " differs from " + fromName;
     return {};
 }
 
@@ -151,7 +153,7 @@ std::optional<fs::path> MakeSet(const fs::path& directory, const std::string& na
     fs::create_directories(directory, error);
     const fs::path temporary = directory / (name + kPartial);
     if (error || !fs::create_directory(temporary, error)) {
-        failure = "cannot create " + temporary.string() + (error ? ": " + error.message() : "");
+        failure = "cannot create " + platform::NarrowName(temporary) + (error ? ": " + error.message() : "");
         return std::nullopt;
     }
     std::string description =
@@ -169,14 +171,14 @@ std::optional<fs::path> MakeSet(const fs::path& directory, const std::string& na
     if (failure.empty()) {
         const fs::path described = temporary / kBackupDescription;
         std::ofstream(described, std::ios::binary) << description;
-        failure = platform::FlushToDisk(described.string());
-        if (failure.empty()) failure = platform::FlushDirectory(temporary.string());
+        failure = platform::FlushToDisk(described);
+        if (failure.empty()) failure = platform::FlushDirectory(temporary);
     }
     if (failure.empty()) {
         fs::rename(temporary, directory / name, error);
-        if (error) failure = "cannot rename " + temporary.string() + ": " + error.message();
+        if (error) failure = "cannot rename " + platform::NarrowName(temporary) + ": " + error.message();
     }
-    if (failure.empty()) failure = platform::FlushDirectory(directory.string());
+    if (failure.empty()) failure = platform::FlushDirectory(directory);
     if (!failure.empty()) {
         fs::remove_all(temporary, error);
         return std::nullopt;
@@ -218,7 +220,7 @@ std::vector<BackupFolder> ListBackups(const std::string& directory) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
         if (!entry.is_directory(error)) continue;
-        const std::optional<OwnName> own = ReadOwnName(entry.path().filename().string());
+        const std::optional<OwnName> own = ReadOwnName(platform::NarrowName(entry.path().filename()));
         if (own) folders.push_back(ReadFolder(entry.path(), *own));
     }
     // The names begin with the time, so that their order is the folders'.
@@ -292,15 +294,23 @@ int Restore(const std::string& folder) {
     }
     std::optional<BackupFolder> backup;
     fs::path path;
+    // The folder as the messages name it: as typed, or within the backups'.
+    std::string shown;
     if (folder.empty()) {
         backup = NewestRunBackup(ListBackups());
         if (!backup)
             return RestoreFailed("There is no complete backup in " + std::string(kBackupDirectory) +
                                  ": nothing was changed.");
         path = fs::path(kBackupDirectory) / backup->name;
+        shown = std::string(kBackupDirectory) + "/" + backup->name;
     } else {
-        path = Exists(fs::path(kBackupDirectory) / folder) ? fs::path(kBackupDirectory) / folder : fs::path(folder);
-        const std::optional<OwnName> own = ReadOwnName(path.filename().string());
+        // The name as typed, in the code page the system gives the command
+        // line in.
+        const fs::path typed = platform::SystemPath(folder);
+        const bool inBackups = Exists(fs::path(kBackupDirectory) / typed);
+        path = inBackups ? fs::path(kBackupDirectory) / typed : typed;
+        shown = inBackups ? std::string(kBackupDirectory) + "/" + folder : folder;
+        const std::optional<OwnName> own = ReadOwnName(platform::NarrowName(path.filename()));
         if (own && fs::is_directory(path)) backup = ReadFolder(path, *own);
         if (!backup || !backup->complete) {
             return RestoreFailed(folder + " is not a complete backup of dbupgrade: nothing was changed.");
@@ -358,7 +368,7 @@ int Restore(const std::string& folder) {
     for (const auto& [name, size] : backup->files) {
         files += (files.empty() ? "" : ", ") + name + " (" + std::to_string(size) + " bytes)";
     }
-    PrintError("Restored the backup " + path.generic_string() + " of " + backup->time + ": " + files +
+    PrintError("Restored the backup " + shown + " of " + backup->time + ": " + files +
                ". The files as they were before the restore are in " + before->generic_string() + ".\n");
     return kExitDone;
 }

@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
     const bool restore = commandLine.request == upgrade::Request::Restore;
     if (commandLine.request != upgrade::Request::Upgrade && !restore) return upgrade::RunOption(commandLine);
-    // These refusals come before the run log is opened: the wrong directory
-    // is to get no file, one that cannot be written holds no log, and the log
-    // of a run in progress is that run's. A restore may bring back a main
-    // database that is gone, and says itself what it cannot write.
+    // The wrong directory is to get no file, and the log of a run in
+    // progress is that run's: these refusals come before the run log is
+    // opened. A restore may bring back a main database that is gone, and
+    // says itself what it cannot write.
     const std::string missing = restore ? std::string() : upgrade::MissingMainDatabaseRefusal();
     if (!missing.empty()) {
         upgrade::PrintError(missing + "\n");
@@ -60,7 +60,11 @@ int main(int argc, char** argv) {
     }
     const std::string refusal = restore ? std::string() : upgrade::WriteAccessRefusal();
     if (!refusal.empty()) {
+        // Logged, in the shared log when the directory cannot be written,
+        // so that the reason stays after the window has closed.
+        upgrade::RunLog log(argc, argv);
         upgrade::PrintError(refusal + "\n");
+        log.Finish(upgrade::kExitNoWriteAccess, {});
         return upgrade::kExitNoWriteAccess;
     }
     const upgrade::RunLockResult lock = upgrade::LockTheRun();

@@ -39,8 +39,10 @@ PeMachine ReadPeMachine(std::string_view fileStart) {
     }
 }
 
-PeMachine ReadPeMachineOfFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+PeMachine ReadPeMachineOfFile(const std::string& file) {
+    // Opened by the narrow name itself: a std::filesystem::path made of it
+    // would read it as UTF-8 on Windows.
+    std::ifstream in(file.c_str(), std::ios::binary);
     std::string bytes(kHeaderReach, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));

@@ -3,7 +3,7 @@
 // such rather than by the loader's bare refusal.
 #pragma once
 
-#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace upgrade {
@@ -14,7 +14,8 @@ enum class PeMachine { Unknown, X86, X64 };
 // The machine of the PE file whose first bytes are `fileStart`.
 PeMachine ReadPeMachine(std::string_view fileStart);
 
-// The same for a file; Unknown when it cannot be read.
-PeMachine ReadPeMachineOfFile(const std::filesystem::path& file);
+// The same for a file, named as the system gives names (on Windows in the
+// ANSI code page); Unknown when it cannot be read.
+PeMachine ReadPeMachineOfFile(const std::string& file);
 
 }  // namespace upgrade

@@ -10,9 +10,11 @@
 namespace upgrade {
 namespace {
 
+// `file` as the system names it: the tool's own directory may hold
+// characters beyond ASCII.
 bool Exists(const std::string& file) {
     std::error_code error;
-    return std::filesystem::exists(file, error);
+    return std::filesystem::exists(platform::SystemPath(file), error);
 }
 
 }  // namespace

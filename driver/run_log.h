@@ -1,4 +1,6 @@
 // The record of every upgrade run, appended to dbupgrade.log in the working
+// directory, or when that cannot be written, to dbupgrade.log in the user's
+// temporary folder, the shared log, whose header also names the working
 // directory: a header line with the local date and time, the tool's version
 // and the command line; then every byte the run prints, in the order printed
 // and flushed as printed, so that a killed run leaves what it had printed;
@@ -7,6 +9,7 @@
 // opened from Explorer closes when the run ends; the record stays.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,8 +22,10 @@ namespace upgrade {
 inline constexpr char kRunLogFile[] = "dbupgrade.log";
 
 // For as long as it lives, the log stands in front of the console sink and
-// passes every byte on to it. When the file cannot be opened or written, the
-// run goes on without it, and that is said once on standard error.
+// passes every byte on to it. A run that takes the shared log says so on
+// standard error, in the log too; when neither can be written, or the log
+// fails during the run, the run goes on without it, and that is said once on
+// standard error.
 class RunLog final : public ConsoleSink {
 public:
     // `arguments` are the whole command line, the program first.
@@ -35,23 +40,33 @@ public:
     void Finish(int exitStatus, const std::string& summary);
 
 private:
+    // Opens `file` to append and writes the header line; gives the reason
+    // when it cannot, empty otherwise.
+    std::string Start(const std::filesystem::path& file, const std::string& header);
     void Append(std::string_view bytes);
     // Closes the log for good and says why on standard error.
     void GiveUp(int error);
 
     ConsoleSink& console_;
     std::ofstream file_;
+    std::string name_ = kRunLogFile;  // the log written, as messages name it
     bool atLineStart_ = true;
 };
 
+// The log of runs that cannot write one in their working directory.
+std::filesystem::path SharedRunLogFile();
+
 struct LastRun {
+    std::string log = kRunLogFile;  // the log that records it, as messages name it
     std::string started;  // the header's date and time; empty when no run is recorded
     bool finished = false;
     int exitStatus = 0;
 };
 
-// The last run recorded in dbupgrade.log; a run without a record when there
-// is no log; nothing when the log cannot be read.
+// The last run of the working directory, from dbupgrade.log or, when it is
+// newer there, from the shared log; a run without a record (named as
+// dbupgrade.log) when neither holds one; nothing when dbupgrade.log cannot
+// be read and the shared log has no newer record.
 std::optional<LastRun> ReadLastRun();
 
 }  // namespace upgrade

@@ -169,6 +169,9 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
 std::string LastRunLine() {
     const std::optional<LastRun> run = ReadLastRun();
     std::string line = std::string(kRunLogFile) + ": ";
+    if (run && run->log != kRunLogFile) {
+        line = run->log + " (the run could not write " + kRunLogFile + " here): ";
+    }
     // The lock tells a run in progress from one that was killed, which the
     // log alone cannot: neither has a closing line yet.
     if (RunInProgress()) {

@@ -10,34 +10,41 @@
 namespace upgrade {
 namespace {
 
-// Where the engine creates the journal of `file`: beside the file a link, or
-// a chain of links, finally names, as it follows them to open the file.
-std::string JournalDirectory(const char* file) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return platform::WorkingDirectory();
-    const std::filesystem::path target = std::filesystem::canonical(file, error);
-    if (error) return platform::WorkingDirectory();
-    return target.parent_path().string();
+// Where the engine creates the journal of a database file, and how a
+// message names that directory.
+struct JournalDirectory {
+    std::filesystem::path probed;
+    std::string shown;
+};
+
+// Beside the file that a link, or a chain of links, finally names, as the
+// engine follows them to open the file; else the working directory, probed
+// by a name relative to it, which holds in any code page, and shown as the
+// system gives it.
+JournalDirectory JournalDirectoryOf(const char* file) {
+    const std::optional<std::filesystem::path> target = platform::LinkTargetDirectory(file);
+    if (target) return {*target, platform::NarrowName(*target)};
+    return {".", platform::WorkingDirectory()};
 }
 
 }  // namespace
 
 std::string WriteAccessRefusal() {
-    std::vector<std::string> directories;
+    std::vector<JournalDirectory> directories;
     for (const char* file : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(file, error);
         if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) continue;
         const std::string reason = platform::CannotOpenForWriting(file);
         if (!reason.empty()) return std::string("Cannot write the database file ") + file + ": " + reason;
-        const std::string directory = JournalDirectory(file);
-        if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
-            directories.push_back(directory);
-        }
+        JournalDirectory directory = JournalDirectoryOf(file);
+        const bool seen = std::any_of(directories.begin(), directories.end(),
+                                      [&](const JournalDirectory& known) { return known.probed == directory.probed; });
+        if (!seen) directories.push_back(std::move(directory));
     }
-    for (const std::string& directory : directories) {
-        const std::string reason = platform::CannotCreateFileIn(directory);
-        if (!reason.empty()) return "Cannot create the database journal in " + directory + ": " + reason;
+    for (const JournalDirectory& directory : directories) {
+        const std::string reason = platform::CannotCreateFileIn(directory.probed);
+        if (!reason.empty()) return "Cannot create the database journal in " + directory.shown + ": " + reason;
     }
     return {};
 }

@@ -23,13 +23,30 @@ std::string CannotOpenForWriting(const std::string& file) {
     return {};
 }
 
-std::string CannotCreateFileIn(const std::string& directory) {
-    const std::string probe = directory + "/dbupgrade-write-check-" + std::to_string(getpid()) + ".tmp";
+std::string CannotCreateFileIn(const std::filesystem::path& directory) {
+    const std::string probe = (directory / ("dbupgrade-write-check-" + std::to_string(getpid()) + ".tmp")).string();
     const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (descriptor < 0) return std::strerror(errno);
     close(descriptor);
     if (unlink(probe.c_str()) != 0) return std::strerror(errno);
     return {};
+}
+
+std::filesystem::path SystemPath(const std::string& name) { return name; }
+
+std::string NarrowName(const std::filesystem::path& path) { return path.string(); }
+
+std::optional<std::filesystem::path> LinkTargetDirectory(const std::string& file) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return std::nullopt;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (error) return std::nullopt;
+    return target.parent_path();
+}
+
+std::filesystem::path TemporaryDirectory() {
+    const char* directory = std::getenv("TMPDIR");
+    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
 }
 
 std::string WorkingDirectory() {
@@ -118,7 +135,7 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& file) {
     return uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
-std::string FlushToDisk(const std::string& file) {
+std::string FlushToDisk(const std::filesystem::path& file) {
     const int descriptor = open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return std::strerror(errno);
     const bool flushed = fsync(descriptor) == 0;
@@ -129,12 +146,11 @@ std::string FlushToDisk(const std::string& file) {
 
 // A rename or a new file lasts a power loss only once its directory is
 // flushed as well.
-std::string FlushDirectory(const std::string& directory) { return FlushToDisk(directory); }
+std::string FlushDirectory(const std::filesystem::path& directory) { return FlushToDisk(directory); }
 
-std::string MoveOver(const std::string& from, const std::string& to) {
+std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
-    const std::string::size_type slash = to.find_last_of('/');
-    return FlushDirectory(slash == std::string::npos ? "." : to.substr(0, slash + 1));
+    return FlushDirectory(to.has_parent_path() ? to.parent_path() : ".");
 }
 
 }  // namespace platform

@@ -32,14 +32,63 @@ std::string CannotOpenForWriting(const std::string& file) {
     return {};
 }
 
-std::string CannotCreateFileIn(const std::string& directory) {
-    const std::string probe = directory + "\\dbupgrade-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+std::string CannotCreateFileIn(const std::filesystem::path& directory) {
+    const std::filesystem::path probe =
+        directory / ("dbupgrade-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
     // Removed when closed, and so also when the run is killed in between.
-    const HANDLE handle = CreateFileA(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    const HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), probe);
+    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), NarrowName(probe));
     CloseHandle(handle);
     return {};
+}
+
+std::filesystem::path SystemPath(const std::string& name) {
+    const int size = static_cast<int>(name.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string NarrowName(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    const int size = static_cast<int>(wide.size());
+    std::string narrow(
+        static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), static_cast<int>(narrow.size()), nullptr,
+                        nullptr);
+    return narrow;
+}
+
+std::optional<std::filesystem::path> LinkTargetDirectory(const std::string& file) {
+    const std::filesystem::path name = SystemPath(file);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return std::nullopt;
+    const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    // The wide form: the target's directory may hold characters that the
+    // ANSI code page cannot.
+    std::wstring target(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (length == 0 || length >= target.size()) return std::nullopt;
+    target.resize(length);
+    // The system gives "\\?\C:\..." or "\\?\UNC\server\...".
+    if (target.starts_with(L"\\\\?\\UNC\\")) {
+        target = L"\\\\" + target.substr(8);
+    } else if (target.starts_with(L"\\\\?\\")) {
+        target = target.substr(4);
+    }
+    return std::filesystem::path(target).parent_path();
+}
+
+std::filesystem::path TemporaryDirectory() {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) return ".";
+    return std::wstring(directory, length);
 }
 
 std::string WorkingDirectory() {
@@ -78,23 +127,23 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& /*file*/) {
     return availableToCaller.QuadPart;
 }
 
-std::string FlushToDisk(const std::string& file) {
-    const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+std::string FlushToDisk(const std::filesystem::path& file) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), file);
+    if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError(), NarrowName(file));
     const bool flushed = FlushFileBuffers(handle) != 0;
     const DWORD code = GetLastError();
     CloseHandle(handle);
-    return flushed ? std::string() : Reason(code, file);
+    return flushed ? std::string() : Reason(code, NarrowName(file));
 }
 
 // NTFS keeps its directory entries in its own journal: there is nothing to
 // flush.
-std::string FlushDirectory(const std::string& /*directory*/) { return {}; }
+std::string FlushDirectory(const std::filesystem::path& /*directory*/) { return {}; }
 
-std::string MoveOver(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    return Reason(GetLastError(), to);
+std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return Reason(GetLastError(), NarrowName(to));
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,26 @@ std::string CannotOpenForWriting(const std::string& file);
 
 // Why no file can be created and removed again in `directory`, as the engine
 // does with its journal; empty when one can.
-std::string CannotCreateFileIn(const std::string& directory);
+std::string CannotCreateFileIn(const std::filesystem::path& directory);
+
+// The path of a name as the system takes the tool's narrow names (the
+// command line's, the working directory's, the library's): on Windows in the
+// ANSI code page, which std::filesystem does not use for them, elsewhere as
+// they stand.
+std::filesystem::path SystemPath(const std::string& name);
+
+// A path in the narrow form the system gives names in: on Windows in the
+// ANSI code page, each character it cannot hold shown as "?".
+std::string NarrowName(const std::filesystem::path& path);
+
+// The directory of the file that the link `file` finally names (the last
+// of a chain of links), as the system resolves it; nothing when `file` is
+// no link or its target cannot be resolved.
+std::optional<std::filesystem::path> LinkTargetDirectory(const std::string& file);
+
+// The user's folder for temporary files: %TEMP% on Windows, $TMPDIR or /tmp
+// elsewhere.
+std::filesystem::path TemporaryDirectory();
 
 // The exclusive lock of an upgrade run on `file`, created when missing. Once
 // taken it is held until the process exits, however it ends, as the system
@@ -87,15 +107,15 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
 
 // Writes what the system holds of `file` to the disk; the system's message
 // when it cannot, empty otherwise.
-std::string FlushToDisk(const std::string& file);
+std::string FlushToDisk(const std::filesystem::path& file);
 
 // Writes the entries of `directory` (a rename, a new file) to the disk where
 // the system needs that asked for; the system's message when it cannot.
-std::string FlushDirectory(const std::string& directory);
+std::string FlushDirectory(const std::filesystem::path& directory);
 
 // Moves the file `from` over `to` in one step: `to` is at any moment either
 // the old file or the new one. The system's message when it cannot.
-std::string MoveOver(const std::string& from, const std::string& to);
+std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void PauseMilliseconds(unsigned milliseconds);
 

@@ -118,10 +118,12 @@ std::vector<LoggedStatement> ReadStatementLog(const fs::path& log) {
 }
 
 testing_db::ToolRun RunInterruptible(const fs::path& directory, const fs::path& log, long killAfter,
-                                     const std::vector<std::string>& arguments) {
+                                     const std::vector<std::string>& arguments,
+                                     const std::vector<std::string>& environment) {
     testing_db::ToolOptions options;
     options.library = kInterruptingLibrary;
-    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + log.string()};
+    options.environment = environment;
+    options.environment.push_back("DBUPGRADE_STATEMENT_LOG=" + log.string());
     if (killAfter > 0) options.environment.push_back("DBUPGRADE_KILL_AFTER_EXECUTES=" + std::to_string(killAfter));
     return testing_db::RunTool(directory, arguments, options);
 }

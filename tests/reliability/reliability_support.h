@@ -38,9 +38,10 @@ std::vector<LoggedStatement> ReadStatementLog(const std::filesystem::path& log);
 
 // A run of the interrupting library over `directory` that logs its
 // statements to `log` and, when `killAfter` is positive, is killed after that
-// many Execute calls.
+// many Execute calls; `environment` (NAME=value) is added to the program's.
 testing_db::ToolRun RunInterruptible(const std::filesystem::path& directory, const std::filesystem::path& log,
-                                     long killAfter, const std::vector<std::string>& arguments = {});
+                                     long killAfter, const std::vector<std::string>& arguments = {},
+                                     const std::vector<std::string>& environment = {});
 
 // Waits until a run of the interrupting library started with
 // DBUPGRADE_OPEN_GATE=<gate> is about to open its first database, after the

@@ -1,8 +1,9 @@
 // dbupgrade.log on real runs: a header line, exactly the bytes the run
 // printed, flushed as printed so that a killed run leaves them, and a closing
-// line with the exit status and the verdict's words; runs append in order. A log that cannot be
-// written costs one line on standard error and changes nothing else: the
-// console bytes, the statements sent and the databases stay as they are.
+// line with the exit status and the verdict's words; runs append in order. A
+// log that cannot be written goes to the temporary folder, said in one line
+// on standard error, and changes nothing else: the console bytes, the
+// statements sent and the databases stay as they are.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -147,35 +148,52 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
 }
 
 // A log that is a directory cannot be opened; one that is the full device
-// takes no byte. The run is the same as with a log, statement for statement.
-TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
+// takes no byte. The run writes its record to the shared log in the
+// temporary folder, whose header names the directory, and says so; when
+// that cannot be written either, the run goes on without a log. Either way
+// the run is the same as with a log, statement for statement. --status shows
+// the shared log's record for that directory alone.
+TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothingElse) {
     ScratchDirectory reference;
     testing_db::BuildSampleDatabases(reference.path());
-    const testing_db::ToolRun logged = reliability::RunInterruptible(reference.path(), reference / "statements.log", 0);
+    const ScratchDirectory temporary;
+    const std::vector<std::string> environment = {"TMPDIR=" + temporary.path().string()};
+    const testing_db::ToolRun logged =
+        reliability::RunInterruptible(reference.path(), reference / "statements.log", 0, {}, environment);
     ASSERT_EQ(logged.exitStatus, 0);
     std::vector<std::string> sent;
     for (const auto& statement : reliability::ReadStatementLog(reference / "statements.log")) sent.push_back(statement.text);
 
+    const auto directory = [](const fs::path& log) { fs::create_directory(log); };
+    const auto fullDevice = [](const fs::path& log) { fs::create_symlink("/dev/full", log); };
+    const fs::path shared = temporary / "dbupgrade.log";
     const struct {
         const char* name;
         void (*block)(const fs::path& log);
-        const char* reason;
+        void (*blockShared)(const fs::path& log);
+        std::string said;
     } cases[] = {
-        {"directory", [](const fs::path& log) { fs::create_directory(log); }, "Is a directory"},
-        {"full device", [](const fs::path& log) { fs::create_symlink("/dev/full", log); }, "No space left on device"},
+        {"directory", directory, nullptr,
+         "dbupgrade: cannot write the run log dbupgrade.log (Is a directory); it goes to " + shared.string() + "\n"},
+        {"full device", fullDevice, nullptr,
+         "dbupgrade: cannot write the run log dbupgrade.log (No space left on device); it goes to " + shared.string() +
+             "\n"},
+        {"neither", directory, directory,
+         "dbupgrade: cannot write the run log dbupgrade.log (Is a directory) nor " + shared.string() +
+             " (Is a directory); the run goes on without it\n"},
     };
     for (const auto& c : cases) {
         ScratchDirectory dir;
         testing_db::BuildSampleDatabases(dir.path());
         c.block(dir / "dbupgrade.log");
+        fs::remove_all(shared);
+        if (c.blockShared != nullptr) c.blockShared(shared);
         const ScratchDirectory logs;
-        const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
+        const testing_db::ToolRun run =
+            reliability::RunInterruptible(dir.path(), logs / "statements.log", 0, {}, environment);
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
-                  std::string("dbupgrade: cannot write the run log dbupgrade.log (") + c.reason +
-                      "); the run goes on without it\n" + reliability::kSampleVerdict)
-            << c.name;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.said + reliability::kSampleVerdict) << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {
             runSent.push_back(statement.text);
@@ -184,6 +202,29 @@ TEST(RunLogTest, LogThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
         EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1), 201) << c.name;
         EXPECT_EQ(reliability::QueryInteger(dir / "VarUruzuvozi.dat", "select ver from verInfo where idx=0;", -1), 44)
             << c.name;
+        if (c.blockShared != nullptr) continue;
+
+        const std::string log = reliability::ReadBytes(shared);
+        const std::regex record(R"(\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_VERSION " started in " +
+                                fs::canonical(dir.path()).string() + R"(: \S*dbupgrade\n([^]*))" +
+                                R"(\[[-0-9 :]{19}\] dbupgrade ended with exit status 0: Upgrade complete: .*\n)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(log, match, record)) << c.name << ": " << log;
+        // The line that names the shared log is the first the run prints.
+        EXPECT_EQ(testing_db::WithoutBackupLine(match[1]),
+                  c.said + run.output + testing_db::WithoutBackupLine(run.errors.substr(c.said.size())))
+            << c.name;
+        const testing_db::ToolRun status =
+            reliability::RunInterruptible(dir.path(), logs / "status.log", 0, {"--status"}, environment);
+        EXPECT_TRUE(status.output.ends_with(shared.string() +
+                                            " (the run could not write dbupgrade.log here): last run " +
+                                            log.substr(1, 19) + ", exit status 0\n"))
+            << c.name << ": " << status.output;
+        // Another directory's record there is not the reference's last run.
+        const testing_db::ToolRun referenceStatus =
+            reliability::RunInterruptible(reference.path(), logs / "status.log", 0, {"--status"}, environment);
+        EXPECT_NE(referenceStatus.output.find("\ndbupgrade.log: last run "), std::string::npos)
+            << c.name << ": " << referenceStatus.output;
     }
 }
 

@@ -1,7 +1,9 @@
 // Runs of the real tool, as a user who may not write a database file or the
 // directory that holds them (or, for files that are links, the directory of
 // the files they name): the run names the file or the directory, sends
-// nothing, changes nothing, writes no run log and exits with status 5. The
+// nothing, changes nothing but its run log and exits with status 5; a
+// directory it may not write gets its log in the user's temporary folder,
+// whose header names the directory. The
 // same user with the rights runs the upgrade through, so that the refusals
 // are the rights'. That user gets copies of the tool and the libraries in a
 // directory of its own, since the build tree may lie where it may not go.
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <set>
 
 #include "tests/reliability/reliability_support.h"
@@ -36,6 +39,9 @@ struct RightsCase {
     std::string refusal;  // "DIR" stands for the directory; empty: the run goes through
     // Both databases moved to data/ and named in the directory by links.
     bool linked = false;
+    // The run log cannot be written beside the databases: it goes to the
+    // shared log in the temporary folder.
+    bool sharedLog = false;
 };
 
 void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
@@ -44,7 +50,7 @@ const RightsCase kRightsCases[] = {
     {"AllWritable", nullptr, ""},
     {"MainReadOnly", "vemradb.dat", "Cannot write the database file vemradb.dat: Permission denied\n"},
     {"ArbitrageReadOnly", "VarUruzuvozi.dat", "Cannot write the database file VarUruzuvozi.dat: Permission denied\n"},
-    {"DirectoryReadOnly", "", "Cannot create the database journal in DIR: Permission denied\n"},
+    {"DirectoryReadOnly", "", "Cannot create the database journal in DIR: Permission denied\n", false, true},
     {"LinksIntoAReadOnlyDirectory", "data", "Cannot create the database journal in DIR/data: Permission denied\n",
      true},
 };
@@ -101,7 +107,10 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const std::set<std::string> entriesBefore = Entries(client);
     const std::set<std::string> dataEntriesBefore = Entries(data);
 
-    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string(), standIn};
+    const fs::path temporary = scratch / "tmp";
+    fs::create_directory(temporary);
+    GiveToUnprivileged(temporary);
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string(), standIn, "TMPDIR=" + temporary.string()};
     options.unprivileged = true;
     options.timeLimit = std::chrono::seconds(120);
     const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {}, options);
@@ -115,20 +124,37 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
         EXPECT_FALSE(statements.empty());
         return;
     }
+    const std::string directory = fs::canonical(client).string();
     std::string refusal = c.refusal;
-    if (const size_t at = refusal.find("DIR"); at != std::string::npos) {
-        refusal.replace(at, 3, fs::canonical(client).string());
-    }
+    if (const size_t at = refusal.find("DIR"); at != std::string::npos) refusal.replace(at, 3, directory);
+    const fs::path log = (c.sharedLog ? temporary : client) / "dbupgrade.log";
+    const std::string printed =
+        c.sharedLog ? "dbupgrade: cannot write the run log dbupgrade.log (Permission denied); it goes to " +
+                          log.string() + "\n" + refusal
+                    : refusal;
     EXPECT_EQ(run.exitStatus, kExitNoWriteAccess) << run.errors;
     EXPECT_EQ(run.output, "");
-    // The refusal comes before the run log is opened, and before the run
-    // lock is taken: neither file is created.
-    EXPECT_EQ(run.errors, refusal);
+    EXPECT_EQ(run.errors, printed);
+    // The log holds what the run printed between its header and its closing
+    // line; the shared log's header names the directory.
+    const std::string header = std::string(R"(\[[-0-9 :]{19}\] dbupgrade )") + DBUPGRADE_VERSION + " started" +
+                               (c.sharedLog ? " in " + directory : std::string()) + ": .*dbupgrade\n";
+    const std::regex record(header + "([^]*)" + R"(\[[-0-9 :]{19}\] dbupgrade ended with exit status 5\n)");
+    std::smatch match;
+    const std::string logged = reliability::ReadBytes(log);
+    ASSERT_TRUE(std::regex_match(logged, match, record)) << logged;
+    EXPECT_EQ(match[1], printed);
     EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
     EXPECT_EQ(reliability::ReadBytes(client / "vemradb.dat"), mainBefore);
     EXPECT_EQ(reliability::ReadBytes(client / "VarUruzuvozi.dat"), arbitrageBefore);
-    EXPECT_EQ(Entries(client), entriesBefore);
-    EXPECT_EQ(Entries(data), dataEntriesBefore);
+    // The refusal comes before the run lock is taken: no file but the log is
+    // created.
+    std::set<std::string> entriesAfter = entriesBefore;
+    if (!c.sharedLog) entriesAfter.insert("dbupgrade.log");
+    EXPECT_EQ(Entries(client), entriesAfter);
+    if (c.linked) {
+        EXPECT_EQ(Entries(data), dataEntriesBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, WriteAccessTest, testing::ValuesIn(kRightsCases),

@@ -85,10 +85,10 @@ TEST(PeMachineFileTest, ReadsTheFileStartAndGivesUnknownForNoFile) {
     testing_db::ScratchDirectory dir;
     WriteBytes(dir / "x86.dll", PeHeader(kI386) + std::string(100000, 'x'));
     WriteBytes(dir / "short.dll", "MZ");
-    EXPECT_EQ(upgrade::ReadPeMachineOfFile(dir / "x86.dll"), PeMachine::X86);
-    EXPECT_EQ(upgrade::ReadPeMachineOfFile(dir / "short.dll"), PeMachine::Unknown);
-    EXPECT_EQ(upgrade::ReadPeMachineOfFile(dir / "missing.dll"), PeMachine::Unknown);
-    EXPECT_EQ(upgrade::ReadPeMachineOfFile(dir.path()), PeMachine::Unknown);
+    EXPECT_EQ(upgrade::ReadPeMachineOfFile((dir / "x86.dll").string()), PeMachine::X86);
+    EXPECT_EQ(upgrade::ReadPeMachineOfFile((dir / "short.dll").string()), PeMachine::Unknown);
+    EXPECT_EQ(upgrade::ReadPeMachineOfFile((dir / "missing.dll").string()), PeMachine::Unknown);
+    EXPECT_EQ(upgrade::ReadPeMachineOfFile(dir.path().string()), PeMachine::Unknown);
 }
 
 constexpr char kBadImage[] = "C:\\client\\vemradb.dll is not a valid Win32 application.";
