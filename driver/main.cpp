@@ -4,6 +4,7 @@
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/database_room.h"
+#include "driver/end_of_run_wait.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/run_checks.h"
@@ -45,7 +46,7 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCommandLine(int argc, char** argv) {
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
     const bool restore = commandLine.request == upgrade::Request::Restore;
     if (commandLine.request != upgrade::Request::Upgrade && !restore) return upgrade::RunOption(commandLine);
@@ -80,4 +81,10 @@ int main(int argc, char** argv) {
                 : Upgrade(commandLine.startVersion);
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
+}
+
+int main(int argc, char** argv) {
+    const int status = RunCommandLine(argc, argv);
+    upgrade::WaitBeforeTheWindowCloses(status);
+    return status;
 }

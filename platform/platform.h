@@ -2,7 +2,8 @@
 // the client's database library at run time, the checks that the databases
 // can be written and that no other program holds them, the lock that keeps a
 // second run out, the pause at the end of the main chain, the local time
-// that the run log records, and the flushes and replacing moves of the backup.
+// that the run log records, the flushes and replacing moves of the backup, and
+// the console window at the end of a run.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +119,25 @@ std::string FlushDirectory(const std::filesystem::path& directory);
 std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void PauseMilliseconds(unsigned milliseconds);
+
+// What the system shows of the console as a run ends. A program started from
+// Explorer has a console window of its own, which closes when it exits; one
+// started from a command prompt, a script or an installer shares theirs.
+struct ConsoleObservation {
+    // The processes attached to the console, this one included; 0 when the
+    // system cannot tell, and elsewhere than on Windows, where no console
+    // window is a program's own.
+    unsigned processes = 0;
+    // The console has a window and the program was not started with it hidden.
+    bool windowVisible = false;
+    // Standard input reads from the console, not from a file, a pipe or NUL.
+    bool inputIsConsole = false;
+};
+ConsoleObservation ObserveConsole();
+
+// Waits until a key is pressed in the console of standard input, keys typed
+// before not counting; with a limit, for that long at most.
+void WaitForKeyPress(std::optional<unsigned> limitMilliseconds);
 
 // The local date and time to the second: "2026-12-18 19:46:04".
 std::string LocalDateTime();
