@@ -141,7 +141,8 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
     errno = 0;
     file_.open(file, std::ios::app);
     if (file_.is_open()) {
-        const std::string line = (atLineStart ? "" : "\n") + Stamped(platform::LocalDateTime(), header);
+        std::string line = atLineStart ? "" : "\n";
+        line += Stamped(platform::LocalDateTime(), header);
         errno = 0;
         file_.write(line.data(), static_cast<std::streamsize>(line.size()));
         file_.flush();
