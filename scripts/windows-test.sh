@@ -33,17 +33,34 @@ declare -A mingw_of=([x64]=x86_64-w64-mingw32 [x86]=i686-w64-mingw32)
 declare -A format_of=([x64]=pei-x86-64 [x86]=pei-i386)
 
 # Programs that cannot load their library: LABEL | DIRECTORY | ARCH |
-# LIBRARY | PROGRAM | REASON. LIBRARY is the stand-in of the x64 or x86
-# build, needs-absent (one that imports a DLL that is nowhere) or no-pe (a
-# file that is no PE file); PROGRAM is run from the working directory, which
-# holds the library; @DLL@ in REASON stands for the library's Windows path.
+# LIBRARY | PROGRAM | LOCALE | REASON. LIBRARY is the stand-in of the x64 or
+# x86 build, needs-absent (one that imports a DLL that is nowhere) or no-pe
+# (a file that is no PE file); PROGRAM is run from the working directory,
+# which holds the library; LOCALE is a key of locale_of; @DLL@ in REASON
+# stands for the library's Windows path.
 load_failure_cases=(
-    "x64 program, x86 library|mismatch-x64|x64|x86|dbupgrade.exe|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
-    "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
-    "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|@DLL@ is there, but a library it needs is missing (Module not found.)"
+    "x64 program, x86 library|mismatch-x64|x64|x86|dbupgrade.exe|default|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
+    "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|default|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
+    "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
+    "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
+    "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|default|@DLL@ is there, but a library it needs is missing (Module not found.)"
     # The system's message with the file named where it puts "%1".
-    "x86 program, vemradb.dll no library|not-a-library|x86|no-pe|dbupgrade.exe|Bad EXE format for @DLL@."
+    "x86 program, vemradb.dll no library|not-a-library|x86|no-pe|dbupgrade.exe|default|Bad EXE format for @DLL@."
 )
+
+# The environment of a Windows program by the ANSI code page Wine gives it,
+# which it takes from the locale: default, the test's own; cp936, Chinese
+# (a locale built for the test, in $locales); cp1252, Western, file names
+# still read as UTF-8.
+locales=
+declare -A locale_of=([default]="" [cp936]="LOCPATH=@LOCALES@ LC_ALL=zh_CN.UTF-8" [cp1252]="LC_ALL=C.UTF-8")
+# in_locale LOCALE COMMAND...: COMMAND with the environment of LOCALE.
+in_locale() {
+    local settings=${locale_of[$1]//@LOCALES@/$locales}
+    shift
+    # shellcheck disable=SC2086 # the settings are words
+    env $settings "$@"
+}
 
 # Without write access, as each program: TARGET made read-only (. for the
 # directory) | its name in the label | the refusal, @DIR@ standing for the
@@ -56,7 +73,8 @@ read_only_cases=(
 hint=" For a client under Program Files, run the command prompt as administrator."
 
 install_missing() {
-    local packages=("${windows_packages[@]}" wine64 wine wine32:i386)
+    # locales: the definitions the Chinese locale is built from.
+    local packages=("${windows_packages[@]}" wine64 wine wine32:i386 locales)
     # The 32-bit program runs under 32-bit Wine, a package of the i386
     # architecture.
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 || return
@@ -260,6 +278,30 @@ expect_check_refusal() {
     fi
 }
 
+# check_shared_log ARCH DIR DIR_PATH: the refused run in the read-only DIR
+# (DIR_PATH in Windows form) said that its log goes to the user's %TEMP%,
+# and that log holds a record whose header names DIR_PATH, with what the
+# run printed and exit status 5; --status in DIR reads that record.
+check_shared_log() {
+    local arch=$1 dir=$2 directory_path=$3 log label="$1 program, read-only directory"
+    log=$(find "$user_home/wineprefix/drive_c/users" -path '*/Temp/dbupgrade.log' | head -n 1)
+    if [ -n "$log" ] && head -n 1 "$dir/err" | grep -q $'^dbupgrade: cannot write the run log dbupgrade.log (Permission denied); it goes to C:\\\\.*\\\\Temp\\\\dbupgrade.log\r$' &&
+        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: dbupgrade.exe\r\n(.*?)\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
+        cmp -s - "$dir/err"; then
+        pass "$label: the run log in %TEMP%, its header naming the directory, with the refusal"
+    else
+        fail "$label: no record of the refusal in %TEMP%\\dbupgrade.log (${log:-not found})"
+        head -n 1 "$dir/err"
+        [ -n "$log" ] && tail -n 5 "$log"
+    fi
+    run_in "$dir" "${as_user[@]}" wine dbupgrade.exe --status
+    if tail -n 1 "$dir/out" | grep -q $'Temp\\\\dbupgrade.log (the run could not write dbupgrade.log here): last run .*, exit status 5\r$'; then
+        pass "$label: --status names the record in %TEMP%"
+    else
+        fail "$label: --status ends with: $(tail -n 1 "$dir/out")"
+    fi
+}
+
 # A Windows program that opens FILE with no sharing, as a program that keeps
 # others out would, says "held" and waits until the file "release" is in
 # the working directory (two minutes at most).
@@ -351,6 +393,13 @@ else
     cat "$scratch/wineboot.log"
     finish
 fi
+locales=$scratch/locales
+if mkdir "$locales" && localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" >"$scratch/localedef.log" 2>&1; then
+    pass "Chinese locale built"
+else
+    fail "Chinese locale built"
+    cat "$scratch/localedef.log"
+fi
 
 linux=$scratch/linux
 if bash "$root/scripts/sample-databases.sh" "$linux" >/dev/null; then
@@ -379,6 +428,28 @@ for arch in "${arches[@]}"; do
     compare_runs "$arch second upgrade from version 0" "$linux" "$windows"
 done
 
+# A run and --status in a folder whose name has Chinese characters, under
+# the Chinese code page and under a Western one, where the working
+# directory's ANSI name holds "?" in their place: the tool names the
+# databases, the probes and the backup relative to the working directory.
+for arch in "${arches[@]}"; do
+    for locale in cp936 cp1252; do
+        dir="$scratch/期货 客户端 ($arch, $locale)"
+        label="$arch upgrade in a Chinese folder, $locale"
+        client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+        run_in "$dir" in_locale "$locale" wine dbupgrade.exe
+        compare_runs "$label" "$linux_first" "$dir"
+        run_in "$dir" in_locale "$locale" wine dbupgrade.exe --status
+        if [ "$(cat "$dir/status")" = 0 ] && [ ! -s "$dir/err" ] &&
+            tail -n 1 "$dir/out" | grep -q $'^dbupgrade.log: last run .*, exit status 0\r$'; then
+            pass "$label: --status exit status 0, the run's record read"
+        else
+            fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out")"
+            cat "$dir/err"
+        fi
+    done
+done
+
 rm "$linux/libvemradb.so"
 run_linux "$linux"
 message="Cannot load the database library vemradb.dll: "
@@ -398,13 +469,13 @@ for arch in "${arches[@]}"; do
 done
 
 for case in "${load_failure_cases[@]}"; do
-    IFS='|' read -r label name arch library program reason <<<"$case"
+    IFS='|' read -r label name arch library program locale reason <<<"$case"
     dir=$scratch/$name
     client_dir "$dir" "$arch" && place_library "$dir" "$arch" "$library"
     if [ "$program" != dbupgrade.exe ]; then
         mkdir -p "$dir/$(dirname "$program")" && mv "$dir/dbupgrade.exe" "$dir/$program"
     fi
-    run_in "$dir" wine "$program"
+    run_in "$dir" in_locale "$locale" wine "$program"
     library_path=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
     expect_load_failure "$label" "$dir" "${reason//@DLL@/"$library_path"}"
 done
@@ -500,9 +571,10 @@ for arch in "${arches[@]}"; do
         user_dir "$dir" "$arch"
         chmod a-w "$dir/$target"
         run_in "$dir" "${as_user[@]}" wine dbupgrade.exe
-        chmod u+w "$dir"
         directory_path=$(winepath -w "$dir" 2>/dev/null | sed 's/\\$//')
         expect_refusal "$arch program, read-only $what" "$dir" "${refusal//@DIR@/"$directory_path"}$hint"
+        [ "$what" = directory ] && check_shared_log "$arch" "$dir" "$directory_path"
+        chmod u+w "$dir"
     done
 done
 
