@@ -10,16 +10,17 @@
 # way, the run's backup line aside, whose folder name holds the time; each
 # program's backup must be put back byte for byte by --restore, which must
 # refuse with 7 while another Windows program holds the main database. Each
-# program must be
-# built for its processor, carry its manifest and import only KERNEL32 and
-# msvcrt; a library of the other bitness, a library whose own dependency is
-# missing and one that is no library must each be named so; a program
-# started by its full path from a directory without the databases must name
-# both directories and exit 6, and one started while another Windows program
-# holds the main database open must name the file and exit 7, nothing
-# created or changed; a read-only database file and a read-only directory
-# must be refused by name, with nothing changed. Installs what it needs when
-# missing. Exits nonzero on any failure.
+# program and stand-in library must be built for its processor and import
+# only KERNEL32 and msvcrt, and each released program carry its manifest and
+# be fully stripped (no symbols, no debug sections); a library of the other
+# bitness, a library whose own dependency is missing and one that is no
+# library must each be named so; a program started by its full path from a
+# directory without the databases must name both directories and exit 6, and
+# one started while another Windows program holds the main database open
+# must name the file and exit 7, nothing created or changed; a read-only
+# database file and a read-only directory must be refused by name, with
+# nothing changed. Installs what it needs when missing. Exits nonzero on any
+# failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -179,11 +180,21 @@ check_program() {
     fi
 }
 
+# symbol_count FILE: the NumberOfSymbols of the PE file's COFF header, which
+# follows the signature at the offset in 0x3c. PointerToSymbolTable may stay
+# set with no symbols: the 32-bit program's section name .eh_frame, longer
+# than eight characters, lives in the string table that follows the symbols.
+symbol_count() {
+    local header
+    header=$(od -An -tu4 --endian=little -j 60 -N 4 "$1" | tr -d ' ')
+    od -An -tu4 --endian=little -j $((header + 16)) -N 4 "$1" | tr -d ' '
+}
+
 # The released folder: both programs and the guide, nothing else; the
-# programs with their manifest and without debug sections; the guide GBK
-# with every line ending in CR LF.
+# programs with their manifest and fully stripped; the guide GBK with every
+# line ending in CR LF.
 check_release() {
-    local arch program rsrc listing
+    local arch program rsrc listing symbols debug
     listing=$(cd "$dist" && find . -type f | sort | tr '\n' ' ')
     if [ "$listing" = "./README.txt ./x64/dbupgrade.exe ./x86/dbupgrade.exe " ]; then
         pass "release folder $(basename "$dist"): README.txt, x64/dbupgrade.exe and x86/dbupgrade.exe only"
@@ -200,10 +211,12 @@ check_release() {
         else
             fail "$arch dbupgrade.exe: no asInvoker manifest in its resources"
         fi
-        if "${mingw_of[$arch]}-objdump" -h "$program" | grep -q '\.debug'; then
-            fail "$arch dbupgrade.exe: debug sections left"
+        symbols=$(symbol_count "$program")
+        debug=$("${mingw_of[$arch]}-objdump" -h "$program" | grep -o '\.debug[^ ]*' | tr '\n' ' ')
+        if [ "$symbols" = 0 ] && [ -z "$debug" ]; then
+            pass "$arch dbupgrade.exe: fully stripped, no symbols and no debug sections"
         else
-            pass "$arch dbupgrade.exe: no debug sections"
+            fail "$arch dbupgrade.exe: not fully stripped: ${symbols:-unknown} symbols, debug sections: ${debug:-none}"
         fi
     done
     if iconv -f GBK -t UTF-8 "$dist/README.txt" >/dev/null && ! grep -q $'[^\r]$' "$dist/README.txt" &&
