@@ -11,16 +11,17 @@
 # program's backup must be put back byte for byte by --restore, which must
 # refuse with 7 while another Windows program holds the main database. Each
 # program and stand-in library must be built for its processor and import
-# only KERNEL32 and msvcrt, and each released program carry its manifest and
-# be fully stripped (no symbols, no debug sections); a library of the other
-# bitness, a library whose own dependency is missing and one that is no
-# library must each be named so; a program started by its full path from a
-# directory without the databases must name both directories and exit 6, and
-# one started while another Windows program holds the main database open
-# must name the file and exit 7, nothing created or changed; a read-only
-# database file and a read-only directory must be refused by name, with
-# nothing changed. Installs what it needs when missing. Exits nonzero on any
-# failure.
+# only KERNEL32 and msvcrt, and each released program import from them only
+# functions on scripts/windows7-sp1-exports.txt (those Windows 7 SP1
+# exports), carry its manifest and be fully stripped (no symbols, no debug
+# sections); a library of the other bitness, a library whose own dependency
+# is missing and one that is no library must each be named so; a program
+# started by its full path from a directory without the databases must name
+# both directories and exit 6, and one started while another Windows program
+# holds the main database open must name the file and exit 7, nothing
+# created or changed; a read-only database file and a read-only directory
+# must be refused by name, with nothing changed. Installs what it needs when
+# missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -161,10 +162,29 @@ check_log() {
     fi
 }
 
+# The functions of KERNEL32 and msvcrt that Windows 7 SP1 exports and the
+# programs may import.
+windows7_exports=$root/scripts/windows7-sp1-exports.txt
+
+# imported_functions ARCH FILE: "DLL FUNCTION" for each function FILE
+# imports, the DLL in lower case, from the hint/name lines under each "DLL
+# Name:" of objdump; an import by ordinal alone as "DLL ordinal:N", a line
+# not understood as "DLL unread:LINE".
+imported_functions() {
+    "${mingw_of[$1]}-objdump" -p "$2" | awk '
+        /^\tDLL Name: / { dll = tolower($3); next }
+        dll == "" || /^\tvma: / { next }
+        NF == 0 { dll = ""; next }
+        NF == 3 && $3 == "<none>" { print dll, "ordinal:" $2; next }
+        NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print dll, $3; next }
+        { sub(/^[ \t]+/, ""); print dll, "unread:" $0 }'
+}
+
 # check_program ARCH FILE: the PE format of ARCH and only KERNEL32 and msvcrt
-# imported.
+# imported; from a dbupgrade.exe, only functions on the Windows 7 SP1 list
+# (the stand-in library is never shipped).
 check_program() {
-    local arch=$1 file=$2 label format imports
+    local arch=$1 file=$2 label format imports functions unlisted
     label="$arch $(basename "$file")"
     format=$("${mingw_of[$arch]}-objdump" -f "$file" | sed -n 's/.*file format //p')
     if [ "$format" = "${format_of[$arch]}" ]; then
@@ -177,6 +197,19 @@ check_program() {
         pass "$label imports only KERNEL32 and msvcrt"
     else
         fail "$label imports $imports"
+    fi
+    [ "$(basename "$file")" = dbupgrade.exe ] || return 0
+    functions=$(imported_functions "$arch" "$file" | grep -E '^(kernel32|msvcrt)\.dll ')
+    unlisted=$(grep -v -e ' ordinal:' -e ' unread:' <<<"$functions" | LC_ALL=C sort -u |
+        LC_ALL=C comm -23 - <(awk '!/^#/ && NF { print tolower($1), $2 }' "$windows7_exports" | LC_ALL=C sort -u))
+    if [ -z "$functions" ]; then
+        fail "$label: no function of KERNEL32 or msvcrt read from its import table"
+    elif grep -q -e ' ordinal:' -e ' unread:' <<<"$functions"; then
+        fail "$label: imports the Windows 7 SP1 list cannot check (by ordinal alone, or not understood): $(grep -e ' ordinal:' -e ' unread:' <<<"$functions" | paste -sd ',' | sed 's/,/, /g')"
+    elif [ -n "$unlisted" ]; then
+        fail "$label imports functions not on ${windows7_exports#"$root/"}: $(paste -sd ',' <<<"$unlisted" | sed 's/,/, /g')"
+    else
+        pass "$label imports from KERNEL32 and msvcrt only functions on the Windows 7 SP1 list"
     fi
 }
 
