@@ -2,9 +2,10 @@
 # Builds the 32-bit and the 64-bit Windows program (Release, without the
 # tests and the benchmarks) and writes the folder a support engineer copies
 # from: dist/dbupgrade-VERSION-windows/ with x86/dbupgrade.exe,
-# x64/dbupgrade.exe, both stripped of their debug sections, and README.txt,
-# the guide in GBK with CR LF line ends. No vemradb.dll goes into it: the
-# stand-in library stays in the build folders. Prints the folder's path.
+# x64/dbupgrade.exe, both fully stripped (no symbol table, no debug
+# sections), and README.txt, the guide in GBK with CR LF line ends. No
+# vemradb.dll goes into it: the stand-in library stays in the build folders.
+# Prints the folder's path.
 # Installs MinGW-w64 when missing.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -21,7 +22,7 @@ dist=$root/dist/dbupgrade-$version-windows
 rm -rf "$dist"
 for arch in x64 x86; do
     mkdir -p "$dist/$arch"
-    "${strip_of[$arch]}" --strip-debug -o "$dist/$arch/dbupgrade.exe" "$(build_dir "windows-$arch")/dbupgrade.exe"
+    "${strip_of[$arch]}" --strip-all -o "$dist/$arch/dbupgrade.exe" "$(build_dir "windows-$arch")/dbupgrade.exe"
 done
 sed "s/@VERSION@/$version/" "$root/scripts/windows-release-README.txt" | iconv -f UTF-8 -t GBK |
     perl -pe 's/\n/\r\n/' >"$dist/README.txt"

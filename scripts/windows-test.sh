@@ -10,10 +10,12 @@
 # way, the run's backup line aside, whose folder name holds the time; each
 # program's backup must be put back byte for byte by --restore, which must
 # refuse with 7 while another Windows program holds the main database. Each
-# program must be
-# built for its processor, carry its manifest and import only KERNEL32 and
-# msvcrt; a library of the other bitness, a library whose own dependency is
-# missing and one that is no library must each be named so; a program
+# program and stand-in library must be built for its processor and import
+# only KERNEL32 and msvcrt, and each released program import from them only
+# functions on scripts/windows7-sp1-exports.txt (those Windows 7 SP1
+# exports), carry its manifest and be fully stripped (no symbols, no debug
+# sections); a library of the other bitness, a library whose own dependency
+# is missing and one that is no library must each be named so; a program
 # started by its full path from a directory without the databases must name
 # both directories and exit 6, and one started while another Windows program
 # holds the main database open must name the file and exit 7, nothing
@@ -178,10 +180,29 @@ check_log() {
     fi
 }
 
+# The functions of KERNEL32 and msvcrt that Windows 7 SP1 exports and the
+# programs may import.
+windows7_exports=$root/scripts/windows7-sp1-exports.txt
+
+# imported_functions ARCH FILE: "DLL FUNCTION" for each function FILE
+# imports, the DLL in lower case, from the hint/name lines under each "DLL
+# Name:" of objdump; an import by ordinal alone as "DLL ordinal:N", a line
+# not understood as "DLL unread:LINE".
+imported_functions() {
+    "${mingw_of[$1]}-objdump" -p "$2" | awk '
+        /^\tDLL Name: / { dll = tolower($3); next }
+        dll == "" || /^\tvma: / { next }
+        NF == 0 { dll = ""; next }
+        NF == 3 && $3 == "<none>" { print dll, "ordinal:" $2; next }
+        NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print dll, $3; next }
+        { sub(/^[ \t]+/, ""); print dll, "unread:" $0 }'
+}
+
 # check_program ARCH FILE: the PE format of ARCH and only KERNEL32 and msvcrt
-# imported.
+# imported; from a dbupgrade.exe, only functions on the Windows 7 SP1 list
+# (the stand-in library is never shipped).
 check_program() {
-    local arch=$1 file=$2 label format imports
+    local arch=$1 file=$2 label format imports functions unlisted
     label="$arch $(basename "$file")"
     format=$("${mingw_of[$arch]}-objdump" -f "$file" | sed -n 's/.*file format //p')
     if [ "$format" = "${format_of[$arch]}" ]; then
@@ -195,13 +216,36 @@ check_program() {
     else
         fail "$label imports $imports"
     fi
+    [ "$(basename "$file")" = dbupgrade.exe ] || return 0
+    functions=$(imported_functions "$arch" "$file" | grep -E '^(kernel32|msvcrt)\.dll ')
+    unlisted=$(grep -v -e ' ordinal:' -e ' unread:' <<<"$functions" | LC_ALL=C sort -u |
+        LC_ALL=C comm -23 - <(awk '!/^#/ && NF { print tolower($1), $2 }' "$windows7_exports" | LC_ALL=C sort -u))
+    if [ -z "$functions" ]; then
+        fail "$label: no function of KERNEL32 or msvcrt read from its import table"
+    elif grep -q -e ' ordinal:' -e ' unread:' <<<"$functions"; then
+        fail "$label: imports the Windows 7 SP1 list cannot check (by ordinal alone, or not understood): $(grep -e ' ordinal:' -e ' unread:' <<<"$functions" | paste -sd ',' | sed 's/,/, /g')"
+    elif [ -n "$unlisted" ]; then
+        fail "$label imports functions not on ${windows7_exports#"$root/"}: $(paste -sd ',' <<<"$unlisted" | sed 's/,/, /g')"
+    else
+        pass "$label imports from KERNEL32 and msvcrt only functions on the Windows 7 SP1 list"
+    fi
+}
+
+# symbol_count FILE: the NumberOfSymbols of the PE file's COFF header, which
+# follows the signature at the offset in 0x3c. PointerToSymbolTable may stay
+# set with no symbols: the 32-bit program's section name .eh_frame, longer
+# than eight characters, lives in the string table that follows the symbols.
+symbol_count() {
+    local header
+    header=$(od -An -tu4 --endian=little -j 60 -N 4 "$1" | tr -d ' ')
+    od -An -tu4 --endian=little -j $((header + 16)) -N 4 "$1" | tr -d ' '
 }
 
 # The released folder: both programs and the guide, nothing else; the
-# programs with their manifest and without debug sections; the guide GBK
-# with every line ending in CR LF.
+# programs with their manifest and fully stripped; the guide GBK with every
+# line ending in CR LF.
 check_release() {
-    local arch program rsrc listing
+    local arch program rsrc listing symbols debug
     listing=$(cd "$dist" && find . -type f | sort | tr '\n' ' ')
     if [ "$listing" = "./README.txt ./x64/dbupgrade.exe ./x86/dbupgrade.exe " ]; then
         pass "release folder $(basename "$dist"): README.txt, x64/dbupgrade.exe and x86/dbupgrade.exe only"
@@ -218,10 +262,12 @@ check_release() {
         else
             fail "$arch dbupgrade.exe: no asInvoker manifest in its resources"
         fi
-        if "${mingw_of[$arch]}-objdump" -h "$program" | grep -q '\.debug'; then
-            fail "$arch dbupgrade.exe: debug sections left"
+        symbols=$(symbol_count "$program")
+        debug=$("${mingw_of[$arch]}-objdump" -h "$program" | grep -o '\.debug[^ ]*' | tr '\n' ' ')
+        if [ "$symbols" = 0 ] && [ -z "$debug" ]; then
+            pass "$arch dbupgrade.exe: fully stripped, no symbols and no debug sections"
         else
-            pass "$arch dbupgrade.exe: no debug sections"
+            fail "$arch dbupgrade.exe: not fully stripped: ${symbols:-unknown} symbols, debug sections: ${debug:-none}"
         fi
     done
     if iconv -f GBK -t UTF-8 "$dist/README.txt" >/dev/null && ! grep -q $'[^\r]$' "$dist/README.txt" &&
