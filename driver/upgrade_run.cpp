@@ -184,9 +184,12 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
     // No transaction is open now, so the files are as the engine holds them.
-    const bool sends =
-        from < kMainDatabaseVersion || !arbitrageVersion || *arbitrageVersion < kArbitrageDatabaseVersion;
-    if (sends) {
+    // A newer version is stamped down, which changes the file as much as a
+    // step: it is backed up as well.
+    const bool writes = from < kMainDatabaseVersion || !arbitrageVersion ||
+                        *arbitrageVersion != kArbitrageDatabaseVersion ||
+                        (mainVersion && *mainVersion > kMainDatabaseVersion);
+    if (writes) {
         const std::optional<std::string> folder = backUp({mainVersion, arbitrageVersion});
         if (!folder) {
             closeBoth();

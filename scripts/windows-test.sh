@@ -56,12 +56,9 @@ load_failure_cases=(
 # still read as UTF-8.
 locales=
 declare -A locale_of=([default]="" [cp936]="LOCPATH=@LOCALES@ LC_ALL=zh_CN.UTF-8" [cp1252]="LC_ALL=C.UTF-8")
-# in_locale LOCALE COMMAND...: COMMAND with the environment of LOCALE.
-in_locale() {
-    local settings=${locale_of[$1]//@LOCALES@/$locales}
-    shift
-    # shellcheck disable=SC2086 # the settings are words
-    env $settings "$@"
+# locale_env LOCALE: the NAME=value words of LOCALE, for env.
+locale_env() {
+    echo "${locale_of[$1]//@LOCALES@/$locales}"
 }
 
 # Without write access, as each program: TARGET made read-only (. for the
@@ -332,7 +329,7 @@ check_shared_log() {
     local arch=$1 dir=$2 directory_path=$3 log label="$1 program, read-only directory"
     log=$(find "$user_home/wineprefix/drive_c/users" -path '*/Temp/dbupgrade.log' | head -n 1)
     if [ -n "$log" ] && head -n 1 "$dir/err" | grep -q $'^dbupgrade: cannot write the run log dbupgrade.log (Permission denied); it goes to C:\\\\.*\\\\Temp\\\\dbupgrade.log\r$' &&
-        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: dbupgrade.exe\r\n(.*?)\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
+        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: [^\r\n]*\r\n(.*?)\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
         cmp -s - "$dir/err"; then
         pass "$label: the run log in %TEMP%, its header naming the directory, with the refusal"
     else
@@ -483,12 +480,14 @@ for arch in "${arches[@]}"; do
         dir="$scratch/期货 客户端 ($arch, $locale)"
         label="$arch upgrade in a Chinese folder, $locale"
         client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
-        run_in "$dir" in_locale "$locale" wine dbupgrade.exe
+        # shellcheck disable=SC2046 # the settings are words
+        run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
         compare_runs "$label" "$linux_first" "$dir"
-        run_in "$dir" in_locale "$locale" wine dbupgrade.exe --status
-        if [ "$(cat "$dir/status")" = 0 ] && [ ! -s "$dir/err" ] &&
+        # shellcheck disable=SC2046
+        run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
+        if [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&
             tail -n 1 "$dir/out" | grep -q $'^dbupgrade.log: last run .*, exit status 0\r$'; then
-            pass "$label: --status exit status 0, the run's record read"
+            pass "$label: --status exit status 0, the run's record and its backup read"
         else
             fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out")"
             cat "$dir/err"
@@ -521,7 +520,8 @@ for case in "${load_failure_cases[@]}"; do
     if [ "$program" != dbupgrade.exe ]; then
         mkdir -p "$dir/$(dirname "$program")" && mv "$dir/dbupgrade.exe" "$dir/$program"
     fi
-    run_in "$dir" in_locale "$locale" wine "$program"
+    # shellcheck disable=SC2046 # the settings are words
+    run_in "$dir" env $(locale_env "$locale") wine "$program"
     library_path=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
     expect_load_failure "$label" "$dir" "${reason//@DLL@/"$library_path"}"
 done

@@ -43,7 +43,12 @@ TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
     BuildCurrentDatabases(dir.path(), 250, 60);
     const ToolRun run = RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 12) << run.errors;
-    EXPECT_EQ(run.errors.rfind("\nUpgrade finished but incomplete: vemradb.dat lacks trigerrisk, ", 0), 0u) << run.errors;
+    // Stamping the newer version down is a write: the files are backed up first.
+    EXPECT_EQ(run.errors.rfind("\nThe databases are backed up in dbupgrade-backup/", 0), 0u) << run.errors;
+    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors)
+                  .rfind("\nUpgrade finished but incomplete: vemradb.dat lacks trigerrisk, ", 0),
+              0u)
+        << run.errors;
     EXPECT_NE(run.errors.find("vemradb.dat held version 250, newer than this tool: 201 was stored over it.\n"),
               std::string::npos)
         << run.errors;

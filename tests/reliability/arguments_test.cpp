@@ -72,7 +72,8 @@ constexpr char kUsage[] =
     "  12 the run went through but the upgrade is incomplete (the last lines\n"
     "     say what is missing): keep dbupgrade.log for support\n"
     "\n"
-    "Every upgrade run is recorded in dbupgrade.log in the working directory.\n";
+    "Every upgrade run is recorded in dbupgrade.log in the working directory,\n"
+    "or in the temporary folder when the working directory cannot be written.\n";
 
 enum class Outcome { Stored, All, From150, None, Help, Version, Status, UsageError };
 

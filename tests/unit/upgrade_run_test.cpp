@@ -130,7 +130,8 @@ std::optional<std::string> BackedUp(const upgrade::StoredVersions&) { return "ba
 
 // The backup comes before the first write, and only when a step is to be
 // sent; a backup that fails stops the run with nothing written.
-TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepIsToBeSent) {
+// A newer version stamped down changes the file as a step does.
+TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepOrAStampDownIsToBeSent) {
     struct Case {
         std::optional<int64_t> mainVersion;  // nothing: no row
         std::optional<int64_t> arbitrageVersion;
@@ -139,7 +140,9 @@ TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepIsToBeSent) {
     };
     const Case cases[] = {
         {201, 44, {}, false},
-        {250, 50, {}, false},
+        {250, 50, {}, true},
+        {250, 44, {}, true},
+        {201, 50, {}, true},
         {200, 44, {}, true},
         {201, 43, {}, true},
         {201, std::nullopt, {}, true},
