@@ -14,12 +14,14 @@ bool IsFile(const std::string& path) {
 }
 
 // The copy LoadLibraryA takes of an application's own DLL: the one in the
-// executable's directory, else the one in the working directory.
+// executable's directory, else the one in the working directory, whose
+// ANSI name may not hold its characters (a Chinese folder on a Western
+// Windows), while the relative name does.
 std::string FileWindowsTakes(const char* fileName) {
     for (const std::string& directory : {ExecutableDirectory(), WorkingDirectory() + "\\"}) {
         if (!directory.empty() && IsFile(directory + fileName)) return directory + fileName;
     }
-    return {};
+    return IsFile(fileName) ? fileName : std::string();
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ load_failure_cases=(
     "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|default|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
     "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
     "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
+    "x64 program, x86 library, Chinese folder, code page 1252|期货 客户端 位数 (x64, cp1252)|x64|x86|dbupgrade.exe|cp1252|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
+    "x86 program, x64 library, Chinese folder, code page 1252|期货 客户端 位数 (x86, cp1252)|x86|x64|dbupgrade.exe|cp1252|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
     "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|default|@DLL@ is there, but a library it needs is missing (Module not found.)"
     # The system's message with the file named where it puts "%1".
     "x86 program, vemradb.dll no library|not-a-library|x86|no-pe|dbupgrade.exe|default|Bad EXE format for @DLL@."
