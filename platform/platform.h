@@ -2,8 +2,9 @@
 // the client's database library at run time, the checks that the databases
 // can be written and that no other program holds them, the lock that keeps a
 // second run out, the pause at the end of the main chain, the local time
-// that the run log records, the flushes and replacing moves of the backup, and
-// the console window at the end of a run.
+// that the run log records, the flushes and replacing moves of the backup,
+// file names as the system gives them, the user's temporary folder, and the
+// console window at the end of a run.
 #pragma once
 
 #include <cstdint>
