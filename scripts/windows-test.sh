@@ -20,8 +20,11 @@
 # both directories and exit 6, and one started while another Windows program
 # holds the main database open must name the file and exit 7, nothing
 # created or changed; a read-only database file and a read-only directory
-# must be refused by name, with nothing changed. Installs what it needs when
-# missing. Exits nonzero on any failure.
+# must be refused by name, with nothing changed, the read-only directory's
+# run log going to the user's %TEMP%. In a folder whose name has Chinese
+# characters, under the Chinese and under a Western code page, the bitness
+# message, a run, --status and --restore must work as anywhere else.
+# Installs what it needs when missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -473,10 +476,10 @@ for arch in "${arches[@]}"; do
     compare_runs "$arch second upgrade from version 0" "$linux" "$windows"
 done
 
-# A run and --status in a folder whose name has Chinese characters, under
-# the Chinese code page and under a Western one, where the working
-# directory's ANSI name holds "?" in their place: the tool names the
-# databases, the probes and the backup relative to the working directory.
+# A run, --status and --restore in a folder whose name has Chinese
+# characters, under the Chinese code page and under a Western one, where the
+# working directory's ANSI name holds "?" in their place: the tool names the
+# databases, the probes and the backups relative to the working directory.
 for arch in "${arches[@]}"; do
     for locale in cp936 cp1252; do
         dir="$scratch/期货 客户端 ($arch, $locale)"
@@ -492,6 +495,14 @@ for arch in "${arches[@]}"; do
             pass "$label: --status exit status 0, the run's record and its backup read"
         else
             fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out")"
+            cat "$dir/err"
+        fi
+        # shellcheck disable=SC2046
+        run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --restore
+        if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
+            pass "$label: --restore puts both databases back byte for byte"
+        else
+            fail "$label: --restore exit status $(cat "$dir/status"), or the files differ"
             cat "$dir/err"
         fi
     done
