@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -197,6 +199,40 @@ LockHolder::LockHolder(const fs::path& file, std::chrono::milliseconds release, 
         waitpid(child_, nullptr, 0);
         throw std::runtime_error("cannot lock " + file.string());
     }
+}
+
+FileHolder::FileHolder(const fs::path& file, Kind kind) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ == 0) {
+        close(ready[0]);
+        const int descriptor = kind == Kind::Open ? open(file.c_str(), O_RDWR | O_CLOEXEC)
+                                                  : open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor < 0 || (kind == Kind::Flock && flock(descriptor, LOCK_EX) != 0)) _exit(1);
+        const char byte = 'h';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool held = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!held) {
+        waitpid(child_, nullptr, 0);
+        throw std::runtime_error("cannot hold " + file.string());
+    }
+}
+
+FileHolder::~FileHolder() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+}
+
+std::set<std::string> EntryNames(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
 }
 
 std::optional<std::string> Volume::Refused() {

@@ -72,6 +72,25 @@ private:
     int release_ = -1;  // closed to end the transaction early
 };
 
+// Another process that keeps `file` open from construction until
+// destruction: Open, for reading and writing with no lock, as an idle client
+// would; Flock, created when missing and under an exclusive flock, as a
+// running dbupgrade holds its lock file.
+class FileHolder {
+public:
+    enum class Kind { Open, Flock };
+    FileHolder(const std::filesystem::path& file, Kind kind);
+    ~FileHolder();
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+private:
+    int child_ = -1;
+};
+
+// The names of the entries of `directory`.
+std::set<std::string> EntryNames(const std::filesystem::path& directory);
+
 // A tmpfs mounted on a directory for the object's life, its size rounded up
 // to whole pages.
 class Volume {

@@ -9,11 +9,7 @@
 // opens, the log (which keeps the line) and the run lock. A missing
 // arbitrage database is still created and upgraded. --status gives the same
 // lines as warnings.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -34,41 +30,6 @@ using testing_db::ScratchDirectory;
 constexpr char kMainFile[] = "vemradb.dat";
 constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 constexpr uintmax_t kMiB = 1024 * 1024;
-
-// Another process that has `file` open, with no lock, from construction
-// until destruction.
-class OpenHolder {
-public:
-    explicit OpenHolder(const fs::path& file) {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        child_ = fork();
-        if (child_ == 0) {
-            close(ready[0]);
-            const int descriptor = open(file.c_str(), O_RDWR | O_CLOEXEC);
-            const char byte = 'o';
-            if (descriptor < 0 || write(ready[1], &byte, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char byte = 0;
-        const bool opened = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
-        if (!opened) {
-            waitpid(child_, nullptr, 0);
-            throw std::runtime_error("cannot open " + file.string());
-        }
-    }
-    ~OpenHolder() {
-        kill(child_, SIGKILL);
-        waitpid(child_, nullptr, 0);
-    }
-    OpenHolder(const OpenHolder&) = delete;
-    OpenHolder& operator=(const OpenHolder&) = delete;
-
-private:
-    pid_t child_ = -1;
-};
 
 // The working directory with the sample pair, and the tool's own directory.
 struct Directories {
@@ -117,7 +78,9 @@ SetUp HeldBy(const char* file, reliability::LockHolder::Kind kind) {
 }
 
 SetUp OpenIn(const char* file) {
-    return [=](const Directories& dirs) { return std::make_shared<OpenHolder>(dirs.work / file); };
+    return [=](const Directories& dirs) {
+        return std::make_shared<reliability::FileHolder>(dirs.work / file, reliability::FileHolder::Kind::Open);
+    };
 }
 
 // The working directory on a volume with 8 MiB beyond its files: less than
@@ -167,12 +130,6 @@ const CheckCase kCases[] = {
 std::optional<std::string> BytesIfThere(const fs::path& file) {
     if (!fs::exists(file)) return std::nullopt;
     return reliability::ReadBytes(file);
-}
-
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
 }
 
 void Replace(std::string& text, const std::string& placeholder, const std::string& value) {
@@ -225,7 +182,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     const std::optional<std::string> mainBefore = BytesIfThere(dirs.work / kMainFile);
     const std::optional<std::string> arbitrageBefore = BytesIfThere(dirs.work / kArbitrageFile);
-    const std::set<std::string> entriesBefore = Entries(dirs.work);
+    const std::set<std::string> entriesBefore = reliability::EntryNames(dirs.work);
     std::string line = c.line;
     Replace(line, "{work}", fs::canonical(dirs.work).string());
     Replace(line, "{tool}", fs::canonical(dirs.tool).string());
@@ -270,7 +227,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
         EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
             << log;
     }
-    EXPECT_EQ(Entries(dirs.work), entries);
+    EXPECT_EQ(reliability::EntryNames(dirs.work), entries);
 }
 
 // --status says on standard error what a run would refuse; its report on

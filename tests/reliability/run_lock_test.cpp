@@ -3,12 +3,8 @@
 // and exits with status 7; two runs started together never both run; a lock
 // file left by a run that ended stops nothing; --status tells a run in
 // progress from one that did not finish, and never creates the file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -24,45 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using reliability::FileHolder;
 using testing_db::ScratchDirectory;
 
 constexpr int kExitDatabaseBusy = 7;
-
-// Another process that holds an exclusive flock on `file`, creating it, from
-// construction until destruction.
-class FlockHolder {
-public:
-    explicit FlockHolder(const fs::path& file) {
-        int ready[2];
-        if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
-        child_ = fork();
-        if (child_ == 0) {
-            close(ready[0]);
-            const int descriptor = open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0) _exit(1);
-            const char byte = 'l';
-            if (write(ready[1], &byte, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char byte = 0;
-        const bool locked = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
-        if (!locked) {
-            waitpid(child_, nullptr, 0);
-            throw std::runtime_error("cannot lock " + file.string());
-        }
-    }
-    ~FlockHolder() {
-        kill(child_, SIGKILL);
-        waitpid(child_, nullptr, 0);
-    }
-    FlockHolder(const FlockHolder&) = delete;
-    FlockHolder& operator=(const FlockHolder&) = delete;
-
-private:
-    pid_t child_ = -1;
-};
 
 // A run log whose last run is in progress (or was killed), and one whose last
 // run ended.
@@ -97,7 +58,7 @@ TEST_P(HeldLockTest, SecondRunSendsAndWritesNothing) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     WriteLog(dir.path(), c.log);
-    const FlockHolder holder(dir / "dbupgrade.lock");
+    const FileHolder holder(dir / "dbupgrade.lock", FileHolder::Kind::Flock);
     const std::string mainBefore = reliability::ReadBytes(dir / "vemradb.dat");
     const std::string arbitrageBefore = reliability::ReadBytes(dir / "VarUruzuvozi.dat");
     const ScratchDirectory logs;
@@ -209,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             SIGKILL);
                               }},
                     EndedCase{"LockedByAnotherProcessThatEnded",
-                              [](const fs::path& dir) { const FlockHolder holder(dir / "dbupgrade.lock"); }}),
+                              [](const fs::path& dir) {
+                                  const FileHolder holder(dir / "dbupgrade.lock", FileHolder::Kind::Flock);
+                              }}),
     [](const testing::TestParamInfo<EndedCase>& info) { return std::string(info.param.name); });
 
 // A directory in the lock file's place: the system gives no lock, which is
@@ -238,12 +201,6 @@ struct StatusCase {
 
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
-std::set<std::string> Entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class StatusDuringARunTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusDuringARunTest, TellsARunInProgressFromOneThatDidNotFinish) {
@@ -251,17 +208,17 @@ TEST_P(StatusDuringARunTest, TellsARunInProgressFromOneThatDidNotFinish) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     WriteLog(dir.path(), c.log);
-    std::optional<FlockHolder> holder;
-    if (c.held) holder.emplace(dir / "dbupgrade.lock");
+    std::optional<FileHolder> holder;
+    if (c.held) holder.emplace(dir / "dbupgrade.lock", FileHolder::Kind::Flock);
     if (c.lockFileThere) std::ofstream(dir / "dbupgrade.lock").close();
     ASSERT_EQ(testing_db::RunTool(dir.path(), {"--version"}).exitStatus, 0);
-    const std::set<std::string> before = Entries(dir.path());
+    const std::set<std::string> before = reliability::EntryNames(dir.path());
 
     const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {"--status"});
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     ASSERT_GE(run.output.size(), c.line.size());
     EXPECT_EQ(run.output.substr(run.output.size() - c.line.size()), c.line) << run.output;
-    EXPECT_EQ(Entries(dir.path()), before);
+    EXPECT_EQ(reliability::EntryNames(dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,12 +55,6 @@ const RightsCase kRightsCases[] = {
      true},
 };
 
-std::set<std::string> Entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class WriteAccessTest : public testing::TestWithParam<RightsCase> {};
 
 TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothing) {
@@ -104,8 +98,8 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     }
     const std::string mainBefore = reliability::ReadBytes(client / "vemradb.dat");
     const std::string arbitrageBefore = reliability::ReadBytes(client / "VarUruzuvozi.dat");
-    const std::set<std::string> entriesBefore = Entries(client);
-    const std::set<std::string> dataEntriesBefore = Entries(data);
+    const std::set<std::string> entriesBefore = reliability::EntryNames(client);
+    const std::set<std::string> dataEntriesBefore = reliability::EntryNames(data);
 
     const fs::path temporary = scratch / "tmp";
     fs::create_directory(temporary);
@@ -151,9 +145,9 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     // created.
     std::set<std::string> entriesAfter = entriesBefore;
     if (!c.sharedLog) entriesAfter.insert("dbupgrade.log");
-    EXPECT_EQ(Entries(client), entriesAfter);
+    EXPECT_EQ(reliability::EntryNames(client), entriesAfter);
     if (c.linked) {
-        EXPECT_EQ(Entries(data), dataEntriesBefore);
+        EXPECT_EQ(reliability::EntryNames(data), dataEntriesBefore);
     }
 }
 
