@@ -77,7 +77,9 @@ std::optional<LogLine> ReadLogLine(const std::string& line, const std::string* d
     }
     const size_t in = text.find(kStartedIn);
     if (in == std::string_view::npos) return std::nullopt;
-    if (!text.substr(in + kStartedIn.size()).starts_with(*directory + ": ")) read.kind = LogLine::Kind::StartedElsewhere;
+    if (!text.substr(in + kStartedIn.size()).starts_with(*directory + ": ")) {
+        read.kind = LogLine::Kind::StartedElsewhere;
+    }
     return read;
 }
 
@@ -126,7 +128,8 @@ RunLog::RunLog(int argumentCount, const char* const* arguments) : console_(SwapC
     // One file there serves every client directory: its header names this one.
     const std::filesystem::path shared = SharedRunLogFile();
     name_ = platform::NarrowName(shared);
-    const std::string sharedFailure = Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine);
+    const std::string sharedFailure =
+        Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine);
     const std::string cannot = std::string("dbupgrade: cannot write the run log ") + kRunLogFile + ownFailure;
     if (sharedFailure.empty()) {
         Write(ConsoleStream::Error, cannot + "; it goes to " + name_ + "\n");
@@ -181,8 +184,8 @@ void RunLog::Append(std::string_view bytes) {
 
 void RunLog::GiveUp(int error) {
     file_.close();
-    console_.Write(ConsoleStream::Error,
-                   "dbupgrade: cannot write the run log " + name_ + ReasonText(error) + "; the run goes on without it\n");
+    console_.Write(ConsoleStream::Error, "dbupgrade: cannot write the run log " + name_ + ReasonText(error) +
+                                             "; the run goes on without it\n");
 }
 
 std::filesystem::path SharedRunLogFile() { return platform::TemporaryDirectory() / kRunLogFile; }
@@ -190,11 +193,12 @@ std::filesystem::path SharedRunLogFile() { return platform::TemporaryDirectory()
 std::optional<LastRun> ReadLastRun() {
     std::optional<LastRun> own = ReadLastRunIn(kRunLogFile, nullptr);
     const std::string directory = platform::WorkingDirectory();
-    std::optional<LastRun> shared = ReadLastRunIn(SharedRunLogFile(), &directory);
+    const std::filesystem::path sharedFile = SharedRunLogFile();
+    std::optional<LastRun> shared = ReadLastRunIn(sharedFile, &directory);
     // A run writes to the shared log only when it cannot write its own: the
     // newer of the two records is the last run.
     if (shared && !shared->started.empty() && (!own || shared->started > own->started)) {
-        shared->log = platform::NarrowName(SharedRunLogFile());
+        shared->log = platform::NarrowName(sharedFile);
         return shared;
     }
     return own;
