@@ -190,12 +190,6 @@ std::string VersionText(const std::optional<int32_t>& version) {
     return version ? std::to_string(*version) : "none";
 }
 
-uint64_t SizeOr0(const fs::path& file) {
-    std::error_code error;
-    const uintmax_t size = fs::file_size(file, error);
-    return error ? 0 : size;
-}
-
 // Copies `from` beside `database` and moves it over it.
 std::string PutBack(const fs::path& from, const std::string& database) {
     const std::string temporary = database + kRestoring;
@@ -317,12 +311,8 @@ int Restore(const std::string& folder) {
         }
     }
 
-    uint64_t current = 0;
-    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
-        current += SizeOr0(database);
-        for (const char* journal : kJournals) current += SizeOr0(std::string(database) + journal);
-    }
-    const uint64_t needed = current + backup->size + kRoomMargin;
+    // The before-restore copy takes the files as they are.
+    const uint64_t needed = DatabaseFilesSize() + backup->size + kRoomMargin;
     const std::optional<uint64_t> available = platform::SpaceAvailableFor(kMainDatabaseFile);
     if (available && *available < needed) {
         PrintError("Too little room on the volume of " + platform::WorkingDirectory() + ": the restore needs " +
