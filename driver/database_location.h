@@ -1,0 +1,32 @@
+// Where each database's bytes live. A database that is a link is followed
+// only when the link and its final target belong to the user running the
+// tool or to the owner of the working directory; its journals then lie
+// beside the target, where the engine keeps them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace upgrade {
+
+// The files beside a database that belong to it: a -wal file holds
+// committed pages, a -journal a rollback the engine has yet to do, a -shm
+// file the index of the -wal file.
+inline constexpr const char* kJournalEndings[] = {"-wal", "-journal", "-shm"};
+
+struct DatabaseLocation {
+    std::string name;            // as the client names it: "vemradb.dat"
+    std::filesystem::path file;  // the name itself, or the followed link's final target
+    bool link = false;
+    platform::EntryStatus status;  // of `file`; Missing when there is none
+    std::string refusal;           // set when the file may not be used, naming it
+};
+
+DatabaseLocation LocateDatabase(platform::FileSystem& files, const std::string& name);
+
+// The path of the journal of `location` with `ending`, beside its file.
+std::filesystem::path JournalOf(const DatabaseLocation& location, const char* ending);
+
+}  // namespace upgrade

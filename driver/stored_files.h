@@ -1,0 +1,58 @@
+// The tool's own files over the file seam: copies that are read back and
+// compared, small records written whole, and what a root run creates given
+// to the owner of the working directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace upgrade {
+
+// The mode of the files and folders the tool creates for itself.
+inline constexpr uint32_t kOwnFileMode = 0600;
+inline constexpr uint32_t kOwnDirectoryMode = 0700;
+
+struct Checksummed {
+    uint64_t size = 0;
+    std::string checksum;  // SHA-256 in hexadecimal
+    std::string failure;   // what went wrong, naming the file; empty when it worked
+};
+
+// The size and checksum of the regular file `file`, read through without
+// following a link.
+Checksummed ChecksumOf(platform::FileSystem& files, const std::filesystem::path& file);
+
+// Copies the regular file `from` (no link followed) into the new file `to`
+// (created with `mode`, never over an existing name), flushes and closes it,
+// then reads the copy back: its size and checksum, or the failure when any
+// write fails or the copy differs from what was read.
+Checksummed CopyToNew(platform::FileSystem& files, const std::filesystem::path& from,
+                      const std::filesystem::path& to, uint32_t mode);
+
+// Writes `bytes` into the new file `file`; every write, the flush and the
+// close checked. The failure names the file.
+std::string WriteNewFile(platform::FileSystem& files, const std::filesystem::path& file, std::string_view bytes,
+                         uint32_t mode);
+
+struct FileText {
+    std::string bytes;
+    std::string failure;
+};
+
+// The whole regular file `file` (no link followed), refused when it is
+// larger than `limit` bytes.
+FileText ReadSmallFile(platform::FileSystem& files, const std::filesystem::path& file, uint64_t limit);
+
+// When the tool runs as root: gives `entry` to the owner of the working
+// directory, so that the owner's later runs can use it. Nothing otherwise.
+std::string GiveToDirectoryOwner(platform::FileSystem& files, const std::filesystem::path& entry);
+
+// Whether an entry belongs to the user running the tool or to the owner of
+// the working directory: the only owners whose files the tool trusts.
+bool OwnedByRunnerOrDirectoryOwner(platform::FileSystem& files, const platform::EntryStatus& status);
+
+}  // namespace upgrade
