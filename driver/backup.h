@@ -1,8 +1,7 @@
-// The way back: both database files copied as one set into
-// dbupgrade-backup/<date and time>/ before a run's first write, and put back
-// by --restore. A set is made under a temporary name and renamed once every
-// file is copied, flushed and compared with its original, so that a folder
-// of the final name is always a whole set.
+// The way back: both database files copied as one verified set into
+// dbupgrade-backup/ before a run's first write (driver/backup_set.h), one
+// set per upgrade, and the sets pruned after a run that went well so that
+// every only copy stays.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/backup_set.h"
+#include "driver/exit_status.h"
+#include "platform/file_system.h"
+
 namespace upgrade {
 
-inline constexpr char kBackupDirectory[] = "dbupgrade-backup";
-inline constexpr char kBackupDescription[] = "backup.txt";
+// What a run that ends unfinished leaves in dbupgrade-backup/: the set made
+// before the upgrade began and the files as the run left them, so that the
+// next run, which continues the upgrade, takes no second backup.
+inline constexpr char kUnfinishedRecordName[] = "unfinished-upgrade.txt";
 
 // The stored versions a run read before its first write; nothing for a
 // database without a readable version.
@@ -22,46 +27,44 @@ struct StoredVersions {
     std::optional<int32_t> arbitrage;
 };
 
-// One folder of the tool's naming in dbupgrade-backup/, as its backup.txt
-// describes it; no database file of it is opened.
-struct BackupFolder {
-    std::string name;
-    bool beforeRestore = false;
-    bool complete = false;  // backup.txt there and every file it names of its size
-    std::string time;       // from backup.txt, empty when unknown
-    std::string mainVersion;
-    std::string arbitrageVersion;
-    std::vector<std::pair<std::string, uint64_t>> files;  // file name and size
-    uint64_t size = 0;
+// The backup of one run. Made before the run opens the databases: it reads
+// what an earlier unfinished run left and compares the files with it.
+class RunBackup {
+public:
+    explicit RunBackup(platform::FileSystem& files);
+
+    // What a new backup takes on the volume; 0 when the earlier one holds.
+    uint64_t BytesNeeded() const;
+
+    // Makes the set, or keeps the earlier one when it holds: the line that
+    // says which, without its line end; nothing after printing why the set
+    // could not be made.
+    std::optional<std::string> Take(const StoredVersions& versions);
+
+    // At the end of the run, when Take gave a set: a run that did not go
+    // well records the files as it leaves them, one that did forgets the
+    // record.
+    void RunEnded(ExitStatus status);
+
+private:
+    platform::FileSystem& files_;
+    std::string heldSet_;        // the earlier set that still holds, or empty
+    std::string heldSince_;      // when the run that left the files ended
+    std::string takenSet_;       // the set this run relies on, once Take gave it
 };
 
-// The folders of the tool's naming in `directory`, oldest first; temporary
-// ones of a backup cut off are among them, incomplete.
-std::vector<BackupFolder> ListBackups(const std::string& directory = kBackupDirectory);
+// The sets a run that ended well removes: all but the newest three sound run
+// backups, the oldest sound run backup of each pair of versions and the
+// newest three sound before-restore sets; of sets with the same contents
+// only one, the newest run backup among them if any. Sets cut off while
+// being made go; unverified, damaged and unreadable ones stay for a person.
+std::vector<std::string> SetsToPrune(const std::vector<BackupSet>& sets);
 
-// The newest complete backup made by a run: what a bare --restore takes.
-std::optional<BackupFolder> NewestRunBackup(const std::vector<BackupFolder>& folders);
-
-// Copies both databases, and a -wal file beside either, into a new folder;
-// gives its path, or nothing after printing the line that says why (the
-// temporary folder removed then).
-std::optional<std::string> MakeBackup(const StoredVersions& versions, const std::string& directory = kBackupDirectory);
-
-// The folders a run that ended well removes: all but the newest three
-// complete ones and the oldest complete backup of each main stored version.
-std::vector<std::string> FoldersToPrune(const std::vector<BackupFolder>& folders);
-
-// Removes FoldersToPrune, naming each on standard error.
-void PruneBackups(const std::string& directory = kBackupDirectory);
-
-// The checks and the work of --restore after the run lock and the log:
-// another program holding a database (7), no such complete backup (10), too
-// little room for the before-restore copy (8), then the restore. `folder` is
-// a folder name in dbupgrade-backup/ or a path; empty for the newest.
-int Restore(const std::string& folder);
+// Removes SetsToPrune, naming each on standard error.
+void PruneBackups(platform::FileSystem& files);
 
 // The lines --status adds about the backups, each ending with a line end;
-// nothing when there are none.
-std::string BackupStatusLines();
+// every sound set's files are read and checked. Nothing when there are none.
+std::string BackupStatusLines(platform::FileSystem& files);
 
 }  // namespace upgrade

@@ -73,6 +73,10 @@ std::vector<BackupSet> ListSets(platform::FileSystem& files,
 // the set Damaged, naming the first file that does not match.
 void VerifyChecksums(platform::FileSystem& files, const std::filesystem::path& directory, BackupSet& set);
 
+// The newest sound set made by a run, not by a restore: what a bare
+// --restore takes; null when there is none.
+const BackupSet* NewestRunBackup(const std::vector<BackupSet>& sets);
+
 // Whether the sets hold the same files with the same checksums.
 bool SameContents(const BackupSet& first, const BackupSet& second);
 

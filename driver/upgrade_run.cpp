@@ -190,16 +190,15 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                         *arbitrageVersion != kArbitrageDatabaseVersion ||
                         (mainVersion && *mainVersion > kMainDatabaseVersion);
     if (writes) {
-        const std::optional<std::string> folder = backUp({mainVersion, arbitrageVersion});
-        if (!folder) {
+        const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
+        if (!backedUp) {
             closeBoth();
             return {kExitBackupFailed, {}};
         }
         // On its own line after the version line, where a console shows both
         // streams, and before the chains' output.
         FlushConsole();
-        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + "The databases are backed up in " +
-                   *folder + "; dbupgrade --restore puts them back.\n");
+        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + *backedUp + "\n");
     }
 
     ReportedStatements mainRefused;

@@ -34,8 +34,9 @@ struct RunOutcome {
 // verdict on standard error, and closes the connections; without
 // `startVersion` the main chain starts from the stored version. Before the
 // first statement that writes, and only when a step is to be sent, `backUp`
-// is given the stored versions and gives the backup's folder, which the run
-// names on standard error; when it gives none nothing is sent. Gives the
+// is given the stored versions and gives the line that names the backup,
+// which the run prints on standard error; when it gives none nothing is
+// sent. Gives the
 // run's exit status:
 // - kExitDone, or kExitIncomplete when the verdict finds the layout, a final
 //   version or a database's tables wanting;
@@ -49,7 +50,7 @@ struct RunOutcome {
 // - kExitDatabaseBusy or kExitUnknownVersionTable when a version table is
 //   there but cannot be read (now, or at all): nothing is sent to that
 //   database, and when found before the main chain, to neither;
-// - kExitBackupFailed when `backUp` gave no folder;
+// - kExitBackupFailed when `backUp` gave no line;
 // - kExitStepRefused when the engine refused to keep a step: the run stops
 //   there, and after a stopped main chain the arbitrage chain is not run;
 //   there is no verdict.

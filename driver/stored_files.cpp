@@ -1,0 +1,141 @@
+#include "driver/stored_files.h"
+
+#include <vector>
+
+#include "driver/sha256.h"
+#include "platform/platform.h"
+
+namespace upgrade {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kBufferSize = size_t{1} << 20;
+
+std::string Named(const char* doing, const fs::path& file, const std::string& reason) {
+    return std::string(doing) + " " + platform::NarrowName(file) + ": " + reason;
+}
+
+// Closes the file when it goes out of scope unless closed before, so that
+// every path out of a copy closes what it opened.
+class OpenFile {
+public:
+    OpenFile(platform::FileSystem& files, int handle) : files_(files), handle_(handle) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (handle_ >= 0) files_.Close(handle_);
+    }
+    int handle() const { return handle_; }
+    std::string Close() {
+        const int handle = handle_;
+        handle_ = -1;
+        return files_.Close(handle);
+    }
+
+private:
+    platform::FileSystem& files_;
+    int handle_;
+};
+
+// Reads the open file through, handing each piece to `take`; the read's
+// failure, or the one `take` gives.
+template <typename Take>
+std::string ReadThrough(platform::FileSystem& files, int handle, Take take) {
+    std::vector<char> buffer(kBufferSize);
+    for (;;) {
+        const platform::ReadBytes read = files.Read(handle, buffer.data(), buffer.size());
+        if (!read.failure.empty()) return read.failure;
+        if (read.count == 0) return {};
+        const std::string failure = take(buffer.data(), read.count);
+        if (!failure.empty()) return failure;
+    }
+}
+
+}  // namespace
+
+Checksummed ChecksumOf(platform::FileSystem& files, const fs::path& file) {
+    const platform::Opened opened = files.OpenToRead(file);
+    if (!opened.failure.empty()) return {0, {}, Named("cannot read", file, opened.failure)};
+    OpenFile source(files, opened.handle);
+    Sha256 checksum;
+    uint64_t size = 0;
+    const std::string failure = ReadThrough(files, source.handle(), [&](const char* bytes, size_t count) {
+        checksum.Update(bytes, count);
+        size += count;
+        return std::string();
+    });
+    if (!failure.empty()) return {0, {}, Named("cannot read", file, failure)};
+    return {size, checksum.FinishHex(), {}};
+}
+
+Checksummed CopyToNew(platform::FileSystem& files, const fs::path& from, const fs::path& to, uint32_t mode) {
+    const platform::Opened opened = files.OpenToRead(from);
+    if (!opened.failure.empty()) return {0, {}, Named("cannot read", from, opened.failure)};
+    OpenFile source(files, opened.handle);
+    const platform::Opened created = files.CreateNew(to, mode);
+    if (!created.failure.empty()) return {0, {}, Named("cannot create", to, created.failure)};
+    OpenFile copy(files, created.handle);
+    Sha256 checksum;
+    uint64_t size = 0;
+    std::string writeFailure;
+    const std::string readFailure = ReadThrough(files, source.handle(), [&](const char* bytes, size_t count) {
+        checksum.Update(bytes, count);
+        size += count;
+        writeFailure = files.Write(copy.handle(), bytes, count);
+        return writeFailure;
+    });
+    if (!writeFailure.empty()) return {0, {}, Named("cannot write", to, writeFailure)};
+    if (!readFailure.empty()) return {0, {}, Named("cannot read", from, readFailure)};
+    std::string failure = files.Flush(copy.handle());
+    if (!failure.empty()) return {0, {}, Named("cannot write", to, failure)};
+    failure = copy.Close();
+    if (!failure.empty()) return {0, {}, Named("cannot write", to, failure)};
+    const std::string copied = checksum.FinishHex();
+    // What the disk gives back, not what the system held in memory.
+    const Checksummed readBack = ChecksumOf(files, to);
+    if (!readBack.failure.empty()) return readBack;
+    if (readBack.size != size || readBack.checksum != copied) {
+        return {0, {}, "the copy " + platform::NarrowName(to) + " differs from " + platform::NarrowName(from)};
+    }
+    return readBack;
+}
+
+std::string WriteNewFile(platform::FileSystem& files, const fs::path& file, std::string_view bytes, uint32_t mode) {
+    const platform::Opened created = files.CreateNew(file, mode);
+    if (!created.failure.empty()) return Named("cannot create", file, created.failure);
+    OpenFile written(files, created.handle);
+    std::string failure = files.Write(written.handle(), bytes.data(), bytes.size());
+    if (failure.empty()) failure = files.Flush(written.handle());
+    if (failure.empty()) failure = written.Close();
+    return failure.empty() ? std::string() : Named("cannot write", file, failure);
+}
+
+FileText ReadSmallFile(platform::FileSystem& files, const fs::path& file, uint64_t limit) {
+    const platform::Opened opened = files.OpenToRead(file);
+    if (!opened.failure.empty()) return {{}, Named("cannot read", file, opened.failure)};
+    OpenFile source(files, opened.handle);
+    if (files.StatusOf(source.handle()).size > limit) return {{}, Named("cannot read", file, "it is too large")};
+    FileText text;
+    const std::string failure = ReadThrough(files, source.handle(), [&](const char* bytes, size_t count) {
+        text.bytes.append(bytes, count);
+        return text.bytes.size() > limit ? std::string("it is too large") : std::string();
+    });
+    if (!failure.empty()) return {{}, Named("cannot read", file, failure)};
+    return text;
+}
+
+std::string GiveToDirectoryOwner(platform::FileSystem& files, const fs::path& entry) {
+    if (!files.MayGiveAway()) return {};
+    const platform::EntryStatus directory = files.Status(".");
+    const platform::EntryStatus given = files.Status(entry);
+    if (given.owner == directory.owner && given.group == directory.group) return {};
+    const std::string failure = files.GiveTo(entry, directory.owner, directory.group);
+    return failure.empty() ? std::string() : Named("cannot give", entry, failure + " (to the folder's owner)");
+}
+
+bool OwnedByRunnerOrDirectoryOwner(platform::FileSystem& files, const platform::EntryStatus& status) {
+    return status.owner == files.Runner() || status.owner == files.Status(".").owner;
+}
+
+}  // namespace upgrade
