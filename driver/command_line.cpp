@@ -8,10 +8,12 @@
 #include "driver/backup.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/restore.h"
 #include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/status_report.h"
 #include "driver/upgrade_run.h"
+#include "platform/file_system.h"
 
 namespace upgrade {
 namespace {
@@ -154,6 +156,7 @@ int RunOption(const CommandLine& commandLine) {
             // as it was.
             for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
             PrintError(BackupStatusLines());
+            PrintError(InterruptedRestoreStatus(platform::SystemFileSystem()));
             return status;
         }
         case Request::UsageError:

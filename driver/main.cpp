@@ -7,11 +7,13 @@
 #include "driver/end_of_run_wait.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/restore.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/upgrade_run.h"
 #include "driver/write_access.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -76,9 +78,14 @@ static int RunCommandLine(int argc, char** argv) {
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    const upgrade::RunOutcome outcome =
-        restore ? upgrade::RunOutcome{upgrade::ExitStatus(upgrade::Restore(commandLine.restoreFolder)), {}}
-                : Upgrade(commandLine.startVersion);
+    // Under the lock, before anything opens a database: a restore cut off
+    // is finished first, so that no database is used beside another's
+    // journal.
+    platform::FileSystem& files = platform::SystemFileSystem();
+    const upgrade::ExitStatus finished = upgrade::FinishInterruptedRestore(files);
+    const upgrade::RunOutcome outcome = finished != upgrade::kExitDone ? upgrade::RunOutcome{finished, {}}
+                                        : restore ? upgrade::RunOutcome{upgrade::Restore(files, commandLine.restoreFolder), {}}
+                                                  : Upgrade(commandLine.startVersion);
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }
