@@ -1,0 +1,194 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace platform {
+namespace {
+
+std::string LastError() { return std::strerror(errno); }
+
+EntryStatus StatusFrom(const struct stat& status) {
+    EntryStatus entry;
+    const mode_t type = status.st_mode & S_IFMT;
+    entry.kind = type == S_IFREG   ? EntryStatus::Kind::Regular
+                 : type == S_IFDIR ? EntryStatus::Kind::Directory
+                 : type == S_IFLNK ? EntryStatus::Kind::Link
+                                   : EntryStatus::Kind::Other;
+    entry.size = static_cast<uint64_t>(status.st_size);
+    entry.modifiedNanoseconds = int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+    entry.owner = status.st_uid;
+    entry.group = status.st_gid;
+    entry.mode = status.st_mode & 07777;
+    entry.device = status.st_dev;
+    entry.file = status.st_ino;
+    return entry;
+}
+
+// A retry of a call that a signal cut short.
+template <typename Call>
+auto Uninterrupted(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    Opened CreateNew(const std::filesystem::path& file, uint32_t mode) override {
+        const int descriptor = Uninterrupted(
+            [&] { return open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode); });
+        if (descriptor < 0) return {-1, LastError()};
+        return {descriptor, {}};
+    }
+
+    Opened OpenToRead(const std::filesystem::path& file) override {
+        // O_NONBLOCK so that a FIFO in a file's place cannot hold the run.
+        const int descriptor = Uninterrupted(
+            [&] { return open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        if (descriptor < 0) return {-1, errno == ELOOP ? std::string("it is a link") : LastError()};
+        struct stat status {};
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            close(descriptor);
+            return {-1, "it is not a regular file"};
+        }
+        return {descriptor, {}};
+    }
+
+    EntryStatus StatusOf(int handle) override {
+        struct stat status {};
+        if (fstat(handle, &status) != 0) return {};
+        return StatusFrom(status);
+    }
+
+    ReadBytes Read(int handle, char* buffer, size_t size) override {
+        const ssize_t count = Uninterrupted([&] { return read(handle, buffer, size); });
+        if (count < 0) return {0, LastError()};
+        return {static_cast<size_t>(count), {}};
+    }
+
+    std::string Write(int handle, const char* bytes, size_t size) override {
+        while (size > 0) {
+            const ssize_t written = Uninterrupted([&] { return write(handle, bytes, size); });
+            if (written < 0) return LastError();
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+        return {};
+    }
+
+    std::string Flush(int handle) override { return fsync(handle) == 0 ? std::string() : LastError(); }
+
+    std::string SetOwnerAndMode(int handle, uint32_t owner, uint32_t group, uint32_t mode) override {
+        struct stat status {};
+        if (fstat(handle, &status) != 0) return LastError();
+        if ((status.st_uid != owner || status.st_gid != group) && fchown(handle, owner, group) != 0) {
+            return LastError();
+        }
+        return fchmod(handle, mode) == 0 ? std::string() : LastError();
+    }
+
+    std::string Close(int handle) override { return close(handle) == 0 ? std::string() : LastError(); }
+
+    std::string CreateDirectory(const std::filesystem::path& directory, uint32_t mode) override {
+        return mkdir(directory.c_str(), mode) == 0 ? std::string() : LastError();
+    }
+
+    std::string GiveTo(const std::filesystem::path& entry, uint32_t owner, uint32_t group) override {
+        return lchown(entry.c_str(), owner, group) == 0 ? std::string() : LastError();
+    }
+
+    // A new entry, a rename or a removal lasts a power loss only once its
+    // directory is flushed.
+    std::string FlushDirectory(const std::filesystem::path& directory) override {
+        const std::filesystem::path name = directory.empty() ? "." : directory;
+        const int descriptor = Uninterrupted([&] {
+            return open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        });
+        if (descriptor < 0) return LastError();
+        const bool flushed = fsync(descriptor) == 0;
+        const std::string failure = flushed ? std::string() : LastError();
+        close(descriptor);
+        return failure;
+    }
+
+    std::string Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return rename(from.c_str(), to.c_str()) == 0 ? std::string() : LastError();
+    }
+
+    std::string Replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced) override {
+        return Rename(replacement, replaced);
+    }
+
+    std::string Remove(const std::filesystem::path& entry) override {
+        struct stat status {};
+        if (lstat(entry.c_str(), &status) != 0) return LastError();
+        const int removed = S_ISDIR(status.st_mode) ? rmdir(entry.c_str()) : unlink(entry.c_str());
+        return removed == 0 ? std::string() : LastError();
+    }
+
+    Listing List(const std::filesystem::path& directory) override {
+        Listing listing;
+        const int descriptor = Uninterrupted([&] {
+            return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        });
+        if (descriptor < 0) {
+            listing.failure = LastError();
+            return listing;
+        }
+        const std::unique_ptr<DIR, DirectoryCloser> entries(fdopendir(descriptor));
+        if (entries == nullptr) {
+            listing.failure = LastError();
+            close(descriptor);
+            return listing;
+        }
+        while (const dirent* entry = readdir(entries.get())) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat status {};
+            const EntryStatus::Kind kind = fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                                               ? StatusFrom(status).kind
+                                               : EntryStatus::Kind::Missing;
+            listing.entries.push_back({name, kind});
+        }
+        return listing;
+    }
+
+    EntryStatus Status(const std::filesystem::path& entry) override {
+        struct stat status {};
+        if (lstat(entry.c_str(), &status) != 0) return {};
+        return StatusFrom(status);
+    }
+
+    FinalPathResult FinalPath(const std::filesystem::path& entry) override {
+        const std::unique_ptr<char, decltype(&std::free)> target(realpath(entry.c_str(), nullptr), &std::free);
+        if (target == nullptr) return {{}, LastError()};
+        return {target.get(), {}};
+    }
+
+    uint32_t Runner() override { return geteuid(); }
+
+    bool MayGiveAway() override { return geteuid() == 0; }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static PosixFileSystem files;
+    return files;
+}
+
+}  // namespace platform
