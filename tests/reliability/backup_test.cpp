@@ -200,11 +200,14 @@ TEST(RestoreTest, PutsANamedBackupBackAndRefusesOneThatIsNotWhole) {
     ASSERT_NE(BackupNamed(second.errors), older);
 
     fs::create_directories(dir / "dbupgrade-backup" / "2026-01-01_00-00-00.partial");
-    for (const std::string& folder : {std::string("no-such-folder"), std::string("2026-01-01_00-00-00.partial")}) {
+    // A name in dbupgrade-backup/ is shown there, anything else as typed.
+    for (const auto& [folder, shown] : {std::pair("no-such-folder", "no-such-folder"),
+                                        std::pair("2026-01-01_00-00-00.partial",
+                                                  "dbupgrade-backup/2026-01-01_00-00-00.partial")}) {
         const std::string upgraded = reliability::ReadBytes(dir / kMainFile);
         const testing_db::ToolRun refused = testing_db::RunTool(dir.path(), {"--restore", folder});
         EXPECT_EQ(refused.exitStatus, 10) << folder;
-        EXPECT_EQ(refused.errors, folder + " is not a complete backup of dbupgrade: nothing was changed.\n");
+        EXPECT_EQ(refused.errors, std::string(shown) + " is not a complete backup of dbupgrade: nothing was changed.\n");
         EXPECT_EQ(reliability::ReadBytes(dir / kMainFile), upgraded);
     }
     const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore", older});

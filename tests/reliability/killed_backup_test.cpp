@@ -1,8 +1,7 @@
-// Runs and restores killed part way, over a main database made large enough
-// that copying it takes a while: a run killed while it backs up leaves no
-// folder that --status or --restore takes for a whole backup, and a restore
-// killed at any point leaves each database either as it was or restored,
-// never a mix, and a second --restore finishes it.
+// Runs killed part way, over a main database made large enough that copying
+// it takes a while: a run killed while it backs up leaves no folder that
+// --status or --restore takes for a whole backup. (A restore cut off is
+// tested at every call it makes, in interrupted_restore_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +12,6 @@
 #include <iostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
@@ -37,35 +35,31 @@ void BuildLargePair(const fs::path& directory) {
 }
 
 // Whether `directory/dbupgrade-backup` holds an entry whose name ends with
-// `ending`, or `directory` an entry named `file`.
-bool Appeared(const fs::path& directory, const std::string& ending, const std::string& file) {
+// `ending`.
+bool Appeared(const fs::path& directory, const std::string& ending) {
     std::error_code error;
-    if (!file.empty()) return fs::exists(directory / file, error);
     for (const fs::directory_entry& entry : fs::directory_iterator(directory / "dbupgrade-backup", error)) {
         if (entry.path().filename().string().ends_with(ending)) return true;
     }
     return false;
 }
 
-// Starts the tool installed in `directory` there with `arguments`, waits
-// until what `Appeared` looks for is there (or the tool has ended), lets it
-// run `delay` more and kills it.
-void KillWhen(const fs::path& directory, const std::vector<std::string>& arguments, const std::string& ending,
-              const std::string& file, std::chrono::milliseconds delay) {
+// Starts a run of the tool installed in `directory`, waits until what
+// `Appeared` looks for is there (or the tool has ended), lets it run `delay`
+// more and kills it.
+void KillWhen(const fs::path& directory, const std::string& ending, std::chrono::milliseconds delay) {
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>("./dbupgrade")};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("./dbupgrade"), nullptr};
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
-        execv("./dbupgrade", argv.data());
+        execv("./dbupgrade", argv);
         _exit(127);
     }
     int status = 0;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Appeared(directory, ending, file) && std::chrono::steady_clock::now() < limit) {
+    while (!Appeared(directory, ending) && std::chrono::steady_clock::now() < limit) {
         if (waitpid(child, &status, WNOHANG) == child) return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -88,9 +82,9 @@ TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
         const ScratchDirectory dir;
         fs::copy(pristine.path(), dir.path(), fs::copy_options::recursive);
         testing_db::InstallTool(dir.path());
-        KillWhen(dir.path(), {}, ".partial", "", delay);
+        KillWhen(dir.path(), ".partial", delay);
 
-        const bool cutOff = Appeared(dir.path(), ".partial", "");
+        const bool cutOff = Appeared(dir.path(), ".partial");
         halfMade += cutOff ? 1 : 0;
         const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"});
         const std::string notComplete = ".partial: not complete\n";
@@ -108,49 +102,9 @@ TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
         // The next run backs up and upgrades, and removes what the kill left.
         const testing_db::ToolRun run = testing_db::RunTool(dir.path());
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        EXPECT_FALSE(Appeared(dir.path(), ".partial", "")) << delay.count();
+        EXPECT_FALSE(Appeared(dir.path(), ".partial")) << delay.count();
     }
     std::cout << halfMade << " of " << std::size(kDelays) << " kills cut a backup off part way\n";
-}
-
-TEST(KilledRestoreTest, LeavesEachDatabaseOldOrRestoredAndASecondRestoreFinishes) {
-    const ScratchDirectory prepared;
-    BuildLargePair(prepared.path());
-    const std::string main = reliability::ReadBytes(prepared / kMainFile);
-    const std::string arbitrage = reliability::ReadBytes(prepared / kArbitrageFile);
-    ASSERT_EQ(testing_db::RunTool(prepared.path()).exitStatus, 0);
-    const std::string upgradedMain = reliability::ReadBytes(prepared / kMainFile);
-    const std::string upgradedArbitrage = reliability::ReadBytes(prepared / kArbitrageFile);
-    ASSERT_NE(upgradedMain, main);
-
-    struct KillPoint {
-        const char* ending;  // in dbupgrade-backup/
-        const char* file;    // beside the databases
-    };
-    const KillPoint points[] = {{"-before-restore.partial", ""},
-                                {"-before-restore", ""},
-                                {"", "vemradb.dat.dbupgrade-restore"},
-                                {"", "VarUruzuvozi.dat.dbupgrade-restore"}};
-    int mixed = 0;  // the main file restored, the arbitrage one not yet
-    for (const KillPoint& point : points) {
-        for (const std::chrono::milliseconds delay : kDelays) {
-            const ScratchDirectory dir;
-            fs::copy(prepared.path(), dir.path(), fs::copy_options::recursive);
-            KillWhen(dir.path(), {"--restore"}, point.ending, point.file, delay);
-            const std::string where = std::string(point.ending) + point.file + " +" + std::to_string(delay.count());
-            const std::string mainNow = reliability::ReadBytes(dir / kMainFile);
-            mixed += mainNow == main && reliability::ReadBytes(dir / kArbitrageFile) != arbitrage ? 1 : 0;
-            const std::string arbitrageNow = reliability::ReadBytes(dir / kArbitrageFile);
-            EXPECT_TRUE(mainNow == main || mainNow == upgradedMain) << where;
-            EXPECT_TRUE(arbitrageNow == arbitrage || arbitrageNow == upgradedArbitrage) << where;
-
-            const testing_db::ToolRun again = testing_db::RunTool(dir.path(), {"--restore"});
-            EXPECT_EQ(again.exitStatus, 0) << where << " " << again.errors;
-            EXPECT_EQ(reliability::ReadBytes(dir / kMainFile), main) << where;
-            EXPECT_EQ(reliability::ReadBytes(dir / kArbitrageFile), arbitrage) << where;
-        }
-    }
-    std::cout << mixed << " kills came between the two files\n";
 }
 
 }  // namespace
