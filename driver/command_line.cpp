@@ -153,7 +153,7 @@ int RunOption(const CommandLine& commandLine) {
             // On standard error, which leaves the report on standard output
             // as it was.
             for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
-            PrintError(BackupStatusLines());
+            PrintError(BackupStatusLines(platform::SystemFileSystem()));
             return status;
         }
         case Request::UsageError:

@@ -7,11 +7,13 @@
 #include "driver/end_of_run_wait.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/restore.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/upgrade_run.h"
 #include "driver/write_access.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -23,8 +25,10 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
         upgrade::PrintError(held + "\n");
         return {upgrade::kExitDatabaseBusy, {}};
     }
+    platform::FileSystem& files = platform::SystemFileSystem();
+    upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room, upgrade::DatabaseFilesSize());
+    const std::string cramped = upgrade::RoomRefusal(room, backup.BytesNeeded());
     if (!cramped.empty()) {
         upgrade::PrintError(cramped + "\n");
         return {upgrade::kExitNoRoom, {}};
@@ -36,11 +40,12 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     }
     const upgrade::RunOutcome outcome =
         upgrade::RunUpgrade(binding.factory, startVersion, room,
-                            [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
+                            [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    backup.RunEnded(outcome.status);
     // Only after a run that went well, so that the backups a failing run
     // might need stay.
-    if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups();
+    if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups(files);
     return outcome;
 }
 
@@ -77,7 +82,7 @@ static int RunCommandLine(int argc, char** argv) {
     // An unguarded run says so in its own log.
     if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
     const upgrade::RunOutcome outcome =
-        restore ? upgrade::RunOutcome{upgrade::ExitStatus(upgrade::Restore(commandLine.restoreFolder)), {}}
+        restore ? upgrade::RunOutcome{upgrade::ExitStatus(upgrade::Restore(platform::SystemFileSystem(), commandLine.restoreFolder)), {}}
                 : Upgrade(commandLine.startVersion);
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
