@@ -1,0 +1,342 @@
+#include <windows.h>
+// The seam's own CreateDirectory, not the system's macro for CreateDirectoryW.
+#undef CreateDirectory
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/system_message_windows.h"
+
+namespace platform {
+namespace {
+
+std::string Failure(DWORD code, const std::filesystem::path& name) { return SystemMessage(code, NarrowName(name)); }
+
+std::string LastFailure(const std::filesystem::path& name) { return Failure(GetLastError(), name); }
+
+// FILETIME counts 100 ns from 1601-01-01.
+int64_t UnixNanoseconds(const FILETIME& time) {
+    constexpr int64_t kFrom1601To1970 = 116444736000000000;
+    const int64_t ticks = static_cast<int64_t>(uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+    return (ticks - kFrom1601To1970) * 100;
+}
+
+EntryStatus::Kind KindOf(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryStatus::Kind::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryStatus::Kind::Directory;
+    return EntryStatus::Kind::Regular;
+}
+
+EntryStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& information, DWORD type) {
+    EntryStatus entry;
+    entry.kind = type == FILE_TYPE_DISK ? KindOf(information.dwFileAttributes) : EntryStatus::Kind::Other;
+    entry.size = uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+    entry.modifiedNanoseconds = UnixNanoseconds(information.ftLastWriteTime);
+    entry.device = information.dwVolumeSerialNumber;
+    entry.file = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    entry.readOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return entry;
+}
+
+bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// An entry opened for its attributes alone, a reparse point itself and a
+// directory as well as a file; sharing everything, so that no other
+// program's handle stands in the way.
+HANDLE OpenEntry(const std::filesystem::path& entry, DWORD flags) {
+    return CreateFileW(entry.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+std::string ReadOnlyReason(const std::filesystem::path& file) {
+    const std::string name = NarrowName(file);
+    return name + " is marked read-only (attrib -r " + name + " clears that)";
+}
+
+bool MarkedReadOnly(const std::filesystem::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && MarkedReadOnly(to)) return ReadOnlyReason(to);
+    return Failure(code, to);
+}
+
+// The open files, by the numbers the seam hands out. The tool's file
+// operations run on one thread.
+class WindowsFileSystem final : public FileSystem {
+public:
+    Opened CreateNew(const std::filesystem::path& file, uint32_t /*mode*/) override {
+        // No security descriptor: the folder's is inherited.
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return {-1, LastFailure(file)};
+        return {Keep(handle), {}};
+    }
+
+    Opened OpenToRead(const std::filesystem::path& file) override {
+        // The reparse point itself is opened, never what it names; sharing
+        // writes too, as the client may hold its database open.
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                          nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            // A directory is refused by the open itself, as access denied.
+            const DWORD attributes = GetFileAttributesW(file.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return {-1, "it is not a regular file"};
+            }
+            return {-1, Failure(code, file)};
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(handle, &information) != 0;
+        const DWORD type = GetFileType(handle);
+        if (!known || type != FILE_TYPE_DISK ||
+            (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            CloseHandle(handle);
+            return {-1, link ? "it is a link" : "it is not a regular file"};
+        }
+        return {Keep(handle), {}};
+    }
+
+    EntryStatus StatusOf(int handle) override {
+        const HANDLE system = Find(handle);
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (system == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(system, &information)) return {};
+        return StatusFrom(information, GetFileType(system));
+    }
+
+    ReadBytes Read(int handle, char* buffer, size_t size) override {
+        const HANDLE system = Find(handle);
+        if (system == INVALID_HANDLE_VALUE) return {0, SystemMessage(ERROR_INVALID_HANDLE, {})};
+        DWORD count = 0;
+        const DWORD asked = static_cast<DWORD>(std::min<size_t>(size, kLargestCall));
+        if (!ReadFile(system, buffer, asked, &count, nullptr)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) return {0, {}};
+            return {0, SystemMessage(code, {})};
+        }
+        return {count, {}};
+    }
+
+    std::string Write(int handle, const char* bytes, size_t size) override {
+        const HANDLE system = Find(handle);
+        if (system == INVALID_HANDLE_VALUE) return SystemMessage(ERROR_INVALID_HANDLE, {});
+        while (size > 0) {
+            DWORD written = 0;
+            if (!WriteFile(system, bytes, static_cast<DWORD>(std::min<size_t>(size, kLargestCall)), &written,
+                           nullptr)) {
+                return SystemMessage(GetLastError(), {});
+            }
+            bytes += written;
+            size -= written;
+        }
+        return {};
+    }
+
+    std::string Flush(int handle) override {
+        const HANDLE system = Find(handle);
+        if (system == INVALID_HANDLE_VALUE) return SystemMessage(ERROR_INVALID_HANDLE, {});
+        return FlushFileBuffers(system) ? std::string() : SystemMessage(GetLastError(), {});
+    }
+
+    // A file's security comes from its folder, or goes with it through
+    // Replace.
+    std::string SetOwnerAndMode(int /*handle*/, uint32_t /*owner*/, uint32_t /*group*/, uint32_t /*mode*/) override {
+        return {};
+    }
+
+    std::string Close(int handle) override {
+        const auto open = handles_.find(handle);
+        if (open == handles_.end()) return SystemMessage(ERROR_INVALID_HANDLE, {});
+        const HANDLE system = open->second;
+        handles_.erase(open);
+        return CloseHandle(system) ? std::string() : SystemMessage(GetLastError(), {});
+    }
+
+    std::string CreateDirectory(const std::filesystem::path& directory, uint32_t /*mode*/) override {
+        // No security descriptor: the parent's is inherited.
+        return CreateDirectoryW(directory.c_str(), nullptr) ? std::string() : LastFailure(directory);
+    }
+
+    std::string GiveTo(const std::filesystem::path& /*entry*/, uint32_t /*owner*/, uint32_t /*group*/) override {
+        return {};
+    }
+
+    // NTFS keeps its directory entries in its own journal: there is nothing
+    // to flush, as in FlushDirectory of files_windows.cpp.
+    std::string FlushDirectory(const std::filesystem::path& /*directory*/) override { return {}; }
+
+    std::string Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return MoveOver(from, to);
+    }
+
+    std::string Replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced) override {
+        // What ReplaceFileW makes of a reparse point in the replaced file's
+        // place is not to be relied on: a planted link is refused.
+        const DWORD attributes = GetFileAttributesW(replaced.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return "it is a link";
+        }
+        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+            return {};
+        }
+        const DWORD code = GetLastError();
+        switch (code) {
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+            // The replaced file is gone, the replacement still under its
+            // own name: the move ReplaceFileW did not make.
+            return MoveOver(replacement, replaced);
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+            // Both kept their names.
+            if (MarkedReadOnly(replaced)) return ReadOnlyReason(replaced);
+            return Failure(code, replaced);
+        default:
+            break;
+        }
+        if (IsMissing(code) && GetFileAttributesW(replaced.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            IsMissing(GetLastError())) {
+            // Nothing to replace: a plain move puts the replacement there.
+            return MoveOver(replacement, replaced);
+        }
+        if (MarkedReadOnly(replaced)) return ReadOnlyReason(replaced);
+        return Failure(code, replaced);
+    }
+
+    std::string Remove(const std::filesystem::path& entry) override {
+        // Neither call follows a reparse point: a link to a directory is a
+        // directory entry that RemoveDirectoryW takes away, its target left.
+        const DWORD attributes = GetFileAttributesW(entry.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return LastFailure(entry);
+        const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(entry.c_str()) != 0
+                                                                      : DeleteFileW(entry.c_str()) != 0;
+        if (removed) return {};
+        const DWORD code = GetLastError();
+        if (code == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) return ReadOnlyReason(entry);
+        return Failure(code, entry);
+    }
+
+    Listing List(const std::filesystem::path& directory) override {
+        Listing listing;
+        // The search would go through a reparse point in the directory's
+        // place.
+        const DWORD attributes = GetFileAttributesW(directory.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            listing.failure = LastFailure(directory);
+            return listing;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            listing.failure = "it is a link";
+            return listing;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            listing.failure = Failure(ERROR_DIRECTORY, directory);
+            return listing;
+        }
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((directory / L"*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            // A volume's empty root has not even "." and "..".
+            if (GetLastError() != ERROR_FILE_NOT_FOUND) listing.failure = LastFailure(directory);
+            return listing;
+        }
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            listing.entries.push_back({NarrowName(name), KindOf(found.dwFileAttributes)});
+        } while (FindNextFileW(search, &found));
+        const DWORD code = GetLastError();
+        FindClose(search);
+        if (code != ERROR_NO_MORE_FILES) listing.failure = Failure(code, directory);
+        return listing;
+    }
+
+    EntryStatus Status(const std::filesystem::path& entry) override {
+        const HANDLE handle = OpenEntry(entry, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (handle != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            const bool known = GetFileInformationByHandle(handle, &information) != 0;
+            const DWORD type = GetFileType(handle);
+            CloseHandle(handle);
+            if (known) return StatusFrom(information, type);
+        } else if (IsMissing(GetLastError())) {
+            return {};
+        }
+        // An entry that cannot be opened even for its attributes (a file in
+        // use by the system): what its directory entry tells, without its
+        // identity.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(entry.c_str(), GetFileExInfoStandard, &data)) return {};
+        EntryStatus status;
+        status.kind = KindOf(data.dwFileAttributes);
+        status.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+        status.modifiedNanoseconds = UnixNanoseconds(data.ftLastWriteTime);
+        status.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return status;
+    }
+
+    FinalPathResult FinalPath(const std::filesystem::path& entry) override {
+        const HANDLE handle = OpenEntry(entry, 0);
+        if (handle == INVALID_HANDLE_VALUE) return {{}, LastFailure(entry)};
+        std::wstring target(MAX_PATH, L'\0');
+        DWORD length = 0;
+        for (;;) {
+            length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            // Too small a buffer gives the size needed, with its null.
+            if (length < target.size()) break;
+            target.resize(length);
+        }
+        const DWORD code = GetLastError();
+        CloseHandle(handle);
+        if (length == 0) return {{}, Failure(code, entry)};
+        target.resize(length);
+        // The system gives "\\?\C:\..." or "\\?\UNC\server\...".
+        if (target.starts_with(L"\\\\?\\UNC\\")) {
+            target = L"\\\\" + target.substr(8);
+        } else if (target.starts_with(L"\\\\?\\")) {
+            target = target.substr(4);
+        }
+        return {std::filesystem::path(target), {}};
+    }
+
+    uint32_t Runner() override { return 0; }
+
+    bool MayGiveAway() override { return false; }
+
+private:
+    // ReadFile and WriteFile take a DWORD count.
+    static constexpr size_t kLargestCall = size_t{1} << 30;
+
+    int Keep(HANDLE handle) {
+        const int number = next_++;
+        handles_[number] = handle;
+        return number;
+    }
+
+    HANDLE Find(int handle) const {
+        const auto open = handles_.find(handle);
+        return open == handles_.end() ? INVALID_HANDLE_VALUE : open->second;
+    }
+
+    std::map<int, HANDLE> handles_;
+    int next_ = 1;
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static WindowsFileSystem files;
+    return files;
+}
+
+}  // namespace platform
