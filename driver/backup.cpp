@@ -278,17 +278,18 @@ std::string BackupStatusLines(platform::FileSystem& files) {
     if (!refusal.empty()) return refusal + "\n";
     std::vector<BackupSet> sets = ListSets(files);
     if (sets.empty()) return {};
-    std::string lines = std::string("backups in ") + kBackupDirectory + ", oldest first:\n";
+    std::string lines = std::string("backups in ") + kBackupDirectory + ":\n";
     for (BackupSet& set : sets) {
         VerifyChecksums(files, kBackupDirectory, set);
-        lines += "  " + set.name;
+        lines += "  " + set.name + ": ";
         if (set.state != BackupSet::State::Incomplete) {
-            lines += ": " + set.record.localTime + ", " + Mebibytes(set.size) +
+            lines += set.record.localTime + ", " + Mebibytes(set.size) +
                      (set.beforeRestore ? ", the files before a restore"
                                         : ", versions " + set.record.mainVersion + " and " +
-                                              set.record.arbitrageVersion);
+                                              set.record.arbitrageVersion) +
+                     ", ";
         }
-        lines += ", " + StateText(set) + "\n";
+        lines += StateText(set) + "\n";
     }
     const BackupSet* newest = NewestRunBackup(sets);
     lines += newest != nullptr ? "dbupgrade --restore takes " + newest->name + "\n"

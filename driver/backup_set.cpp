@@ -272,10 +272,11 @@ std::vector<BackupSet> ListSets(platform::FileSystem& files, const fs::path& dir
         sets.push_back(std::move(set));
     }
     // Unverified and unreadable sets carry no sequence: they come first, by
-    // their time, as they were made before any set that has one.
+    // their time, which their names begin with, as they were made before
+    // any set that has one.
     const auto order = [](const BackupSet& set) {
         const bool sequenced = set.record.sequence != 0;
-        return std::tuple(sequenced, set.record.sequence, sequenced ? std::string() : set.record.localTime, set.name);
+        return std::tuple(sequenced, set.record.sequence, sequenced ? std::string() : set.name);
     };
     std::sort(sets.begin(), sets.end(), [&](const BackupSet& a, const BackupSet& b) { return order(a) < order(b); });
     return sets;

@@ -62,7 +62,9 @@ constexpr char kUsage[] =
     "library vemradb.dll. The main database's steps run from its stored\n"
     "version; with START_VERSION they run from that version instead, so the\n"
     "steps from it on run again even where they have run before. Before its\n"
-    "first write a run backs both files up into dbupgrade-backup/.\n"
+    "first write a run backs both files up into dbupgrade-backup/, each copy\n"
+    "recorded with its SHA-256 checksum; one backup serves an upgrade that\n"
+    "takes several runs.\n"
     "\n"
     "Options:\n"
     "  -h, --help, -?, /?, /h  show this help\n"
@@ -70,9 +72,12 @@ constexpr char kUsage[] =
     "                          brings the databases to\n"
     "  --status                show each database's version, pending steps and\n"
     "                          warnings, and the backups, sending queries only\n"
-    "  --restore [FOLDER]      put back the backup FOLDER of dbupgrade-backup/,\n"
-    "                          or the newest one a run made; the files as they\n"
-    "                          were go into a -before-restore folder\n"
+    "  --restore [FOLDER]      put back the backup FOLDER of dbupgrade-backup/\n"
+    "                          (or a path), or the newest verified one a run\n"
+    "                          made; the files as they were go into a\n"
+    "                          -before-restore folder. Close the client first;\n"
+    "                          a restore cut off is finished by the next\n"
+    "                          dbupgrade command\n"
     "\n"
     "Exit status, and what to do next:\n"
     "  0  done (statements that failed are reported and passed over): nothing\n"
@@ -94,8 +99,10 @@ constexpr char kUsage[] =
     "  9  the engine found a database damaged, or it holds a version table\n"
     "     this tool cannot read: nothing was changed; keep the file for\n"
     "     support\n"
-    "  10 the backup could not be made, or --restore found no complete\n"
-    "     backup: nothing was changed; free space, or name a backup\n"
+    "  10 the backup could not be made, a name in the folder was planted, or\n"
+    "     --restore found no verified backup or a damaged one: nothing was\n"
+    "     changed; free space, move the named file away, or name a backup\n"
+    "     (see --status)\n"
     "  11 the database refused to keep a step (full disk, another program):\n"
     "     the step was rolled back; free space or close the client, then\n"
     "     run again to continue with that step\n"
@@ -155,7 +162,7 @@ int RunOption(const CommandLine& commandLine) {
             // On standard error, which leaves the report on standard output
             // as it was.
             for (const std::string& finding : findings) PrintError("warning: " + finding + "\n");
-            PrintError(BackupStatusLines());
+            PrintError(BackupStatusLines(platform::SystemFileSystem()));
             PrintError(InterruptedRestoreStatus(platform::SystemFileSystem()));
             return status;
         }

@@ -25,8 +25,10 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
         upgrade::PrintError(held + "\n");
         return {upgrade::kExitDatabaseBusy, {}};
     }
+    platform::FileSystem& files = platform::SystemFileSystem();
+    upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room, upgrade::DatabaseFilesSize());
+    const std::string cramped = upgrade::RoomRefusal(room, backup.BytesNeeded());
     if (!cramped.empty()) {
         upgrade::PrintError(cramped + "\n");
         return {upgrade::kExitNoRoom, {}};
@@ -38,11 +40,12 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     }
     const upgrade::RunOutcome outcome =
         upgrade::RunUpgrade(binding.factory, startVersion, room,
-                            [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
+                            [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
+    backup.RunEnded(outcome.status);
     // Only after a run that went well, so that the backups a failing run
     // might need stay.
-    if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups();
+    if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups(files);
     return outcome;
 }
 
@@ -83,9 +86,11 @@ static int RunCommandLine(int argc, char** argv) {
     // journal.
     platform::FileSystem& files = platform::SystemFileSystem();
     const upgrade::ExitStatus finished = upgrade::FinishInterruptedRestore(files);
-    const upgrade::RunOutcome outcome = finished != upgrade::kExitDone ? upgrade::RunOutcome{finished, {}}
-                                        : restore ? upgrade::RunOutcome{upgrade::Restore(files, commandLine.restoreFolder), {}}
-                                                  : Upgrade(commandLine.startVersion);
+    upgrade::RunOutcome outcome{finished, {}};
+    if (finished == upgrade::kExitDone) {
+        outcome = restore ? upgrade::RunOutcome{upgrade::Restore(files, commandLine.restoreFolder), {}}
+                          : Upgrade(commandLine.startVersion);
+    }
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }

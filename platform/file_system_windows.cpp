@@ -180,6 +180,12 @@ public:
     }
 
     std::string Replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced) override {
+        // What ReplaceFileW makes of a reparse point in the replaced file's
+        // place is not to be relied on: a planted link is refused.
+        const DWORD attributes = GetFileAttributesW(replaced.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return "it is a link";
+        }
         if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
             return {};

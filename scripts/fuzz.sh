@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each one for a while (25 seconds, or
 # the number of seconds given): arbitrary stored rows and statement failures
-# into the eight procedures, and arbitrary arguments and version rows into
-# the start-version reading. Corpora grow in build-fuzz/corpus/ from run to
+# into the eight procedures, arbitrary arguments and version rows into the
+# start-version reading, and planted or torn text into the readers of the
+# records the tool keeps on the disk. Corpora grow in build-fuzz/corpus/ from run to
 # run; an input that breaks an invariant or crashes is kept in
 # build-fuzz/findings/ and counts as a failure. Ends with "N passed, N failed"
 # and a nonzero status on any failure.
@@ -15,7 +16,7 @@ install_deps clang libclang-rt-14-dev || exit 1
 
 build_preset fuzz >/dev/null || exit 1
 build=$(build_dir fuzz)
-for target in procedures_fuzzer start_version_fuzzer; do
+for target in procedures_fuzzer start_version_fuzzer stored_records_fuzzer; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus" "$build/findings"
   log=$build/$target.log

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,16 @@ bool AnyExecute(const fs::path& statementLog) {
     return false;
 }
 
+// The checksum as the system's own sha256sum computes it.
+std::string Sha256Sum(const fs::path& file) {
+    const std::string command = "sha256sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char digest[65] = {};
+    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
+    if (pipe != nullptr) pclose(pipe);
+    return read ? digest : "";
+}
+
 TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     const ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
@@ -61,8 +72,10 @@ TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     for (const std::string& line :
          {std::string("dbupgrade 1.0.0 backup\n"), std::string("\nvemradb.dat version: 30\n"),
           std::string("\nVarUruzuvozi.dat version: none\n"),
-          "\nfile: vemradb.dat " + std::to_string(main.size()) + "\n",
-          "\nfile: VarUruzuvozi.dat " + std::to_string(arbitrage.size()) + "\n"}) {
+          "\nfile: vemradb.dat " + std::to_string(main.size()) + " " + Sha256Sum(folders[0] / kMainFile) + "\n",
+          "\nfile: VarUruzuvozi.dat " + std::to_string(arbitrage.size()) + " " + Sha256Sum(folders[0] / kArbitrageFile) +
+              "\n",
+          std::string("\nchecksum: SHA-256\n"), std::string("\nsequence: 1\n"), std::string("\nend\n")}) {
         EXPECT_NE(description.find(line), std::string::npos) << line << " in\n" << description;
     }
     // After the version line, on a line of its own, and in the log.

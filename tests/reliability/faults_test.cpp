@@ -381,6 +381,20 @@ TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
     const auto differences =
         reliability::CompareOutcomes(reference.outcome, reliability::DumpOutcome(scene.databases()));
     EXPECT_TRUE(differences.empty()) << reliability::Describe(differences);
+    // An upgrade that a fault stopped part way is continued from the backup
+    // made before it began: no second backup, and no room asked for one.
+    const bool stoppedPartWay = std::any_of(runs.begin(), runs.end(), [](const FaultyRun& run) {
+        return run.tool.exitStatus == 11 && run.executes > 0;
+    });
+    if (stoppedPartWay) {
+        EXPECT_NE(plain.tool.errors.find(", still holds; dbupgrade --restore puts them back.\n"), std::string::npos)
+            << plain.tool.errors;
+        size_t sets = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scene.databases() / "dbupgrade-backup")) {
+            sets += entry.is_directory() ? 1 : 0;
+        }
+        EXPECT_EQ(sets, 1u);
+    }
     summary << " then a plain run in " << static_cast<long>(plain.tool.elapsed.count()) << " ms: "
             << reliability::Describe(differences);
     std::cout << summary.str() << '\n';

@@ -87,7 +87,7 @@ TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
         const bool cutOff = Appeared(dir.path(), ".partial");
         halfMade += cutOff ? 1 : 0;
         const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"});
-        const std::string notComplete = ".partial: not complete\n";
+        const std::string notComplete = ".partial: not complete (cut off while being made)\n";
         for (size_t at = status.errors.find(".partial"); at != std::string::npos;
              at = status.errors.find(".partial", at + 1)) {
             EXPECT_EQ(status.errors.compare(at, notComplete.size(), notComplete), 0) << status.errors;

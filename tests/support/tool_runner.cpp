@@ -130,11 +130,18 @@ std::string CopyStandIn(const fs::path& file) {
 
 std::string WithoutBackupLine(const std::string& printed) {
     constexpr std::string_view kLine = "The databases are backed up in dbupgrade-backup/";
-    size_t at = printed.find(kLine);
-    if (at == std::string::npos) return printed;
-    const size_t end = printed.find('\n', at);
-    if (at > 0 && printed[at - 1] == '\n') --at;
-    return printed.substr(0, at) + (end == std::string::npos ? std::string() : printed.substr(end + 1));
+    constexpr std::string_view kRemoved = "Removed the old backup dbupgrade-backup/";
+    std::string kept = printed;
+    size_t at = kept.find(kLine);
+    if (at != std::string::npos) {
+        const size_t end = kept.find('\n', at);
+        if (at > 0 && kept[at - 1] == '\n') --at;
+        kept = kept.substr(0, at) + (end == std::string::npos ? std::string() : kept.substr(end + 1));
+    }
+    for (at = kept.find(kRemoved); at != std::string::npos; at = kept.find(kRemoved, at)) {
+        kept.erase(at, kept.find('\n', at) - at + 1);
+    }
+    return kept;
 }
 
 }  // namespace testing_db

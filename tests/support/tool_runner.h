@@ -50,7 +50,8 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::
 
 // What a run printed (its standard error, or its run log's record) without
 // the line that says where the backup is and the line end that leads it,
-// for tests of what else the run says.
+// and the lines that name old backups removed, for tests of what else the
+// run says.
 std::string WithoutBackupLine(const std::string& printed);
 
 // Copies the stand-in library as built to `file` (making its directory),

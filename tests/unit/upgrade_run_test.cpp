@@ -121,12 +121,13 @@ struct DriverRun {
         [this](const upgrade::StoredVersions& versions) -> std::optional<std::string> {
         backups.push_back(versions);
         if (backupFails) return std::nullopt;
-        return "dbupgrade-backup/2026-12-18_23-45-23";
+        return "The databases are backed up in dbupgrade-backup/2026-12-18_23-45-23; dbupgrade --restore puts them "
+               "back.";
     };
 };
 
 // A backup that is always made.
-std::optional<std::string> BackedUp(const upgrade::StoredVersions&) { return "backup"; }
+std::optional<std::string> BackedUp(const upgrade::StoredVersions&) { return "The databases are backed up."; }
 
 // The backup comes before the first write, and only when a step is to be
 // sent; a backup that fails stops the run with nothing written.
