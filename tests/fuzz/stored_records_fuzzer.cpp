@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/backup_set.h"
+#include "driver/restore_record.h"
 
 namespace {
 
@@ -47,6 +48,27 @@ void CheckSetRecord(const std::string& text) {
     }
 }
 
+void CheckRestoreRecord(const std::string& text) {
+    const std::optional<upgrade::RestoreRecord> record = upgrade::ParseRestoreRecord(text);
+    if (!record) return;
+    // One text a record: what reads is what the tool wrote, line for line.
+    if (upgrade::FormatRestoreRecord(*record) != text) Fail("a restore record read from a text not its own", text);
+    const char* const databases[] = {"vemradb.dat", "VarUruzuvozi.dat"};
+    if (record->databases.size() != 2) Fail("a restore record read without both databases", text);
+    for (size_t i = 0; i < 2; ++i) {
+        const upgrade::RestoreRecord::Database& database = record->databases[i];
+        if (database.name != databases[i]) Fail("a restore record read with its databases out of place", text);
+        for (const upgrade::RestoreRecord::Staged& staged : database.staged) {
+            if (!HoldableName(staged.name) || !staged.name.starts_with(database.name) ||
+                staged.staging != database.target + staged.name.substr(database.name.size()) + ".dbupgrade-restore") {
+                Fail("a restore record read with a file staged elsewhere than beside the one it replaces", text);
+            }
+        }
+    }
+    for (size_t length = 0; length < text.size(); ++length) {
+        if (upgrade::ParseRestoreRecord(text.substr(0, length))) Fail("a torn restore record read as whole", text);
+    }
+}
 
 // A record as the tool writes one, from the fuzzer's choices.
 std::string WrittenSetRecord(FuzzedDataProvider& provider) {
@@ -67,20 +89,40 @@ std::string WrittenSetRecord(FuzzedDataProvider& provider) {
     return upgrade::FormatSetRecord(record);
 }
 
+std::string WrittenRestoreRecord(FuzzedDataProvider& provider) {
+    upgrade::RestoreRecord record{"dbupgrade-backup/2027-01-04_05-43-06", "2027-01-04_06-10-11-before-restore", {}};
+    for (const std::string name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+        const std::string target = provider.ConsumeBool() ? name : "/data/the client/" + name;
+        const bool staged = provider.ConsumeBool();
+        upgrade::RestoreRecord::Database database{name, target, upgrade::RemovedBeforeTheMoves(target, staged), {}};
+        for (const std::string ending : {"", "-wal", "-journal"}) {
+            if (!staged || (!ending.empty() && !provider.ConsumeBool())) continue;
+            database.staged.push_back({name + ending, provider.ConsumeIntegral<uint64_t>(), std::string(64, 'd'),
+                                       target + ending + ".dbupgrade-restore"});
+        }
+        record.databases.push_back(std::move(database));
+    }
+    const std::string text = upgrade::FormatRestoreRecord(record);
+    if (!upgrade::ParseRestoreRecord(text)) Fail("a restore record as the tool writes it that does not read", text);
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider provider(data, size);
+    const bool restoreRecord = provider.ConsumeBool();
+    const auto check = restoreRecord ? CheckRestoreRecord : CheckSetRecord;
     if (provider.ConsumeBool()) {
-        CheckSetRecord(provider.ConsumeRemainingBytesAsString());
+        check(provider.ConsumeRemainingBytesAsString());
         return 0;
     }
     // A written record with a part of it overwritten, as a planter or a
     // torn write would leave it.
-    std::string text = WrittenSetRecord(provider);
+    std::string text = restoreRecord ? WrittenRestoreRecord(provider) : WrittenSetRecord(provider);
     const size_t at = provider.ConsumeIntegralInRange<size_t>(0, text.size());
     const std::string patch = provider.ConsumeRandomLengthString(64);
     text.replace(at, std::min(patch.size(), text.size() - at), patch);
-    CheckSetRecord(text);
+    check(text);
     return 0;
 }
