@@ -168,11 +168,10 @@ TEST(RestoreTest, PutsTheNewestBackupBackAndKeepsWhatItReplaced) {
     EXPECT_TRUE(before.filename().string().ends_with("-before-restore")) << before;
     EXPECT_EQ(reliability::ReadBytes(before / kMainFile), upgradedMain);
     EXPECT_EQ(reliability::ReadBytes(before / kArbitrageFile), upgradedArbitrage);
+    const std::string record = reliability::ReadBytes(dir / "dbupgrade-backup" / backup / "backup.txt");
+    const size_t time = record.find("\ntime: ") + 7;
     EXPECT_EQ(restore.errors, "Restored the backup dbupgrade-backup/" + backup + " of " +
-                                  reliability::ReadBytes(folders[0].filename() == backup ? folders[0] / "backup.txt"
-                                                                                         : folders[1] / "backup.txt")
-                                      .substr(std::string("dbupgrade 1.0.0 backup\ntime: ").size(), 19) +
-                                  ": vemradb.dat (" + std::to_string(main.size()) + " bytes), VarUruzuvozi.dat (" +
+                                  record.substr(time, record.find('\n', time) - time) + ": vemradb.dat (" + std::to_string(main.size()) + " bytes), VarUruzuvozi.dat (" +
                                   std::to_string(arbitrage.size()) + " bytes). The files as they were before the "
                                   "restore are in dbupgrade-backup/" + before.filename().string() + ".\n");
     const std::string log = reliability::ReadBytes(dir / "dbupgrade.log");
@@ -184,8 +183,8 @@ TEST(RestoreTest, PutsTheNewestBackupBackAndKeepsWhatItReplaced) {
     EXPECT_NE(status.errors.find("backups in dbupgrade-backup:\n  " + backup + ": "), std::string::npos)
         << status.errors;
     EXPECT_NE(status.errors.find("\n  " + before.filename().string() + ": "), std::string::npos) << status.errors;
-    EXPECT_NE(status.errors.find(", versions 30 and none, complete\n"), std::string::npos) << status.errors;
-    EXPECT_NE(status.errors.find(", the files before a restore, complete\n"), std::string::npos) << status.errors;
+    EXPECT_NE(status.errors.find(", versions 30 and none, verified\n"), std::string::npos) << status.errors;
+    EXPECT_NE(status.errors.find(", the files before a restore, verified\n"), std::string::npos) << status.errors;
     EXPECT_NE(status.errors.find("dbupgrade --restore takes " + backup + "\n"), std::string::npos) << status.errors;
 
     // The restored pair upgrades again.
