@@ -147,7 +147,7 @@ std::string MoveIn(platform::FileSystem& files, const fs::path& staging, const f
     }
     // Replace keeps the replaced file's security on Windows.
     failure = files.Status(destination).kind == Kind::Missing ? files.Rename(staging, destination)
-                                                             : files.Replace(staging, destination);
+                                                              : files.Replace(staging, destination);
     return failure.empty() ? failure : "cannot move " + Narrow(staging) + " to " + Narrow(destination) + ": " + failure;
 }
 
@@ -315,7 +315,8 @@ ChosenSet ChooseSet(platform::FileSystem& files, const std::string& folder) {
         const std::vector<BackupSet> sets = ListSets(files);
         const BackupSet* newest = NewestRunBackup(sets);
         if (newest == nullptr) {
-            chosen.refusal = std::string("There is no complete backup in ") + kBackupDirectory + ": nothing was changed.";
+            chosen.refusal =
+                std::string("There is no complete backup in ") + kBackupDirectory + ": nothing was changed.";
             return chosen;
         }
         chosen.directory = kBackupDirectory;
@@ -443,8 +444,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     for (size_t i = 0; i < locations.size() && refusal.empty(); ++i) {
         for (const SetRecord::File* file : FilesOf(chosen.set.record, kDatabases[i])) {
             const std::string ending = file->name.substr(std::string(kDatabases[i]).size());
-            refusal = InTheWay(files, StagingOf(JournalOf(locations[i], ending.c_str())), locations[i].status,
-                               leftovers);
+            refusal =
+                InTheWay(files, StagingOf(JournalOf(locations[i], ending.c_str())), locations[i].status, leftovers);
             if (!refusal.empty()) break;
         }
     }
@@ -456,8 +457,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     versions.arbitrageVersion = "not read";
     const MadeSet before = MakeSet(files, kBackupDirectory, /*beforeRestore=*/true, sources, absent, versions);
     if (!before.failure.empty()) {
-        return Refused(kExitBackupFailed,
-                       "The copy of the databases before the restore failed: " + before.failure + ". Nothing was changed.");
+        return Refused(kExitBackupFailed, "The copy of the databases before the restore failed: " + before.failure +
+                                              ". Nothing was changed.");
     }
     const std::string kept = std::string(kBackupDirectory) + "/" + before.name;
 
@@ -471,13 +472,13 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
         const std::vector<const SetRecord::File*> held = FilesOf(chosen.set.record, database.name);
         database.removed = RemovedBeforeTheMoves(database.target, !held.empty());
         for (const SetRecord::File* file : held) {
-            const fs::path staging =
-                StagingOf(JournalOf(location, file->name.substr(database.name.size()).c_str()));
+            const fs::path staging = StagingOf(JournalOf(location, file->name.substr(database.name.size()).c_str()));
             staged.push_back(staging);
             const Checksummed copied =
                 CopyToNew(files, chosen.directory / chosen.set.name / file->name, staging, kOwnFileMode);
             failure = copied.failure;
-            if (failure.empty() && (copied.size != file->size || (chosen.set.record.verified && copied.checksum != file->checksum))) {
+            if (failure.empty() &&
+                (copied.size != file->size || (chosen.set.record.verified && copied.checksum != file->checksum))) {
                 failure = Narrow(staging) + " does not match " + file->name + " of the backup";
             }
             if (!failure.empty()) break;
@@ -526,7 +527,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     if (!failure.empty()) {
         return Refused(kExitBackupFailed, "The restore stopped part way: " + failure + ". " + kRestoreRecordName +
                                               " keeps what is left to do, and the next dbupgrade command finishes "
-                                              "it; the files as they were are in " + kept + ".");
+                                              "it; the files as they were are in " +
+                                              kept + ".");
     }
     PrintError("Restored the backup " + chosen.shown + " of " + chosen.set.record.localTime + ": " +
                RestoredFiles(record) + ". The files as they were before the restore are in " + kept + ".\n");
@@ -563,14 +565,14 @@ ExitStatus FinishInterruptedRestore(platform::FileSystem& files) {
     if (!held.empty()) return Refused(kExitDatabaseBusy, held);
     const std::string failure = Finish(files, found.record);
     if (!failure.empty()) {
-        return Refused(kExitBackupFailed, "A restore of " + found.record.set + " was cut off and cannot be finished: " +
-                                              failure + ". " + kRestoreRecordName +
-                                              " keeps what is left to do; the files as they were are in " +
-                                              kBackupDirectory + "/" + found.record.before + ".");
+        return Refused(kExitBackupFailed,
+                       "A restore of " + found.record.set + " was cut off and cannot be finished: " + failure + ". " +
+                           kRestoreRecordName + " keeps what is left to do; the files as they were are in " +
+                           kBackupDirectory + "/" + found.record.before + ".");
     }
-    PrintError("A restore of " + found.record.set + " was cut off; it is finished now: " +
-               RestoredFiles(found.record) + ". The files as they were before the restore are in " +
-               kBackupDirectory + "/" + found.record.before + ".\n");
+    PrintError("A restore of " + found.record.set + " was cut off; it is finished now: " + RestoredFiles(found.record) +
+               ". The files as they were before the restore are in " + kBackupDirectory + "/" + found.record.before +
+               ".\n");
     return kExitDone;
 }
 

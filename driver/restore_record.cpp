@@ -17,9 +17,8 @@ constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile}
 constexpr const char* kHeldJournals[] = {"-wal", "-journal"};
 
 bool IsChecksum(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A size as written: digits only, no leading zero but for 0 itself.
@@ -122,7 +121,8 @@ std::optional<RestoreRecord> ParseRestoreRecord(std::string_view text) {
             } else if (*file != name) {
                 return std::nullopt;
             }
-            RestoreRecord::Staged staged{std::string(*file), *Size(*size), std::string(*checksum), std::string(*fields)};
+            RestoreRecord::Staged staged{std::string(*file), *Size(*size), std::string(*checksum),
+                                         std::string(*fields)};
             if (staged.staging != database.target + ending + kStagingEnding) return std::nullopt;
             database.staged.push_back(std::move(staged));
         }

@@ -35,7 +35,7 @@ namespace upgrade {
 
 struct RestoreRecord {
     struct Staged {
-        std::string name;     // in the set: "vemradb.dat-wal"
+        std::string name;  // in the set: "vemradb.dat-wal"
         uint64_t size = 0;
         std::string checksum;  // SHA-256 in lower-case hexadecimal
         std::string staging;   // the file it replaces with ".dbupgrade-restore"
@@ -46,8 +46,8 @@ struct RestoreRecord {
         std::vector<std::string> removed;
         std::vector<Staged> staged;
     };
-    std::string set;     // the set's folder as the restore took it
-    std::string before;  // the before-restore set's name in dbupgrade-backup/
+    std::string set;                  // the set's folder as the restore took it
+    std::string before;               // the before-restore set's name in dbupgrade-backup/
     std::vector<Database> databases;  // the main database, then the arbitrage one
 };
 

@@ -134,14 +134,10 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Killed_ThenRestore", false, false, Next::Restore},
-    {"Killed_ThenARun", false, false, Next::Run},
-    {"PowerCut_ThenRestore", false, true, Next::Restore},
-    {"PowerCut_ThenARun", false, true, Next::Run},
-    {"WithWal_Killed_ThenRestore", true, false, Next::Restore},
-    {"WithWal_Killed_ThenARun", true, false, Next::Run},
-    {"WithWal_PowerCut_ThenRestore", true, true, Next::Restore},
-    {"WithWal_PowerCut_ThenARun", true, true, Next::Run},
+    {"Killed_ThenRestore", false, false, Next::Restore},         {"Killed_ThenARun", false, false, Next::Run},
+    {"PowerCut_ThenRestore", false, true, Next::Restore},        {"PowerCut_ThenARun", false, true, Next::Run},
+    {"WithWal_Killed_ThenRestore", true, false, Next::Restore},  {"WithWal_Killed_ThenARun", true, false, Next::Run},
+    {"WithWal_PowerCut_ThenRestore", true, true, Next::Restore}, {"WithWal_PowerCut_ThenARun", true, true, Next::Run},
 };
 
 void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
@@ -196,7 +192,8 @@ TEST_P(InterruptedRestoreTest, TheNextCommandLeavesThePairOldOrRestored) {
         ++cutOffs;
 
         const testing_db::ToolRun next = testing_db::RunProgram(
-            tool, client, test.next == Next::Restore ? std::vector<std::string>{"--restore"} : std::vector<std::string>{});
+            tool, client,
+            test.next == Next::Restore ? std::vector<std::string>{"--restore"} : std::vector<std::string>{});
         ASSERT_EQ(next.exitStatus, test.next == Next::Restore ? 0 : 2) << where << "\n" << next.errors;
         const Files now = DatabaseFiles(client);
         const bool restored = now == prepared.restored;

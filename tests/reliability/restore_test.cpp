@@ -101,9 +101,10 @@ TEST(RestoreRefusalTest, RefusesASetThatIsDamagedOrDoesNotNameBothDatabases) {
          " is not a complete backup of dbupgrade: nothing was changed.\n"},
         {"a record of sizes only that names the main database alone",
          [](const fs::path& set) {
-             Write(set / "backup.txt", "dbupgrade 0.9.0 backup\ntime: 2026-12-18 23:45:23\nvemradb.dat version: 30\n"
-                                       "VarUruzuvozi.dat version: 28\nfile: vemradb.dat " +
-                                           std::to_string(fs::file_size(set / "vemradb.dat")) + "\n");
+             Write(set / "backup.txt",
+                   "dbupgrade 0.9.0 backup\ntime: 2026-12-18 23:45:23\nvemradb.dat version: 30\n"
+                   "VarUruzuvozi.dat version: 28\nfile: vemradb.dat " +
+                       std::to_string(fs::file_size(set / "vemradb.dat")) + "\n");
          },
          " does not hold VarUruzuvozi.dat, and its backup.txt does not record it as absent: nothing was "
          "changed.\n"},
@@ -142,7 +143,8 @@ TEST(RestoreRecordTest, ARecordIsFinishedOnlyWhenItIsTheToolsOwnAndMatchesItsSet
          [](upgrade::RestoreRecord& record) { record.databases[0].staged[0].checksum = std::string(64, '0'); }, whole,
          false, false, "dbupgrade-restore.txt is not trusted (it does not match dbupgrade-backup/"},
         {"naming a set that is not there",
-         [](upgrade::RestoreRecord& record) { record.set = "dbupgrade-backup/2020-01-01_00-00-00"; }, whole, false, false,
+         [](upgrade::RestoreRecord& record) { record.set = "dbupgrade-backup/2020-01-01_00-00-00"; }, whole, false,
+         false,
          "dbupgrade-restore.txt is not trusted (the backup it names, dbupgrade-backup/2020-01-01_00-00-00, is not "
          "there or not whole)"},
         {"torn", unchanged, [](std::string& text) { text.resize(text.size() - 3); }, false, false,
@@ -164,12 +166,15 @@ TEST(RestoreRecordTest, ARecordIsFinishedOnlyWhenItIsTheToolsOwnAndMatchesItsSet
         const std::optional<upgrade::SetRecord> set =
             upgrade::ParseSetRecord(reliability::ReadBytes(SetOf(dir.path()) / "backup.txt"));
         ASSERT_TRUE(set);
-        upgrade::RestoreRecord record{"dbupgrade-backup/" + UpgradedPair().set, "2027-01-04_06-10-11-before-restore", {}};
+        upgrade::RestoreRecord record{
+            "dbupgrade-backup/" + UpgradedPair().set, "2027-01-04_06-10-11-before-restore", {}};
         for (const std::string database : kDatabases) {
             const upgrade::SetRecord::File& file =
                 *std::find_if(set->files.begin(), set->files.end(),
                               [&](const upgrade::SetRecord::File& held) { return held.name == database; });
-            record.databases.push_back({database, database, upgrade::RemovedBeforeTheMoves(database, true),
+            record.databases.push_back({database,
+                                        database,
+                                        upgrade::RemovedBeforeTheMoves(database, true),
                                         {{database, file.size, file.checksum, database + ".dbupgrade-restore"}}});
             fs::copy_file(SetOf(dir.path()) / database, dir / (database + ".dbupgrade-restore"));
         }
@@ -181,16 +186,19 @@ TEST(RestoreRecordTest, ARecordIsFinishedOnlyWhenItIsTheToolsOwnAndMatchesItsSet
 
         // --status tells of it and changes nothing.
         const testing_db::ToolRun status = testing_db::RunProgram(tool, dir.path(), {"--status"});
-        EXPECT_NE(status.errors.find(planted.finished ? "was cut off; dbupgrade and dbupgrade --restore finish it first.\n"
-                                                      : "dbupgrade-restore.txt is not trusted ("),
-                  std::string::npos)
-            << planted.what << "\n" << status.errors;
+        EXPECT_NE(
+            status.errors.find(planted.finished ? "was cut off; dbupgrade and dbupgrade --restore finish it first.\n"
+                                                : "dbupgrade-restore.txt is not trusted ("),
+            std::string::npos)
+            << planted.what << "\n"
+            << status.errors;
         EXPECT_TRUE(fs::exists(dir / "vemradb.dat.dbupgrade-restore")) << planted.what;
 
         const testing_db::ToolRun run = testing_db::RunProgram(tool, dir.path(), {});
         EXPECT_EQ(run.exitStatus, 2) << planted.what << "\n" << run.errors;
         EXPECT_NE(run.errors.find(planted.said), std::string::npos) << planted.what << "\n" << run.errors;
-        EXPECT_EQ(DatabaseFiles(dir.path()), planted.finished ? UpgradedPair().restored : UpgradedPair().old) << planted.what;
+        EXPECT_EQ(DatabaseFiles(dir.path()), planted.finished ? UpgradedPair().restored : UpgradedPair().old)
+            << planted.what;
         for (const std::string database : kDatabases) {
             EXPECT_FALSE(fs::exists(dir / (database + ".dbupgrade-restore"))) << planted.what;
         }
@@ -305,7 +313,8 @@ TEST(RestoreTest, TakesTheFolderAsANameOrAPathAndShowsItAsTyped) {
             const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore", typed.folder});
             EXPECT_EQ(restore.exitStatus, 0) << typed.folder << "\n" << restore.errors;
             EXPECT_EQ(restore.errors.rfind("Restored the backup " + typed.shown + " of ", 0), 0u)
-                << typed.folder << "\n" << restore.errors;
+                << typed.folder << "\n"
+                << restore.errors;
             EXPECT_EQ(DatabaseFiles(dir.path()), UpgradedPair().restored) << typed.folder;
         }
     }
