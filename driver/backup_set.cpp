@@ -203,7 +203,9 @@ std::optional<SetRecord> ParseSetRecord(std::string_view text) {
             return std::nullopt;
         }
     }
-    if (record.localTime.empty() || record.files.empty()) return std::nullopt;
+    // A set of the files before a restore of a folder without databases
+    // holds none; any other set holds one at least.
+    if (record.localTime.empty() || (record.files.empty() && !formatSeen)) return std::nullopt;
     // A journal stands only beside its database.
     for (const SetRecord::File& file : record.files) {
         if (named.count(DatabaseOf(file.name)) == 0 ||

@@ -64,6 +64,8 @@ TEST(SetRecordTest, ReadsOnlyAWholeConsistentRecord) {
          "dbupgrade 1.0.0 backup\ntime: 2026-12-18 23:45:23\nvemradb.dat version: 30\nVarUruzuvozi.dat version: "
          "none\nfile: vemradb.dat 5\n",
          true},
+        {"both databases absent, as before a restore into an empty folder",
+         Record("absent: vemradb.dat\nabsent: VarUruzuvozi.dat\nend\n"), true},
         {"empty", "", false},
     };
     for (const Case& c : cases) {
