@@ -24,18 +24,13 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
         return {upgrade::kExitDatabaseBusy, {}};
     }
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room, upgrade::DatabaseFilesSize());
-    if (!cramped.empty()) {
-        upgrade::PrintError(cramped + "\n");
-        return {upgrade::kExitNoRoom, {}};
-    }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
         return {upgrade::kExitLibraryNotBound, {}};
     }
     const upgrade::RunOutcome outcome =
-        upgrade::RunUpgrade(binding.factory, startVersion, room,
+        upgrade::RunUpgrade(binding.factory, startVersion, room, upgrade::DatabaseFilesSize(),
                             [](const upgrade::StoredVersions& versions) { return upgrade::MakeBackup(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     // Only after a run that went well, so that the backups a failing run

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "driver/database_room.h"
 #include "driver/mebibytes.h"
 #include "driver/upgrade_run.h"
 #include "platform/platform.h"
@@ -41,15 +40,15 @@ std::string HeldDatabaseRefusal() {
     return {};
 }
 
-std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes) {
+std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes) {
     const std::optional<DiskFigures> figures = room.Measure();
     if (!figures) return {};
-    const uint64_t needed = backupBytes + figures->largerDatabase + kRoomMargin;
+    const uint64_t needed = backupBytes + stepBytes;
     if (figures->available >= needed) return {};
-    return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs " +
-           Mebibytes(needed, Rounding::Up) + " (the backup " + Mebibytes(backupBytes, Rounding::Up) +
-           ", the larger database file and " + Mebibytes(kRoomMargin, Rounding::Up) + "), " +
-           Mebibytes(figures->available, Rounding::Down) + " are free; free space there and run dbupgrade again.";
+    return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs about " +
+           Mebibytes(needed, Rounding::Up) + " at its peak (the backup " + Mebibytes(backupBytes, Rounding::Up) +
+           ", the steps " + Mebibytes(stepBytes, Rounding::Up) + "), " + Mebibytes(figures->available, Rounding::Down) +
+           " are free; free space there and run dbupgrade again.";
 }
 
 uint64_t DatabaseFilesSize() {
@@ -65,10 +64,8 @@ uint64_t DatabaseFilesSize() {
 }
 
 std::vector<std::string> RunCheckFindings() {
-    DatabaseVolumeRoom room;
     std::vector<std::string> findings;
-    for (std::string finding :
-         {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room, DatabaseFilesSize())}) {
+    for (std::string finding : {MissingMainDatabaseRefusal(), HeldDatabaseRefusal()}) {
         if (!finding.empty()) findings.push_back(std::move(finding));
     }
     return findings;
