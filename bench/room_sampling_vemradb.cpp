@@ -22,6 +22,11 @@
 //
 // A step is named by the file its transaction wrote and the version its
 // progress record stored ("VarUruzuvozi.dat 33" for arbitrage step 32).
+//
+// With BENCH_KILL_AFTER naming a step so, the process raises SIGKILL as soon
+// as that step has committed, as a power cut would: the files are then those
+// of a client at that version, for a run measured from there.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -31,6 +36,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,12 +111,13 @@ public:
         step_ = database + " " + version;
     }
     // A step that writes both files ends with the commit of the connection
-    // that began it.
-    void Ended(const void* connection) {
+    // that began it; gives the step's name then.
+    std::optional<std::string> Ended(const void* connection) {
         std::lock_guard lock(mutex_);
-        if (inTransaction_ != connection) return;
+        if (inTransaction_ != connection) return std::nullopt;
         steps_.emplace_back(step_, stepPeak_);
         inTransaction_ = nullptr;
+        return step_;
     }
 
     void Write() {
@@ -198,7 +205,9 @@ public:
         if (begins && result == 0) open_ = true;
         if ((StartsWith(statement, "Commit Transaction") || StartsWith(statement, "Rollback")) && result == 0) {
             open_ = false;
-            TheSampler().Ended(this);
+            static const char* const killAfter = std::getenv("BENCH_KILL_AFTER");
+            const std::optional<std::string> ended = TheSampler().Ended(this);
+            if (killAfter != nullptr && ended == killAfter) raise(SIGKILL);
         }
         return result;
     }
