@@ -45,9 +45,12 @@ std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes
     if (!figures) return {};
     const uint64_t needed = backupBytes + stepBytes;
     if (figures->available >= needed) return {};
+    // The parts add up to the whole as shown.
+    const uint64_t whole = MebibyteTenths(needed, Rounding::Up);
+    const uint64_t backup = MebibyteTenths(backupBytes, Rounding::Up);
     return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs about " +
-           Mebibytes(needed, Rounding::Up) + " at its peak (the backup " + Mebibytes(backupBytes, Rounding::Up) +
-           ", the steps " + Mebibytes(stepBytes, Rounding::Up) + "), " + Mebibytes(figures->available, Rounding::Down) +
+           MebibyteTenthsText(whole) + " at its peak (the backup " + MebibyteTenthsText(backup) + ", the steps " +
+           MebibyteTenthsText(whole - backup) + "), " + Mebibytes(figures->available, Rounding::Down) +
            " are free; free space there and run dbupgrade again.";
 }
 

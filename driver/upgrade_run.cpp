@@ -198,7 +198,10 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const std::string cramped = stepBytes > 0 ? RoomRefusal(room, backupBytes, stepBytes) : std::string();
     if (!cramped.empty()) {
         closeBoth();
-        PrintError(cramped + "\n");
+        // On its own line after the version line, where a console shows
+        // both streams.
+        FlushConsole();
+        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + cramped + "\n");
         return {kExitNoRoom, {}};
     }
     if (writes) {

@@ -24,6 +24,7 @@
 #include <set>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 
@@ -225,7 +226,9 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
                   44);
         return;
     }
-    EXPECT_EQ(run.output, "");
+    // A check made once the versions are read comes after the version line.
+    EXPECT_EQ(run.output, c.readsFirst ? testing_db::Gbk("dbversion: 30, product version: 期货套利客户端 3.0.2") : "");
+    if (c.readsFirst) line = "\n" + line;
     if (c.usage) {
         EXPECT_EQ(run.errors.rfind(line + "Usage: dbupgrade ", 0), 0u) << run.errors;
     } else {
@@ -241,7 +244,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     if (c.logged) {
         entries.insert({"dbupgrade.log", "dbupgrade.lock"});
         const std::string log = reliability::ReadBytes(dirs.work / "dbupgrade.log");
-        EXPECT_NE(log.find("\n" + run.errors), std::string::npos) << log;
+        EXPECT_NE(log.find("\n" + run.output + run.errors), std::string::npos) << log;
         EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
             << log;
     }

@@ -210,7 +210,8 @@ TEST(DriverTest, RefusesBeforeTheBackupWhenTheVolumeCannotHoldTheRunsPeak) {
             continue;
         }
         EXPECT_EQ(run.status, upgrade::kExitNoRoom) << label;
-        EXPECT_EQ(run.errors.rfind("Too little room on the volume of ", 0), 0u) << label << ": " << run.errors;
+        // After the version line, on a line of its own.
+        EXPECT_EQ(run.errors.rfind("\nToo little room on the volume of ", 0), 0u) << label << ": " << run.errors;
         EXPECT_NE(run.errors.find(" at its peak (the backup "), std::string::npos) << run.errors;
         EXPECT_TRUE(run.backups.empty()) << label;
         for (const Call& call : run.factory.log.calls) EXPECT_NE(call.operation, "Execute") << label << call.text;
