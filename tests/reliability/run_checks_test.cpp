@@ -267,6 +267,28 @@ TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
     }
 }
 
+// The room finding of --status is the run's own, from the versions its
+// report read.
+TEST(RunChecksStatusTest, StatusWarnsOfTooLittleRoomForTheRun) {
+    if (reliability::Volume::Refused()) {
+        GTEST_SKIP() << "needs a small filesystem of its own: " << *reliability::Volume::Refused();
+    }
+    const ScratchDirectory scratch;
+    const Directories dirs{scratch / "work", scratch / "tool"};
+    fs::create_directories(dirs.work);
+    fs::create_directories(dirs.tool);
+    const fs::path tool = testing_db::InstallTool(dirs.tool);
+    testing_db::BuildSampleDatabases(dirs.work);
+    const std::shared_ptr<void> volume = TooLittleRoom(dirs);
+    const testing_db::ToolRun status = testing_db::RunProgram(tool, dirs.work, {"--status"}, {});
+    EXPECT_EQ(status.exitStatus, 0) << status.errors;
+    EXPECT_EQ(status.errors.rfind("warning: Too little room on the volume of " + fs::canonical(dirs.work).string() +
+                                      ": the run needs about ",
+                                  0),
+              0u)
+        << status.errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(Checks, RunChecksTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
