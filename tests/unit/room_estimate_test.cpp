@@ -40,6 +40,16 @@ TEST(RoomEstimateTest, CoversEveryMeasuredRunAndNotFarAbove) {
         {"1000000x500", 204800, 55922688, 30, std::nullopt, 589.9},
         {"100000x50:grid", 139264, 577536, 30, 28, 18.0},
         {"1000000x50:grid", 139264, 5287936, 30, 28, 30.4},
+        // Brought to the version by the client's own steps.
+        {"1000000x500 main 145", 368640, 55922688, 145, std::nullopt, 589.9},
+        {"1000000x500 arbitrage 1", 446464, 55930880, 201, 1, 589.9},
+        {"1000000x500 arbitrage 22", 446464, 81833984, 201, 22, 589.9},
+        {"1000000x500 arbitrage 28", 446464, 228040704, 201, 28, 589.9},
+        {"1000000x500 arbitrage 33", 446464, 300666880, 201, 33, 589.9},
+        {"100000x50 arbitrage 22", 331776, 7958528, 201, 22, 72.1},
+        {"100000x50 arbitrage 28", 331776, 22089728, 201, 28, 72.1},
+        {"100000x50 arbitrage 33", 331776, 29224960, 201, 33, 72.1},
+        {"1000000x50:grid arbitrage 33", 331776, 7348224, 201, 33, 30.4},
     };
     for (const Measured& m : runs) {
         const uint64_t estimate =
