@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         statementsSent = 0;
         const auto start = std::chrono::steady_clock::now();
         // No files to back up: the scripted connections stand for them.
-        upgrade::RunUpgrade(&CreateScripted, std::nullopt, room,
+        upgrade::RunUpgrade(&CreateScripted, std::nullopt, room, 0,
                             [](const upgrade::StoredVersions&) { return std::optional<std::string>("none"); });
         std::fflush(stdout);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

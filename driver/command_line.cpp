@@ -6,9 +6,11 @@
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "driver/backup.h"
+#include "driver/database_room.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/restore.h"
+#include "driver/room_estimate.h"
 #include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/status_report.h"
@@ -151,13 +153,24 @@ int RunOption(const CommandLine& commandLine) {
         case Request::Status: {
             // Before the library opens the files: on Windows this process's
             // own handles would count as another program's.
-            const std::vector<std::string> findings = RunCheckFindings();
+            std::vector<std::string> findings = RunCheckFindings();
+            const RunFiles sizes = RunFileSizes();
+            // As a run would: no new backup when the earlier one still holds.
+            const uint64_t backupBytes = RunBackup(platform::SystemFileSystem()).BytesNeeded();
             const LibraryBinding binding = BindLibrary();
             int status = kExitLibraryNotBound;
             if (binding.factory == nullptr) {
                 PrintError(binding.failure + "\n");
             } else {
-                status = ReportStatus(binding.factory);
+                std::optional<PlainRunStart> start;
+                status = ReportStatus(binding.factory, &start);
+                // The run's own room check, from the versions the report read.
+                if (start) {
+                    DatabaseVolumeRoom room;
+                    const uint64_t stepBytes = EstimatedRunPeak(sizes, start->mainVersion, start->arbitrageVersion);
+                    std::string cramped = stepBytes > 0 ? RoomRefusal(room, backupBytes, stepBytes) : std::string();
+                    if (!cramped.empty()) findings.push_back(std::move(cramped));
+                }
             }
             // On standard error, which leaves the report on standard output
             // as it was.

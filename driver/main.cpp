@@ -28,18 +28,13 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     platform::FileSystem& files = platform::SystemFileSystem();
     upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
-    const std::string cramped = upgrade::RoomRefusal(room, backup.BytesNeeded());
-    if (!cramped.empty()) {
-        upgrade::PrintError(cramped + "\n");
-        return {upgrade::kExitNoRoom, {}};
-    }
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
         upgrade::PrintError(binding.failure + "\n");
         return {upgrade::kExitLibraryNotBound, {}};
     }
     const upgrade::RunOutcome outcome =
-        upgrade::RunUpgrade(binding.factory, startVersion, room,
+        upgrade::RunUpgrade(binding.factory, startVersion, room, backup.BytesNeeded(),
                             [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     backup.RunEnded(outcome.status);

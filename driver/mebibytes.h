@@ -12,4 +12,9 @@ enum class Rounding { Nearest, Up, Down };
 
 std::string Mebibytes(uint64_t bytes, Rounding rounding = Rounding::Nearest);
 
+// The same figure in tenths of a mebibyte (rounded up or down), and the text
+// of such a figure, for parts shown so that they add up to their whole.
+uint64_t MebibyteTenths(uint64_t bytes, Rounding rounding);
+std::string MebibyteTenthsText(uint64_t tenths);
+
 }  // namespace upgrade

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "driver/database_room.h"
 #include "driver/mebibytes.h"
 #include "driver/upgrade_run.h"
 #include "platform/platform.h"
@@ -41,34 +40,23 @@ std::string HeldDatabaseRefusal() {
     return {};
 }
 
-std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes) {
+std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes) {
     const std::optional<DiskFigures> figures = room.Measure();
     if (!figures) return {};
-    const uint64_t needed = backupBytes + figures->largerDatabase + kRoomMargin;
+    const uint64_t needed = backupBytes + stepBytes;
     if (figures->available >= needed) return {};
-    return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs " +
-           Mebibytes(needed, Rounding::Up) + " (the backup " + Mebibytes(backupBytes, Rounding::Up) +
-           ", the larger database file and " + Mebibytes(kRoomMargin, Rounding::Up) + "), " +
-           Mebibytes(figures->available, Rounding::Down) + " are free; free space there and run dbupgrade again.";
-}
-
-uint64_t DatabaseFilesSize() {
-    uint64_t total = 0;
-    for (const char* database : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
-        for (const char* ending : {"", "-wal", "-journal"}) {
-            std::error_code missing;
-            const uintmax_t size = std::filesystem::file_size(std::string(database) + ending, missing);
-            if (!missing) total += size;
-        }
-    }
-    return total;
+    // The parts add up to the whole as shown.
+    const uint64_t whole = MebibyteTenths(needed, Rounding::Up);
+    const uint64_t backup = MebibyteTenths(backupBytes, Rounding::Up);
+    return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs about " +
+           MebibyteTenthsText(whole) + " at its peak (the backup " + MebibyteTenthsText(backup) + ", the steps " +
+           MebibyteTenthsText(whole - backup) + "), " + Mebibytes(figures->available, Rounding::Down) +
+           " are free; free space there and run dbupgrade again.";
 }
 
 std::vector<std::string> RunCheckFindings() {
-    DatabaseVolumeRoom room;
     std::vector<std::string> findings;
-    for (std::string finding :
-         {MissingMainDatabaseRefusal(), HeldDatabaseRefusal(), RoomRefusal(room, DatabaseFilesSize())}) {
+    for (std::string finding : {MissingMainDatabaseRefusal(), HeldDatabaseRefusal()}) {
         if (!finding.empty()) findings.push_back(std::move(finding));
     }
     return findings;

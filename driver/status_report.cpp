@@ -72,8 +72,9 @@ std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersi
 }
 
 // The main database as a run reads it: by the cursor alone, from the
-// fallback version when it gives no row.
-bool ReportMainDatabase(DbConnection& db, std::string& report) {
+// fallback version when it gives no row; `version` gets the one a plain run
+// starts from.
+bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVersion) {
     report += std::string(kMainDatabaseFile) + " (main database)\n";
     if (!Opened(db, kMainDatabaseFile, report)) return false;
     MainVersionRead read = ReadMainVersion(db);
@@ -104,6 +105,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
         versionLine = "  no version row\n";
         runStoresVersion = false;
     }
+    startVersion = version;
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
     report += StepsLine(MainChainSteps(), version);
@@ -117,8 +119,9 @@ bool ReportMainDatabase(DbConnection& db, std::string& report) {
 }
 
 // The arbitrage database as a run reads it: by the query's result first;
-// a version table or row that is missing is set up with version 0.
-bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
+// a version table or row that is missing is set up with version 0, which
+// `storedVersion` then gets.
+bool ReportArbitrageDatabase(DbConnection& db, std::string& report, int32_t& storedVersion) {
     report += std::string(kArbitrageDatabaseFile) + " (arbitrage database)\n";
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
     ArbitrageVersionRead read = ReadArbitrageVersion(db);
@@ -154,6 +157,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report) {
         }
         positionTableExists = *tables != 0;
     }
+    storedVersion = version;
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
     report += StepsLine(ArbitrageChainSteps(), version);
@@ -206,7 +210,7 @@ std::string StepRanges(std::vector<int> numbers) {
     return ranges;
 }
 
-int ReportStatus(CreateVemraDBFunction factory) {
+int ReportStatus(CreateVemraDBFunction factory, std::optional<PlainRunStart>* start) {
     DbConnection* main = factory();
     DbConnection* arbitrage = main != nullptr ? factory() : nullptr;
     if (arbitrage == nullptr) {
@@ -215,9 +219,11 @@ int ReportStatus(CreateVemraDBFunction factory) {
         return kExitNoConnection;
     }
     std::string report = "dbupgrade " DBUPGRADE_VERSION " status\n\n";
-    const bool mainAnswered = ReportMainDatabase(*main, report);
+    PlainRunStart versions;
+    const bool mainAnswered = ReportMainDatabase(*main, report, versions.mainVersion);
     report += "\n";
-    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report);
+    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report, versions.arbitrageVersion);
+    if (start != nullptr && mainAnswered && arbitrageAnswered) *start = versions;
     report += '\n';
     report += LastRunLine();
     main->Close();

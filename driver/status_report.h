@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,17 @@
 
 namespace upgrade {
 
+// The versions a plain run starts its chains from, as the report read them.
+struct PlainRunStart {
+    int32_t mainVersion = 0;
+    int32_t arbitrageVersion = 0;
+};
+
 // Opens each database without creating it, prints the report and gives
 // kExitDone when both files opened and answered, kExitDatabaseUnreadable
 // otherwise, or kExitNoConnection when the factory gave no connection.
-int ReportStatus(CreateVemraDBFunction factory);
+// `start`, when given, gets the versions when both files answered.
+int ReportStatus(CreateVemraDBFunction factory, std::optional<PlainRunStart>* start = nullptr);
 
 // Step numbers as ascending ranges of consecutive numbers: "31-127, 129-200".
 std::string StepRanges(std::vector<int> numbers);

@@ -8,6 +8,8 @@
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "driver/mebibytes.h"
+#include "driver/room_estimate.h"
+#include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/verdict.h"
 
@@ -136,6 +138,7 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
 }
 
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      uint64_t backupBytes,
                       const std::function<std::optional<std::string>(const StoredVersions&)>& backUp) {
     DbConnection* main = factory();
     if (main == nullptr) return {kExitNoConnection, {}};
@@ -189,6 +192,18 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const bool writes = from < kMainDatabaseVersion || !arbitrageVersion ||
                         *arbitrageVersion != kArbitrageDatabaseVersion ||
                         (mainVersion && *mainVersion > kMainDatabaseVersion);
+    // Once the steps to be sent are known, and before the backup, which
+    // takes room too; a run that only stamps a version down needs none.
+    const uint64_t stepBytes = EstimatedRunPeak(RunFileSizes(), from, arbitrageVersion);
+    const std::string cramped = stepBytes > 0 ? RoomRefusal(room, backupBytes, stepBytes) : std::string();
+    if (!cramped.empty()) {
+        closeBoth();
+        // On its own line after the version line, where a console shows
+        // both streams.
+        FlushConsole();
+        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + cramped + "\n");
+        return {kExitNoRoom, {}};
+    }
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
         if (!backedUp) {

@@ -33,10 +33,11 @@ struct RunOutcome {
 // arbitrage chain on a freshly opened arbitrage connection, gives the
 // verdict on standard error, and closes the connections; without
 // `startVersion` the main chain starts from the stored version. Before the
-// first statement that writes, and only when a step is to be sent, `backUp`
-// is given the stored versions and gives the line that names the backup,
-// which the run prints on standard error; when it gives none nothing is
-// sent. Gives the
+// first statement that writes, and only when a step is to be sent, the room
+// on the volume is checked against the run's estimated peak (with
+// `backupBytes`, what the backup takes), and then `backUp` is given the
+// stored versions and gives the line that names the backup, which the run
+// prints on standard error; when it gives none nothing is sent. Gives the
 // run's exit status:
 // - kExitDone, or kExitIncomplete when the verdict finds the layout, a final
 //   version or a database's tables wanting;
@@ -50,6 +51,8 @@ struct RunOutcome {
 // - kExitDatabaseBusy or kExitUnknownVersionTable when a version table is
 //   there but cannot be read (now, or at all): nothing is sent to that
 //   database, and when found before the main chain, to neither;
+// - kExitNoRoom when the volume has less room than the run's estimated peak:
+//   nothing is written, and there is no backup;
 // - kExitBackupFailed when `backUp` gave no line;
 // - kExitStepRefused when the engine refused to keep a step: the run stops
 //   there, and after a stopped main chain the arbitrage chain is not run;
@@ -58,6 +61,7 @@ struct RunOutcome {
 // standard error. Once the main chain has run through, the verdict comes
 // whatever the arbitrage chain did; a status other than kExitDone stands.
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
+                      uint64_t backupBytes,
                       const std::function<std::optional<std::string>(const StoredVersions&)>& backUp);
 
 // The line that says where and why a chain of `chainFile` stopped, and what

@@ -147,7 +147,7 @@ enum class Room {
     Unlimited,        // no volume of their own
     Plenty,           // a volume of their own, for a fault that fills it
     TooSmallToStart,  // a megabyte short of the room the first step asks for
-    EnoughToStart,    // the room the first step asks for and some, less than the run takes
+    EnoughToStart,    // the room the first step asks for and some, less than the run needs at its peak
 };
 
 struct Fault {
@@ -241,8 +241,12 @@ constexpr Taken kAfterTheChecks = Taken::AfterTheChecks;
 
 const Fault kFaults[] = {
     {"VolumeTooSmallToStart", false, Room::TooSmallToStart, PlainRun, {8}},
-    {"VolumeTooSmallToStartUpgraded", true, Room::TooSmallToStart, PlainRun, {8}},
-    {"VolumeEnoughToStart", false, Room::EnoughToStart, PlainRun, {11}},
+    // A run with no step to send is not held to the room the steps need.
+    {"VolumeTooSmallToStartUpgraded", true, Room::TooSmallToStart, PlainRun, {0}},
+    // Refused before the backup by the run's estimate of its peak, where the
+    // check before the first step alone would have let it start and stop
+    // part way.
+    {"VolumeEnoughToStart", false, Room::EnoughToStart, PlainRun, {8}},
     {"VolumeFilledDuringAMainRebuild", false, Room::Plenty,
      FilledAfter("ALTER TABLE TriggerOrder RENAME TO _TriggerOrder_old_20210222;"), {11}},
     {"VolumeFilledDuringAnArbitrageRebuild", false, Room::Plenty,

@@ -4,7 +4,9 @@
 // directory), a database file another process holds (in a read transaction,
 // under a write lock, or merely open), too little room on the volume, and a
 // start version that is no whole number. Each refusal is its one line with
-// its status: nothing is sent, both files stay as they were, and nothing is
+// its status: nothing is sent (the room is checked once the engine's quick
+// checks and the version queries have been answered, so only those reads),
+// both files stay as they were, and nothing is
 // created in the working directory but, for a refusal made after the run log
 // opens, the log (which keeps the line) and the run lock. A missing
 // arbitrage database is still created and upgraded. --status gives the same
@@ -12,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 
@@ -47,12 +53,14 @@ struct CheckCase {
     std::vector<std::string> arguments;
     int exitStatus;
     // The line on standard error; "{work}" and "{tool}" stand for the
-    // directories, "{needed}", "{backup}" and "{free}" for the room line's figures. Empty:
-    // the run goes through.
+    // directories, "{backup}" for the backup's figure, "{needed}", "{steps}"
+    // and "{free}" for figures of the room line. Empty: the run goes
+    // through.
     std::string line;
     bool logged = false;        // refused after the run log opened
     bool usage = false;         // the usage follows the line
     bool needsVolume = false;   // a small filesystem of its own
+    bool readsFirst = false;    // refused once the versions have been read
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
@@ -84,7 +92,7 @@ SetUp OpenIn(const char* file) {
 }
 
 // The working directory on a volume with 8 MiB beyond its files: less than
-// the larger file and the 16 MiB the first step asks for.
+// the backup and the 16 MiB the first step asks for.
 std::shared_ptr<void> TooLittleRoom(const Directories& dirs) {
     const std::string main = reliability::ReadBytes(dirs.work / kMainFile);
     const std::string arbitrage = reliability::ReadBytes(dirs.work / kArbitrageFile);
@@ -117,10 +125,9 @@ const CheckCase kCases[] = {
     {"MainOpenWithoutALock", OpenIn(kMainFile), {}, 7, std::string(kMainFile) + kHeld, true},
     {"ArbitrageOpenWithoutALock", OpenIn(kArbitrageFile), {}, 7, std::string(kArbitrageFile) + kHeld, true},
     {"TooLittleRoom", TooLittleRoom, {}, 8,
-     "Too little room on the volume of {work}: the run needs {needed} MiB (the backup {backup} MiB, the larger "
-     "database file and 16.0 MiB), "
-     "{free} MiB are free; free space there and run dbupgrade again.\n",
-     true, false, true},
+     "Too little room on the volume of {work}: the run needs about {needed} MiB at its peak (the backup {backup} "
+     "MiB, the steps {steps} MiB), {free} MiB are free; free space there and run dbupgrade again.\n",
+     true, false, true, true},
     {"LetterOForAZero", Nothing, {"2O1"}, 4, "dbupgrade: \"2O1\" is neither a start version nor an option\n", false,
      true},
     {"TextAfterTheNumber", Nothing, {"150abc"}, 4,
@@ -145,21 +152,32 @@ std::string MebibytesUp(uintmax_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-// Whether `errors` is `expected`, with "{free}" standing for a figure such
-// as "7.9".
-bool MatchesWithFreeFigure(const std::string& errors, const std::string& expected) {
-    const size_t at = expected.find("{free}");
-    if (at == std::string::npos) return errors == expected;
-    const std::string before = expected.substr(0, at);
-    const std::string after = expected.substr(at + 6);
-    if (errors.size() < before.size() + after.size() + 3 || errors.rfind(before, 0) != 0 ||
-        errors.compare(errors.size() - after.size(), after.size(), after) != 0) {
-        return false;
+// Whether `errors` is `expected`, with "{needed}", "{steps}" and "{free}"
+// each standing for a figure such as "7.9"; and what is needed more than
+// what is free.
+bool MatchesWithFigures(const std::string& errors, const std::string& expected) {
+    std::string pattern;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < expected.size();) {
+        bool placeholder = false;
+        for (const char* name : {"{needed}", "{steps}", "{free}"}) {
+            if (expected.compare(at, std::strlen(name), name) == 0) {
+                pattern += "([0-9]+\\.[0-9])";
+                names.push_back(name);
+                at += std::strlen(name);
+                placeholder = true;
+                break;
+            }
+        }
+        if (placeholder) continue;
+        if (std::strchr("\\^$.|?*+()[]{}", expected[at]) != nullptr) pattern += '\\';
+        pattern += expected[at++];
     }
-    const std::string figure = errors.substr(before.size(), errors.size() - before.size() - after.size());
-    const size_t point = figure.find('.');
-    return point != std::string::npos && point > 0 && point + 2 == figure.size() &&
-           figure.find_first_not_of("0123456789.") == std::string::npos;
+    std::smatch match;
+    if (!std::regex_match(errors, match, std::regex(pattern))) return false;
+    std::map<std::string, double> figures;
+    for (size_t i = 0; i < names.size(); ++i) figures[names[i]] = std::stod(match[i + 1].str());
+    return !figures.contains("{needed}") || figures["{needed}"] > figures["{free}"];
 }
 
 class RunChecksTest : public testing::TestWithParam<CheckCase> {};
@@ -188,8 +206,6 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     Replace(line, "{tool}", fs::canonical(dirs.tool).string());
     if (mainBefore && arbitrageBefore) {
         const uintmax_t backup = mainBefore->size() + arbitrageBefore->size();
-        Replace(line, "{needed}",
-                MebibytesUp(backup + std::max(mainBefore->size(), arbitrageBefore->size()) + 16 * kMiB));
         Replace(line, "{backup}", MebibytesUp(backup));
     }
 
@@ -210,20 +226,25 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
                   44);
         return;
     }
-    EXPECT_EQ(run.output, "");
+    // A check made once the versions are read comes after the version line.
+    EXPECT_EQ(run.output, c.readsFirst ? testing_db::Gbk("dbversion: 30, product version: 期货套利客户端 3.0.2") : "");
+    if (c.readsFirst) line = "\n" + line;
     if (c.usage) {
         EXPECT_EQ(run.errors.rfind(line + "Usage: dbupgrade ", 0), 0u) << run.errors;
     } else {
-        EXPECT_TRUE(MatchesWithFreeFigure(run.errors, line)) << run.errors << "expected:\n" << line;
+        EXPECT_TRUE(MatchesWithFigures(run.errors, line)) << run.errors << "expected:\n" << line;
     }
-    EXPECT_TRUE(statements.empty()) << statements.size() << " statements, the first: " << statements[0].text;
+    for (const reliability::LoggedStatement& statement : statements) {
+        const bool read = statement.query || statement.text.rfind("pragma quick_check", 0) == 0;
+        EXPECT_TRUE(c.readsFirst && read) << "sent " << statement.text;
+    }
     EXPECT_EQ(BytesIfThere(dirs.work / kMainFile), mainBefore);
     EXPECT_EQ(BytesIfThere(dirs.work / kArbitrageFile), arbitrageBefore);
     std::set<std::string> entries = entriesBefore;
     if (c.logged) {
         entries.insert({"dbupgrade.log", "dbupgrade.lock"});
         const std::string log = reliability::ReadBytes(dirs.work / "dbupgrade.log");
-        EXPECT_NE(log.find("\n" + run.errors), std::string::npos) << log;
+        EXPECT_NE(log.find("\n" + run.output + run.errors), std::string::npos) << log;
         EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
             << log;
     }
@@ -244,6 +265,28 @@ TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
         EXPECT_EQ(held.output, plain.output);
         EXPECT_EQ(held.errors, std::string("warning: ") + file + kHeld);
     }
+}
+
+// The room finding of --status is the run's own, from the versions its
+// report read.
+TEST(RunChecksStatusTest, StatusWarnsOfTooLittleRoomForTheRun) {
+    if (reliability::Volume::Refused()) {
+        GTEST_SKIP() << "needs a small filesystem of its own: " << *reliability::Volume::Refused();
+    }
+    const ScratchDirectory scratch;
+    const Directories dirs{scratch / "work", scratch / "tool"};
+    fs::create_directories(dirs.work);
+    fs::create_directories(dirs.tool);
+    const fs::path tool = testing_db::InstallTool(dirs.tool);
+    testing_db::BuildSampleDatabases(dirs.work);
+    const std::shared_ptr<void> volume = TooLittleRoom(dirs);
+    const testing_db::ToolRun status = testing_db::RunProgram(tool, dirs.work, {"--status"}, {});
+    EXPECT_EQ(status.exitStatus, 0) << status.errors;
+    EXPECT_EQ(status.errors.rfind("warning: Too little room on the volume of " + fs::canonical(dirs.work).string() +
+                                      ": the run needs about ",
+                                  0),
+              0u)
+        << status.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, RunChecksTest, testing::ValuesIn(kCases),

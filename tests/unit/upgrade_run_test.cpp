@@ -84,7 +84,7 @@ struct DriverRun {
         const upgrade::CommandLine commandLine =
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
         const upgrade::RunOutcome outcome =
-            upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room, backUp);
+            upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room, backupBytes, backUp);
         status = outcome.status;
         summary = outcome.summary;
         errors = console.errors;
@@ -111,6 +111,7 @@ struct DriverRun {
         return false;
     }
     testing_db::ScriptedRoom room;
+    uint64_t backupBytes = 0;
     upgrade::ExitStatus status = upgrade::kExitDone;
     std::string summary;
     std::string errors;
@@ -172,6 +173,52 @@ TEST(DriverTest, BacksUpBeforeTheFirstWriteOnlyWhenAStepOrAStampDownIsToBeSent) 
             EXPECT_TRUE(run.main.closed());
             EXPECT_TRUE(run.firstArbitrage.closed());
         }
+    }
+}
+
+// The room is checked once the versions are read, and before the backup:
+// a volume with less than the backup and the steps' estimated peak has the
+// run refused with nothing written; a run that sends no step is not held
+// to it. The room it asks for when a step is to be sent is at least the
+// backup and the margin each step asks for.
+TEST(DriverTest, RefusesBeforeTheBackupWhenTheVolumeCannotHoldTheRunsPeak) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    struct Case {
+        int64_t mainVersion;
+        int64_t arbitrageVersion;
+        uint64_t available;
+        uint64_t backupBytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {30, 0, uint64_t{1} << 40, 6 * kMiB, false},
+        {30, 0, 6 * kMiB + upgrade::kRoomMargin - 1, 6 * kMiB, true},
+        {201, 0, upgrade::kRoomMargin - 1, 0, true},
+        {200, 44, upgrade::kRoomMargin - 1, 0, true},
+        {201, 44, 0, 6 * kMiB, false},
+        {250, 50, 0, 6 * kMiB, false},
+    };
+    for (const Case& c : cases) {
+        DriverRun run;
+        run.main.Rows(kVersionQuery, {{c.mainVersion, std::string("x")}});
+        run.firstArbitrage.Rows(kArbitrageVersionQuery, {{c.arbitrageVersion}});
+        run.room.measure = [&] { return upgrade::DiskFigures{c.available, 0}; };
+        run.backupBytes = c.backupBytes;
+        run.Run({});
+        const std::string label = std::to_string(c.mainVersion) + "/" + std::to_string(c.arbitrageVersion);
+        if (!c.refused) {
+            EXPECT_NE(run.status, upgrade::kExitNoRoom) << label << ": " << run.errors;
+            continue;
+        }
+        EXPECT_EQ(run.status, upgrade::kExitNoRoom) << label;
+        // After the version line, on a line of its own.
+        EXPECT_EQ(run.errors.rfind("\nToo little room on the volume of ", 0), 0u) << label << ": " << run.errors;
+        EXPECT_NE(run.errors.find(" at its peak (the backup "), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.backups.empty()) << label;
+        for (const Call& call : run.factory.log.calls) EXPECT_NE(call.operation, "Execute") << label << call.text;
+        EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty()) << label;
+        EXPECT_TRUE(run.main.closed()) << label;
+        EXPECT_TRUE(run.firstArbitrage.closed()) << label;
     }
 }
 
@@ -307,7 +354,7 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp).status, upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, 0, BackedUp).status, upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     // The verdict reads the main database alone; the arbitrage one was not opened.
     EXPECT_NE(testing::internal::GetCapturedStderr().find("VarUruzuvozi.dat could not be opened"), std::string::npos);
@@ -322,7 +369,7 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
     factory.Add("main");
     factory.Install();
     testing_db::ScriptedRoom room;
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, BackedUp).status, upgrade::kExitNoConnection);
+    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, 0, BackedUp).status, upgrade::kExitNoConnection);
     EXPECT_TRUE(factory.log.Statements().empty());
     EXPECT_TRUE(factory.connections[0]->closed());
 }
