@@ -477,6 +477,9 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
             const Checksummed copied =
                 CopyToNew(files, chosen.directory / chosen.set.name / file->name, staging, kOwnFileMode);
             failure = copied.failure;
+            // So that the owner's own next command can finish a restore
+            // that root began.
+            if (failure.empty()) failure = GiveToDirectoryOwner(files, staging);
             if (failure.empty() &&
                 (copied.size != file->size || (chosen.set.record.verified && copied.checksum != file->checksum))) {
                 failure = Narrow(staging) + " does not match " + file->name + " of the backup";
@@ -508,6 +511,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
                                               std::string(kRestoreRecordName) + ": nothing was changed.");
     }
     failure = WriteNewFile(files, TemporaryRecord(), text, kOwnFileMode);
+    if (failure.empty()) failure = GiveToDirectoryOwner(files, TemporaryRecord());
     if (failure.empty()) {
         const std::string renamed = files.Rename(TemporaryRecord(), kRestoreRecordName);
         if (!renamed.empty()) failure = "cannot rename " + Narrow(TemporaryRecord()) + ": " + renamed;

@@ -6,7 +6,9 @@
 // kept in a before-restore set.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "tests/support/sample_databases.h"
 #include "tests/support/sqlite_file.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/unprivileged_user.h"
 
 namespace {
 
@@ -233,3 +236,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRestoreTest, testing::ValuesIn(kCases
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Root restores in a folder of another user's and is cut off at its first
+// move: what it left is that user's, so that the user's own next --restore
+// trusts the record and finishes it.
+TEST(InterruptedRootRestoreTest, IsFinishedByTheFoldersOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root restores in another user's folder";
+    Prepared prepared;
+    Prepare(false, prepared);
+    const testing_db::UserScratchDirectory scratch;
+    const fs::path client = scratch / "client";
+    fs::copy(prepared.directory.path(), client, fs::copy_options::recursive);
+    fs::remove(client / "libvemradb.so");
+    testing_db::GiveToUnprivileged(client);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(client)) {
+        testing_db::GiveToUnprivileged(entry.path());
+    }
+    fs::create_directory(scratch / "tool");
+    const fs::path tool = testing_db::InstallTool(scratch / "tool");
+    fs::remove(scratch / "tool" / "libvemradb.so");
+    testing_db::GiveToUnprivileged(scratch / "tool");
+    testing_db::GiveToUnprivileged(tool);
+    {
+        // A first restore through the seam finds the number of its first move.
+        const ScratchDirectory copy;
+        fs::copy(client, copy / "client", fs::copy_options::recursive);
+        const InDirectory in(copy / "client");
+        testing_db::FaultyFileSystem counted(copy / "stash");
+        const testing_db::CapturedConsole console;
+        ASSERT_EQ(upgrade::Restore(counted, ""), upgrade::kExitDone);
+        const std::vector<std::string>& log = counted.Log();
+        const auto move = std::find_if(log.begin(), log.end(),
+                                       [](const std::string& call) { return call.starts_with("Replace "); });
+        ASSERT_NE(move, log.end());
+        const InDirectory inClient(client);
+        testing_db::FaultyFileSystem files(scratch / "stash");
+        files.KillAt(static_cast<uint64_t>(move - log.begin()) + 1);
+        upgrade::Restore(files, "");
+        ASSERT_TRUE(files.Killed());
+    }
+
+    const testing_db::ToolRun next = testing_db::RunProgram(tool, client, {"--restore"}, {.unprivileged = true});
+    ASSERT_EQ(next.exitStatus, 0) << next.errors;
+    EXPECT_NE(next.errors.find(" was cut off; it is finished now: "), std::string::npos) << next.errors;
+    EXPECT_EQ(DatabaseFiles(client), prepared.restored);
+}
