@@ -103,15 +103,6 @@ std::optional<UnfinishedRecord> ParseUnfinished(const std::string& text) {
     return record;
 }
 
-// Removes a set's files, then its folder; only regular files are removed,
-// so that a folder holding anything else stays.
-std::string RemoveSet(platform::FileSystem& files, const fs::path& folder) {
-    for (const platform::Listing::Entry& entry : files.List(folder).entries) {
-        if (entry.kind == Kind::Regular) files.Remove(folder / entry.name);
-    }
-    return files.Remove(folder);
-}
-
 std::string StateText(const BackupSet& set) {
     switch (set.state) {
         case BackupSet::State::Sound:

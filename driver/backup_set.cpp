@@ -28,7 +28,7 @@ constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile}
 // beside it. Anything else in a record (a path, "..") is a stranger's.
 bool HoldableName(const std::string& name) {
     for (const char* database : kDatabases) {
-        for (const char* ending : {"", "-wal", "-journal"}) {
+        for (const char* ending : kSetEndings) {
             if (name == std::string(database) + ending) return true;
         }
     }
@@ -111,14 +111,6 @@ std::string NewFolderName(platform::FileSystem& files, const fs::path& directory
     std::string name = time + ending;
     for (int counter = 2; taken(name); ++counter) name = time + "_" + std::to_string(counter) + ending;
     return name;
-}
-
-// Removes a set being made, its files first.
-void RemovePartialSet(platform::FileSystem& files, const fs::path& folder) {
-    for (const platform::Listing::Entry& entry : files.List(folder).entries) {
-        if (entry.kind == Kind::Regular) files.Remove(folder / entry.name);
-    }
-    files.Remove(folder);
 }
 
 }  // namespace
@@ -296,6 +288,13 @@ void VerifyChecksums(platform::FileSystem& files, const fs::path& directory, Bac
     }
 }
 
+std::string RemoveSet(platform::FileSystem& files, const fs::path& folder) {
+    for (const platform::Listing::Entry& entry : files.List(folder).entries) {
+        if (entry.kind == Kind::Regular) files.Remove(folder / entry.name);
+    }
+    return files.Remove(folder);
+}
+
 const BackupSet* NewestRunBackup(const std::vector<BackupSet>& sets) {
     for (auto set = sets.rbegin(); set != sets.rend(); ++set) {
         if (set->state == BackupSet::State::Sound && !set->beforeRestore) return &*set;
@@ -384,7 +383,7 @@ MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool bef
     }
     if (made.failure.empty()) made.failure = named("cannot write", directory, files.FlushDirectory(directory));
     if (!made.failure.empty()) {
-        RemovePartialSet(files, renamed ? final : temporary);
+        RemoveSet(files, renamed ? final : temporary);
         return made;
     }
     made.path = final;

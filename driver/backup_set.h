@@ -23,6 +23,9 @@ inline constexpr char kBackupDirectory[] = "dbupgrade-backup";
 inline constexpr char kSetRecordName[] = "backup.txt";
 inline constexpr char kPartialEnding[] = ".partial";
 inline constexpr char kBeforeRestoreEnding[] = "-before-restore";
+// What a set may hold of each database: the file, and the journals the
+// engine needs beside it; in the order they are put back.
+inline constexpr const char* kSetEndings[] = {"", "-wal", "-journal"};
 
 struct SetRecord {
     struct File {
@@ -85,6 +88,10 @@ bool SameContents(const BackupSet& first, const BackupSet& second);
 // otherwise.
 std::string BackupDirectoryRefusal(platform::FileSystem& files,
                                    const std::filesystem::path& directory = kBackupDirectory);
+
+// Removes a set's regular files, then its folder, which stays when it
+// holds anything else; the failure of the folder's removal.
+std::string RemoveSet(platform::FileSystem& files, const std::filesystem::path& folder);
 
 // A file to copy into a set: its name in the set and where its bytes are.
 struct SetSource {

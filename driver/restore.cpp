@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 using Kind = platform::EntryStatus::Kind;
 
 constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile};
-// What a set may hold of a database, in the order it is staged.
-constexpr const char* kHeldEndings[] = {"", "-wal", "-journal"};
 constexpr uint64_t kRecordLimit = 64 * 1024;
 // The mode of a database restored where there was none, as the engine
 // creates one.
@@ -53,7 +51,7 @@ fs::path Destination(const RestoreRecord::Database& database, const RestoreRecor
 // The files `record` holds of `database`, the database first.
 std::vector<const SetRecord::File*> FilesOf(const SetRecord& record, const std::string& database) {
     std::vector<const SetRecord::File*> held;
-    for (const char* ending : kHeldEndings) {
+    for (const char* ending : kSetEndings) {
         const auto file = std::find_if(record.files.begin(), record.files.end(),
                                        [&](const SetRecord::File& file) { return file.name == database + ending; });
         if (file != record.files.end()) held.push_back(&*file);
@@ -74,7 +72,7 @@ bool LeftByARestore(platform::FileSystem& files, const platform::EntryStatus& st
 // The staging names a restore uses beside a database.
 std::vector<fs::path> StagingNames(const DatabaseLocation& location) {
     std::vector<fs::path> names;
-    for (const char* ending : kHeldEndings) names.push_back(StagingOf(JournalOf(location, ending)));
+    for (const char* ending : kSetEndings) names.push_back(StagingOf(JournalOf(location, ending)));
     return names;
 }
 
@@ -403,7 +401,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
         if (location.status.kind == Kind::Missing) {
             absent.push_back(database);
         } else {
-            for (const char* ending : kHeldEndings) {
+            for (const char* ending : kSetEndings) {
                 const fs::path file = JournalOf(location, ending);
                 const platform::EntryStatus status = files.Status(file);
                 if (status.kind != Kind::Regular) continue;
