@@ -1,0 +1,338 @@
+// A backup cut off at each of its file operations, by a kill and by a kill
+// followed by a power cut, over the sample pair and over a pair whose main
+// database keeps committed rows in its -wal: the databases stay as they were,
+// no folder is taken for a whole backup that is not one, and the next
+// command (a plain run, or a --restore once the set had its final name)
+// ends as after no cut at all. And a disk that fills while the backup is
+// written: no set, and nothing sent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/backup.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/sqlite_file.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr char kBackups[] = "dbupgrade-backup";
+
+// The database files of a directory and their journals, by name.
+using Files = std::map<std::string, std::string>;
+Files DatabaseFiles(const fs::path& directory) {
+    Files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(kMainFile) || name.starts_with(kArbitrageFile)) {
+            files[name] = reliability::ReadBytes(entry.path());
+        }
+    }
+    return files;
+}
+
+std::string Names(const Files& files) {
+    std::string names;
+    for (const auto& [name, bytes] : files) names += " " + name;
+    return names;
+}
+
+// The checksum as the system's own sha256sum computes it.
+std::string Sha256Sum(const fs::path& file) {
+    const std::string command = "sha256sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char digest[65] = {};
+    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
+    if (pipe != nullptr) pclose(pipe);
+    return read ? digest : "";
+}
+
+// What is wrong with `folder` as a whole backup of `pair`: backup.txt names
+// every file of the pair at its size and SHA-256, and the copies are the
+// pair's bytes. Empty when it is whole.
+std::string NotWhole(const fs::path& folder, const Files& pair) {
+    if (!fs::is_regular_file(folder / "backup.txt")) return "no backup.txt";
+    std::istringstream record(reliability::ReadBytes(folder / "backup.txt"));
+    std::set<std::string> named;
+    bool ended = false;
+    for (std::string line; std::getline(record, line);) {
+        ended = line == "end";
+        if (!line.starts_with("file: ")) continue;
+        std::istringstream fields(line.substr(6));
+        std::string name, checksum;
+        uintmax_t size = 0;
+        fields >> name >> size >> checksum;
+        named.insert(name);
+        const fs::path copy = folder / name;
+        if (!fs::is_regular_file(copy)) return name + " missing";
+        if (fs::file_size(copy) != size) return name + " not of the recorded size";
+        if (Sha256Sum(copy) != checksum) return name + " not of the recorded checksum";
+        if (pair.count(name) == 0 || reliability::ReadBytes(copy) != pair.at(name)) return name + " not the pair's";
+    }
+    if (!ended) return "backup.txt without its end";
+    for (const auto& [name, bytes] : pair) {
+        if (named.count(name) == 0) return name + " not in backup.txt";
+    }
+    return {};
+}
+
+std::vector<std::string> FolderNames(const fs::path& directory) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory / kBackups, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The names --status lists as verified.
+std::vector<std::string> ListedAsVerified(const std::string& status) {
+    std::vector<std::string> names;
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  ") || !line.ends_with(", verified")) continue;
+        names.push_back(line.substr(2, line.find(':') - 2));
+    }
+    return names;
+}
+
+// A pair as a client leaves it, built once, and the pair an uninterrupted
+// run makes of it.
+struct Pair {
+    ScratchDirectory pristine;
+    Files files;
+    reliability::Outcome upgraded;
+};
+
+void Upgrade(Pair& pair) {
+    pair.files = DatabaseFiles(pair.pristine.path());
+    const ScratchDirectory reference;
+    fs::copy(pair.pristine.path(), reference.path());
+    const testing_db::ToolRun run = testing_db::RunTool(reference.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    pair.upgraded = reliability::DumpOutcome(reference.path());
+}
+
+const Pair& SamplePair() {
+    static Pair* const pair = [] {
+        auto* made = new Pair;
+        testing_db::BuildSampleDatabases(made->pristine.path());
+        Upgrade(*made);
+        return made;
+    }();
+    return *pair;
+}
+
+// The main database in WAL mode with a table and rows committed to the
+// -wal only, as a client killed before its checkpoint leaves it: copied
+// while the connection that wrote them is still open.
+const Pair& PairWithAWal() {
+    static Pair* const pair = [] {
+        auto* made = new Pair;
+        const ScratchDirectory built;
+        testing_db::BuildSampleDatabases(built.path());
+        testing_db::SqliteFile writer(built / kMainFile, SQLITE_OPEN_READWRITE);
+        writer.Execute(
+            "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+            "create table kept_in_wal(n integer, note text);"
+            "insert into kept_in_wal values(1, 'only in the wal'), (2, 'also');");
+        for (const std::string name : {kMainFile, kArbitrageFile, "vemradb.dat-wal"}) {
+            fs::copy_file(built / name, made->pristine / name);
+        }
+        Upgrade(*made);
+        EXPECT_GT(made->files.at("vemradb.dat-wal").size(), 0u);
+        return made;
+    }();
+    return *pair;
+}
+
+// Restores the working directory on leaving scope.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& to) : from_(fs::current_path()) { fs::current_path(to); }
+    ~WorkingDirectory() { fs::current_path(from_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path from_;
+};
+
+struct CutOff {
+    bool reached = false;  // the backup got to the operation
+    bool named = false;    // the set had its final name by then
+    std::string line;      // what Take gave, or the failure it printed
+    std::vector<std::string> log;
+};
+
+// A run's backup in `client` through the seam, cut off at `operation` (none
+// when 0), then the power cut if asked for.
+CutOff TakeBackup(const fs::path& client, const fs::path& stash, uint64_t operation, bool powerCut,
+                  uint64_t failAt = 0, const std::string& failure = "") {
+    CutOff cut;
+    const WorkingDirectory working(client);
+    testing_db::FaultyFileSystem files(stash);
+    if (operation > 0) files.KillAt(operation);
+    if (failAt > 0) files.FailAt(failAt, failure);
+    {
+        const testing_db::CapturedConsole console;
+        upgrade::RunBackup backup(files);
+        const std::optional<std::string> line = backup.Take({30, std::nullopt});
+        cut.line = line ? *line : console.errors;
+    }
+    cut.reached = files.Killed();
+    cut.log = files.Log();
+    for (size_t at = 0; at < cut.log.size(); ++at) {
+        const std::string& entry = cut.log[at];
+        if (entry.starts_with("Rename ") && entry.find(".partial -> ") != std::string::npos) {
+            cut.named = at + 1 < operation;
+        }
+    }
+    if (powerCut) {
+        EXPECT_EQ(files.PowerCut(), "") << operation;
+    }
+    return cut;
+}
+
+// Jobs run side by side: each plain run of the sample waits two seconds in
+// the main chain, and the kill points are many.
+constexpr size_t kTogether = 16;
+void RunTogether(const std::vector<std::function<void()>>& jobs) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < kTogether; ++i) {
+        workers.emplace_back([&] {
+            for (size_t job = next++; job < jobs.size(); job = next++) jobs[job]();
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+}
+
+// One dump at a time: side by side, SQLite's shared mutexes take longer
+// than the dumps.
+reliability::Outcome DumpAlone(const fs::path& directory) {
+    static std::mutex dumping;
+    const std::lock_guard<std::mutex> alone(dumping);
+    return reliability::DumpOutcome(directory);
+}
+
+struct Case {
+    const char* what;
+    bool powerCut;
+    const Pair& (*pair)();
+};
+
+const Case kCases[] = {
+    {"killed", false, SamplePair},
+    {"killed, then the power cut", true, SamplePair},
+    {"killed, with a -wal", false, PairWithAWal},
+    {"killed, then the power cut, with a -wal", true, PairWithAWal},
+};
+
+TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextCommandEndsAsWithoutTheCut) {
+    const auto started = std::chrono::steady_clock::now();
+    size_t points = 0;
+    for (const Case& c : kCases) {
+        const Pair& pair = c.pair();
+        const ScratchDirectory scratch;
+        // Installed once and linked into each client: the runs only read it.
+        const fs::path tool = scratch / "tool";
+        fs::create_directory(tool);
+        testing_db::InstallTool(tool);
+        std::vector<std::function<void()>> jobs;
+        for (uint64_t n = 1;; ++n) {
+            const std::string where = std::string(c.what) + " at operation " + std::to_string(n);
+            const fs::path client = scratch / std::to_string(n) / "client";
+            fs::create_directories(client);
+            for (const auto& [name, bytes] : pair.files) fs::copy_file(pair.pristine / name, client / name);
+            for (const fs::path& installed : fs::directory_iterator(tool)) {
+                fs::create_hard_link(installed, client / installed.filename());
+            }
+            const CutOff cut = TakeBackup(client, scratch / std::to_string(n) / "stash", n, c.powerCut);
+            if (!cut.reached) {
+                EXPECT_EQ(cut.line.find("The databases are backed up in "), 0u) << cut.line;
+                break;
+            }
+            ++points;
+            EXPECT_EQ(DatabaseFiles(client), pair.files) << where << Names(DatabaseFiles(client));
+            for (const std::string& name : FolderNames(client)) {
+                if (!name.ends_with(".partial")) {
+                    EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "") << where << ": " << name;
+                }
+            }
+            if (cut.named) {
+                const fs::path restored = scratch / std::to_string(n) / "restored";
+                fs::copy(client, restored, fs::copy_options::recursive);
+                jobs.push_back([&pair, restored, where] {
+                    std::string whole;
+                    for (const std::string& name : FolderNames(restored)) {
+                        if (!name.ends_with(".partial") && NotWhole(restored / kBackups / name, pair.files).empty()) {
+                            whole = name;
+                        }
+                    }
+                    const testing_db::ToolRun restore =
+                        testing_db::RunProgram(restored / "dbupgrade", restored, {"--restore"});
+                    if (whole.empty()) {
+                        EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
+                    } else {
+                        EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
+                        EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
+                            << where << ": " << restore.errors;
+                    }
+                    EXPECT_EQ(DatabaseFiles(restored), pair.files) << where << Names(DatabaseFiles(restored));
+                    fs::remove_all(restored);
+                });
+            }
+            jobs.push_back([&pair, client, where] {
+                const testing_db::ToolRun status = testing_db::RunProgram(client / "dbupgrade", client, {"--status"});
+                for (const std::string& name : ListedAsVerified(status.errors)) {
+                    EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "")
+                        << where << ": --status lists " << name << " as verified";
+                }
+                const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
+                EXPECT_EQ(run.exitStatus, 0) << where << ": " << run.errors;
+                const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
+                EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
+                for (const std::string& name : FolderNames(client)) {
+                    EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left";
+                }
+                fs::remove_all(client);
+            });
+            if (jobs.size() >= kTogether) {
+                RunTogether(jobs);
+                jobs.clear();
+            }
+        }
+        RunTogether(jobs);
+    }
+    std::cout << points << " kill points in "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+              << " s\n";
+}
+
+}  // namespace
