@@ -5,6 +5,7 @@
 // command (a plain run, or a --restore once the set had its final name)
 // ends as after no cut at all. And a disk that fills while the backup is
 // written: no set, and nothing sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,6 +185,7 @@ private:
 };
 
 struct CutOff {
+    bool taken = false;    // Take gave a set
     bool reached = false;  // the backup got to the operation
     bool named = false;    // the set had its final name by then
     std::string line;      // what Take gave, or the failure it printed
@@ -203,6 +205,7 @@ CutOff TakeBackup(const fs::path& client, const fs::path& stash, uint64_t operat
         const testing_db::CapturedConsole console;
         upgrade::RunBackup backup(files);
         const std::optional<std::string> line = backup.Take({30, std::nullopt});
+        cut.taken = line.has_value();
         cut.line = line ? *line : console.errors;
     }
     cut.reached = files.Killed();
@@ -333,6 +336,90 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextCommandEndsAsWithoutT
     std::cout << points << " kill points in "
               << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
               << " s\n";
+}
+
+// The disk full while backup.txt is written, through the seam: no set
+// under either name, and the line says why.
+TEST(BackupCutOffTest, ADiskFullAtTheRecordLeavesNoSet) {
+    const Pair& pair = SamplePair();
+    const ScratchDirectory scratch;
+    const auto client = [&](const std::string& name) {
+        const fs::path directory = scratch / name;
+        fs::create_directory(directory);
+        for (const auto& [file, bytes] : pair.files) fs::copy_file(pair.pristine / file, directory / file);
+        return directory;
+    };
+    const CutOff whole = TakeBackup(client("whole"), scratch / "stash", 0, false);
+    ASSERT_TRUE(whole.taken) << whole.line;
+    const auto write = std::find_if(whole.log.begin(), whole.log.end(), [](const std::string& line) {
+        return line.starts_with("Write ") && line.find("/backup.txt ") != std::string::npos;
+    });
+    ASSERT_NE(write, whole.log.end());
+    const uint64_t operation = static_cast<uint64_t>(write - whole.log.begin()) + 1;
+
+    const fs::path full = client("full");
+    const CutOff failed = TakeBackup(full, scratch / "stash", 0, false, operation, "No space left on device");
+    EXPECT_FALSE(failed.taken);
+    EXPECT_EQ(failed.line.find("The backup before the upgrade failed: "), 0u) << failed.line;
+    EXPECT_NE(failed.line.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
+        << failed.line;
+    EXPECT_EQ(FolderNames(full), std::vector<std::string>{});
+    EXPECT_EQ(DatabaseFiles(full), pair.files);
+}
+
+constexpr uintmax_t kPage = 4096;
+uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// Fills the volume of `file`, then gives back `room` bytes, whole pages.
+void FillLeaving(const fs::path& file, uintmax_t room) {
+    const int fill = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fill, 0);
+    const std::vector<char> block(1 << 20, 'f');
+    for (size_t size = block.size(); size > 0;) {
+        if (write(fill, block.data(), size) <= 0) size /= 2;
+    }
+    const off_t size = lseek(fill, 0, SEEK_END);
+    EXPECT_EQ(ftruncate(fill, size - static_cast<off_t>(room)), 0);
+    close(fill);
+}
+
+// The real tool on a small volume that another program fills after the
+// checks before the run, leaving room for the copies of both files but not
+// for backup.txt: exit 10, nothing sent, no set left.
+TEST(BackupCutOffTest, AVolumeThatFillsBeforeTheRecordStopsTheRunBeforeAnyWrite) {
+    if (reliability::Volume::Refused()) GTEST_SKIP() << "needs a small filesystem of its own: "
+                                                     << *reliability::Volume::Refused();
+    const Pair& pair = SamplePair();
+    const ScratchDirectory scratch;
+    const fs::path bin = scratch / "bin";
+    const fs::path client = scratch / "client";
+    fs::create_directory(bin);
+    const fs::path tool = testing_db::InstallTool(bin, reliability::kInterruptingLibrary);
+    reliability::Volume volume(client, 64 << 20);
+    uintmax_t copies = 0;
+    for (const auto& [file, bytes] : pair.files) {
+        fs::copy_file(pair.pristine / file, client / file);
+        copies += RoundedToPages(bytes.size());
+    }
+    const fs::path gate = scratch / "gate";
+    const fs::path statements = scratch / "statements.log";
+    testing_db::ToolOptions options;
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statements.string(), "DBUPGRADE_OPEN_GATE=" + gate.string()};
+    auto run = std::async(std::launch::async, [&] { return testing_db::RunProgram(tool, client, {}, options); });
+    ASSERT_TRUE(reliability::ReachedTheGate(gate)) << "the run never opened a database";
+    FillLeaving(client / "filler", copies);
+    fs::remove(gate);
+    const testing_db::ToolRun ran = run.get();
+
+    EXPECT_EQ(ran.exitStatus, 10) << ran.errors;
+    EXPECT_NE(ran.errors.find("The backup before the upgrade failed: "), std::string::npos) << ran.errors;
+    EXPECT_NE(ran.errors.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
+        << ran.errors;
+    for (const reliability::LoggedStatement& statement : reliability::ReadStatementLog(statements)) {
+        EXPECT_TRUE(statement.query) << statement.text;
+    }
+    EXPECT_EQ(FolderNames(client), std::vector<std::string>{});
+    EXPECT_EQ(DatabaseFiles(client), pair.files);
 }
 
 }  // namespace
