@@ -57,9 +57,16 @@ Files DatabaseFiles(const fs::path& directory) {
     return files;
 }
 
-std::string Names(const Files& files) {
+// The names of the files that differ, are missing or are new; only names,
+// so that a failure does not print whole databases.
+std::string Differing(const Files& now, const Files& before) {
     std::string names;
-    for (const auto& [name, bytes] : files) names += " " + name;
+    for (const auto& [name, bytes] : before) {
+        if (now.count(name) == 0 || now.at(name) != bytes) names += " " + name;
+    }
+    for (const auto& [name, bytes] : now) {
+        if (before.count(name) == 0) names += " " + name + " (new)";
+    }
     return names;
 }
 
@@ -257,8 +264,14 @@ const Case kCases[] = {
     {"killed, then the power cut, with a -wal", true, PairWithAWal},
 };
 
-TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextCommandEndsAsWithoutTheCut) {
-    const auto started = std::chrono::steady_clock::now();
+// What follows a cut: checks made at once, and jobs run side by side.
+using Next = std::function<void(const std::string& where, const Pair& pair, const fs::path& client,
+                                const CutOff& cut, std::vector<std::function<void()>>& jobs)>;
+
+// For each case and every operation n of its backup until one completes
+// without reaching n: a client directory with the pair and the tool, its
+// backup cut off at n, then `next`. Gives the number of cuts.
+size_t ForEachCutOff(const Next& next) {
     size_t points = 0;
     for (const Case& c : kCases) {
         const Pair& pair = c.pair();
@@ -270,62 +283,20 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextCommandEndsAsWithoutT
         std::vector<std::function<void()>> jobs;
         for (uint64_t n = 1;; ++n) {
             const std::string where = std::string(c.what) + " at operation " + std::to_string(n);
-            const fs::path client = scratch / std::to_string(n) / "client";
+            const fs::path client = scratch / std::to_string(n);
             fs::create_directories(client);
             for (const auto& [name, bytes] : pair.files) fs::copy_file(pair.pristine / name, client / name);
             for (const fs::path& installed : fs::directory_iterator(tool)) {
                 fs::create_hard_link(installed, client / installed.filename());
             }
-            const CutOff cut = TakeBackup(client, scratch / std::to_string(n) / "stash", n, c.powerCut);
+            const CutOff cut = TakeBackup(client, scratch / "stash", n, c.powerCut);
             if (!cut.reached) {
                 EXPECT_EQ(cut.line.find("The databases are backed up in "), 0u) << cut.line;
                 break;
             }
             ++points;
-            EXPECT_EQ(DatabaseFiles(client), pair.files) << where << Names(DatabaseFiles(client));
-            for (const std::string& name : FolderNames(client)) {
-                if (!name.ends_with(".partial")) {
-                    EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "") << where << ": " << name;
-                }
-            }
-            if (cut.named) {
-                const fs::path restored = scratch / std::to_string(n) / "restored";
-                fs::copy(client, restored, fs::copy_options::recursive);
-                jobs.push_back([&pair, restored, where] {
-                    std::string whole;
-                    for (const std::string& name : FolderNames(restored)) {
-                        if (!name.ends_with(".partial") && NotWhole(restored / kBackups / name, pair.files).empty()) {
-                            whole = name;
-                        }
-                    }
-                    const testing_db::ToolRun restore =
-                        testing_db::RunProgram(restored / "dbupgrade", restored, {"--restore"});
-                    if (whole.empty()) {
-                        EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
-                    } else {
-                        EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
-                        EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
-                            << where << ": " << restore.errors;
-                    }
-                    EXPECT_EQ(DatabaseFiles(restored), pair.files) << where << Names(DatabaseFiles(restored));
-                    fs::remove_all(restored);
-                });
-            }
-            jobs.push_back([&pair, client, where] {
-                const testing_db::ToolRun status = testing_db::RunProgram(client / "dbupgrade", client, {"--status"});
-                for (const std::string& name : ListedAsVerified(status.errors)) {
-                    EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "")
-                        << where << ": --status lists " << name << " as verified";
-                }
-                const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
-                EXPECT_EQ(run.exitStatus, 0) << where << ": " << run.errors;
-                const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
-                EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
-                for (const std::string& name : FolderNames(client)) {
-                    EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left";
-                }
-                fs::remove_all(client);
-            });
+            EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
+            next(where, pair, client, cut, jobs);
             if (jobs.size() >= kTogether) {
                 RunTogether(jobs);
                 jobs.clear();
@@ -333,9 +304,69 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextCommandEndsAsWithoutT
         }
         RunTogether(jobs);
     }
-    std::cout << points << " kill points in "
+    return points;
+}
+
+TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCut) {
+    const auto started = std::chrono::steady_clock::now();
+    const size_t points = ForEachCutOff([](const std::string& where, const Pair& pair, const fs::path& client,
+                                           const CutOff&, std::vector<std::function<void()>>& jobs) {
+        for (const std::string& name : FolderNames(client)) {
+            if (!name.ends_with(".partial")) {
+                EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "") << where << ": " << name;
+            }
+        }
+        jobs.push_back([&pair, client, where] {
+            const testing_db::ToolRun status = testing_db::RunProgram(client / "dbupgrade", client, {"--status"});
+            for (const std::string& name : ListedAsVerified(status.errors)) {
+                EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "")
+                    << where << ": --status lists " << name << " as verified";
+            }
+            const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
+            EXPECT_EQ(run.exitStatus, 0) << where << ": " << run.errors;
+            const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
+            EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
+            for (const std::string& name : FolderNames(client)) {
+                EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left";
+            }
+            fs::remove_all(client);
+        });
+    });
+    std::cout << points << " cut-off points, each followed by --status and a plain run, in "
               << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
               << " s\n";
+}
+
+// Once the set had its final name, --restore takes it when the cut left it
+// whole (a power cut may have taken the name back) and gives the pair back
+// as it was; else it refuses and changes nothing.
+TEST(BackupCutOffTest, ARestoreAfterTheSetWasNamedGivesThePairBack) {
+    size_t restores = 0;
+    ForEachCutOff([&](const std::string& where, const Pair& pair, const fs::path& client, const CutOff& cut,
+                      std::vector<std::function<void()>>& jobs) {
+        if (!cut.named) {
+            fs::remove_all(client);
+            return;
+        }
+        ++restores;
+        jobs.push_back([&pair, client, where] {
+            std::string whole;
+            for (const std::string& name : FolderNames(client)) {
+                if (!name.ends_with(".partial") && NotWhole(client / kBackups / name, pair.files).empty()) whole = name;
+            }
+            const testing_db::ToolRun restore = testing_db::RunProgram(client / "dbupgrade", client, {"--restore"});
+            if (whole.empty()) {
+                EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
+            } else {
+                EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
+                EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
+                    << where << ": " << restore.errors;
+            }
+            EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
+            fs::remove_all(client);
+        });
+    });
+    EXPECT_GT(restores, 0u);
 }
 
 // The disk full while backup.txt is written, through the seam: no set
@@ -364,7 +395,7 @@ TEST(BackupCutOffTest, ADiskFullAtTheRecordLeavesNoSet) {
     EXPECT_NE(failed.line.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
         << failed.line;
     EXPECT_EQ(FolderNames(full), std::vector<std::string>{});
-    EXPECT_EQ(DatabaseFiles(full), pair.files);
+    EXPECT_EQ(Differing(DatabaseFiles(full), pair.files), "");
 }
 
 constexpr uintmax_t kPage = 4096;
@@ -419,7 +450,7 @@ TEST(BackupCutOffTest, AVolumeThatFillsBeforeTheRecordStopsTheRunBeforeAnyWrite)
         EXPECT_TRUE(statement.query) << statement.text;
     }
     EXPECT_EQ(FolderNames(client), std::vector<std::string>{});
-    EXPECT_EQ(DatabaseFiles(client), pair.files);
+    EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "");
 }
 
 }  // namespace
