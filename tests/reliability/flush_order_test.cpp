@@ -84,11 +84,15 @@ std::vector<Call> ReadTrace(const fs::path& trace) {
             if (resumed == std::string::npos) continue;
             rest = unfinished[pid] + rest.substr(resumed + 9);
         }
+        // strace pads a short call to a column before its " = ".
         const size_t open = rest.find('(');
-        const size_t equals = rest.rfind(") = ");
+        const size_t equals = rest.rfind(" = ");
         if (open == std::string::npos || equals == std::string::npos || equals < open) continue;
-        calls.push_back({rest.substr(0, open), SplitArguments(rest.substr(open + 1, equals - open - 1)),
-                         rest.substr(equals + 4)});
+        size_t close = equals;
+        while (close > open && rest[close - 1] == ' ') --close;
+        if (rest[close - 1] != ')') continue;
+        calls.push_back({rest.substr(0, open), SplitArguments(rest.substr(open + 1, close - open - 2)),
+                         rest.substr(equals + 3)});
     }
     return calls;
 }
@@ -249,61 +253,63 @@ std::optional<std::string> TracingRefused(const std::string& strace) {
     return "strace cannot trace here (exit " + std::to_string(probe.exitStatus) + "): " + probe.errors;
 }
 
-TEST(FlushOrderTest, EveryRenameIsFlushedOnBothSides) {
+struct Command {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool upgradedFirst;  // a plain run before, so that there is a backup to restore
+};
+
+void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
+
+class FlushOrderTest : public testing::TestWithParam<Command> {};
+
+TEST_P(FlushOrderTest, EveryRenameIsFlushedOnBothSides) {
     const std::string strace = StraceProgram();
     ASSERT_FALSE(strace.empty()) << "no strace: scripts/install-deps.sh installs it";
     if (const auto refused = TracingRefused(strace)) GTEST_SKIP() << *refused;
-
-    struct Case {
-        const char* what;
-        std::vector<std::string> arguments;
-        bool upgradedFirst;  // a plain run before, so that there is a backup to restore
-    };
-    const Case cases[] = {
-        {"a run", {}, false},
-        {"--restore", {"--restore"}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ScratchDirectory scratch;
-        const fs::path client = scratch / "client";
-        fs::create_directory(client);
-        testing_db::BuildSampleDatabases(client);
-        const fs::path tool = testing_db::InstallTool(client);
-        if (c.upgradedFirst) {
-            const testing_db::ToolRun first = testing_db::RunProgram(tool, client, {});
-            ASSERT_EQ(first.exitStatus, 0) << first.errors;
-        }
-        const fs::path trace = scratch / "trace";
-        std::vector<std::string> arguments = {
-            "-f", "-y", "-s", "16", "-o", trace.string(), "-e",
-            "trace=openat,fsync,fdatasync,rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,close,write,"
-            "pwrite64,writev,exit_group",
-            "./dbupgrade"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const testing_db::ToolRun traced = testing_db::RunProgram(strace, client, arguments);
-        ASSERT_EQ(traced.exitStatus, 0) << traced.errors;
-
-        const Findings findings = CheckRenames(ReadTrace(trace), fs::canonical(client));
-        EXPECT_GT(findings.renames, 0) << "no rename in the trace";
-        std::string faults;
-        for (const std::string& fault : findings.faults) faults += fault + "\n";
-        EXPECT_EQ(faults, "");
+    const Command& command = GetParam();
+    const ScratchDirectory scratch;
+    const fs::path client = scratch / "client";
+    fs::create_directory(client);
+    testing_db::BuildSampleDatabases(client);
+    const fs::path tool = testing_db::InstallTool(client);
+    if (command.upgradedFirst) {
+        const testing_db::ToolRun first = testing_db::RunProgram(tool, client, {});
+        ASSERT_EQ(first.exitStatus, 0) << first.errors;
     }
+    const fs::path trace = scratch / "trace";
+    std::vector<std::string> arguments = {
+        "-f", "-y", "-s", "16", "-o", trace.string(), "-e",
+        "trace=openat,fsync,fdatasync,rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,close,write,"
+        "pwrite64,writev,exit_group",
+        "./dbupgrade"};
+    arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
+    const testing_db::ToolRun traced = testing_db::RunProgram(strace, client, arguments);
+    ASSERT_EQ(traced.exitStatus, 0) << traced.errors;
+
+    const Findings findings = CheckRenames(ReadTrace(trace), fs::canonical(client));
+    EXPECT_GT(findings.renames, 0) << "no rename in the trace";
+    std::string faults;
+    for (const std::string& fault : findings.faults) faults += fault + "\n";
+    EXPECT_EQ(faults, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Commands, FlushOrderTest,
+                         testing::Values(Command{"Run", {}, false}, Command{"Restore", {"--restore"}, true}),
+                         [](const testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+
 // The check itself, on traces cut short of each flush it asks for.
-TEST(FlushOrderTest, TheCheckFindsEachMissingFlush) {
+TEST(FlushOrderCheckTest, FindsEachMissingFlush) {
     const std::string folder = "/d/dbupgrade-backup/s.partial";
     const std::vector<std::string> whole = {
-        "1 mkdir(\"dbupgrade-backup/s.partial\", 0700) = 0",
+        "1 mkdir(\"dbupgrade-backup/s.partial\", 0700)     = 0",
         "1 openat(AT_FDCWD</d>, \"dbupgrade-backup/s.partial/f\", O_RDWR|O_CREAT|O_EXCL, 0600) = 3<" + folder + "/f>",
         "1 write(3<" + folder + "/f>, \"x\", 1) = 1",
         "1 fsync(3<" + folder + "/f>) = 0",
         "1 openat(AT_FDCWD</d>, \"dbupgrade-backup/s.partial\", O_RDONLY|O_DIRECTORY) = 4<" + folder + ">",
         "1 fsync(4<" + folder + ">) = 0",
         "1 rename(\"dbupgrade-backup/s.partial\", \"dbupgrade-backup/s\") = 0",
-        "1 fsync(4</d/dbupgrade-backup>) = 0",
+        "1 fsync(4</d/dbupgrade-backup>)      = 0",
         "1 write(2<pipe:[7]>, \"backed up\", 9) = 9",
         "1 exit_group(0) = ?",
     };
