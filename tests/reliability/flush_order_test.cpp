@@ -74,7 +74,8 @@ std::vector<Call> ReadTrace(const fs::path& trace) {
         const size_t blank = line.find(' ');
         if (blank == std::string::npos) continue;
         const std::string pid = line.substr(0, blank);
-        std::string rest = line.substr(blank + 1);
+        // The process number is padded to a column too.
+        std::string rest = line.substr(line.find_first_not_of(' ', blank));
         if (const size_t cut = rest.find(" <unfinished ...>"); cut != std::string::npos) {
             unfinished[pid] = rest.substr(0, cut);
             continue;
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, FlushOrderTest,
 TEST(FlushOrderCheckTest, FindsEachMissingFlush) {
     const std::string folder = "/d/dbupgrade-backup/s.partial";
     const std::vector<std::string> whole = {
-        "1 mkdir(\"dbupgrade-backup/s.partial\", 0700)     = 0",
+        "1    mkdir(\"dbupgrade-backup/s.partial\", 0700)     = 0",
         "1 openat(AT_FDCWD</d>, \"dbupgrade-backup/s.partial/f\", O_RDWR|O_CREAT|O_EXCL, 0600) = 3<" + folder + "/f>",
         "1 write(3<" + folder + "/f>, \"x\", 1) = 1",
         "1 fsync(3<" + folder + "/f>) = 0",
