@@ -23,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
+// The files here are 64 MiB: compared with EXPECT_TRUE, as EXPECT_EQ's
+// line-by-line diff of two such blobs on a mismatch takes all the memory.
+
 constexpr char kMainFile[] = "vemradb.dat";
 constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 
@@ -96,8 +99,8 @@ TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
         const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore"});
         EXPECT_TRUE(restore.exitStatus == 0 || restore.exitStatus == 10) << delay.count() << " " << restore.errors;
         if (restore.exitStatus == 0) {
-            EXPECT_EQ(reliability::ReadBytes(dir / kMainFile), main) << delay.count();
-            EXPECT_EQ(reliability::ReadBytes(dir / kArbitrageFile), arbitrage) << delay.count();
+            EXPECT_TRUE(reliability::ReadBytes(dir / kMainFile) == main) << delay.count();
+            EXPECT_TRUE(reliability::ReadBytes(dir / kArbitrageFile) == arbitrage) << delay.count();
         }
         // The next run backs up and upgrades, and removes what the kill left.
         const testing_db::ToolRun run = testing_db::RunTool(dir.path());

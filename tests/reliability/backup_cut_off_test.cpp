@@ -1,0 +1,456 @@
+// A backup cut off at each of its file operations, by a kill and by a kill
+// followed by a power cut, over the sample pair and over a pair whose main
+// database keeps committed rows in its -wal: the databases stay as they were,
+// no folder is taken for a whole backup that is not one, and the next
+// command (a plain run, or a --restore once the set had its final name)
+// ends as after no cut at all. And a disk that fills while the backup is
+// written: no set, and nothing sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/backup.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/sample_databases.h"
+#include "tests/support/sqlite_file.h"
+#include "tests/support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_db::ScratchDirectory;
+
+constexpr char kMainFile[] = "vemradb.dat";
+constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr char kBackups[] = "dbupgrade-backup";
+
+// The database files of a directory and their journals, by name.
+using Files = std::map<std::string, std::string>;
+Files DatabaseFiles(const fs::path& directory) {
+    Files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(kMainFile) || name.starts_with(kArbitrageFile)) {
+            files[name] = reliability::ReadBytes(entry.path());
+        }
+    }
+    return files;
+}
+
+// The names of the files that differ, are missing or are new; only names,
+// so that a failure does not print whole databases.
+std::string Differing(const Files& now, const Files& before) {
+    std::string names;
+    for (const auto& [name, bytes] : before) {
+        if (now.count(name) == 0 || now.at(name) != bytes) names += " " + name;
+    }
+    for (const auto& [name, bytes] : now) {
+        if (before.count(name) == 0) names += " " + name + " (new)";
+    }
+    return names;
+}
+
+// The checksum as the system's own sha256sum computes it.
+std::string Sha256Sum(const fs::path& file) {
+    const std::string command = "sha256sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char digest[65] = {};
+    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
+    if (pipe != nullptr) pclose(pipe);
+    return read ? digest : "";
+}
+
+// What is wrong with `folder` as a whole backup of `pair`: backup.txt names
+// every file of the pair at its size and SHA-256, and the copies are the
+// pair's bytes. Empty when it is whole.
+std::string NotWhole(const fs::path& folder, const Files& pair) {
+    if (!fs::is_regular_file(folder / "backup.txt")) return "no backup.txt";
+    std::istringstream record(reliability::ReadBytes(folder / "backup.txt"));
+    std::set<std::string> named;
+    bool ended = false;
+    for (std::string line; std::getline(record, line);) {
+        ended = line == "end";
+        if (!line.starts_with("file: ")) continue;
+        std::istringstream fields(line.substr(6));
+        std::string name, checksum;
+        uintmax_t size = 0;
+        fields >> name >> size >> checksum;
+        named.insert(name);
+        const fs::path copy = folder / name;
+        if (!fs::is_regular_file(copy)) return name + " missing";
+        if (fs::file_size(copy) != size) return name + " not of the recorded size";
+        if (Sha256Sum(copy) != checksum) return name + " not of the recorded checksum";
+        if (pair.count(name) == 0 || reliability::ReadBytes(copy) != pair.at(name)) return name + " not the pair's";
+    }
+    if (!ended) return "backup.txt without its end";
+    for (const auto& [name, bytes] : pair) {
+        if (named.count(name) == 0) return name + " not in backup.txt";
+    }
+    return {};
+}
+
+std::vector<std::string> FolderNames(const fs::path& directory) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory / kBackups, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The names --status lists as verified.
+std::vector<std::string> ListedAsVerified(const std::string& status) {
+    std::vector<std::string> names;
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  ") || !line.ends_with(", verified")) continue;
+        names.push_back(line.substr(2, line.find(':') - 2));
+    }
+    return names;
+}
+
+// A pair as a client leaves it, built once, and the pair an uninterrupted
+// run makes of it.
+struct Pair {
+    ScratchDirectory pristine;
+    Files files;
+    reliability::Outcome upgraded;
+};
+
+void Upgrade(Pair& pair) {
+    pair.files = DatabaseFiles(pair.pristine.path());
+    const ScratchDirectory reference;
+    fs::copy(pair.pristine.path(), reference.path());
+    const testing_db::ToolRun run = testing_db::RunTool(reference.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    pair.upgraded = reliability::DumpOutcome(reference.path());
+}
+
+const Pair& SamplePair() {
+    static Pair* const pair = [] {
+        auto* made = new Pair;
+        testing_db::BuildSampleDatabases(made->pristine.path());
+        Upgrade(*made);
+        return made;
+    }();
+    return *pair;
+}
+
+// The main database in WAL mode with a table and rows committed to the
+// -wal only, as a client killed before its checkpoint leaves it: copied
+// while the connection that wrote them is still open.
+const Pair& PairWithAWal() {
+    static Pair* const pair = [] {
+        auto* made = new Pair;
+        const ScratchDirectory built;
+        testing_db::BuildSampleDatabases(built.path());
+        testing_db::SqliteFile writer(built / kMainFile, SQLITE_OPEN_READWRITE);
+        writer.Execute(
+            "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+            "create table kept_in_wal(n integer, note text);"
+            "insert into kept_in_wal values(1, 'only in the wal'), (2, 'also');");
+        for (const std::string name : {kMainFile, kArbitrageFile, "vemradb.dat-wal"}) {
+            fs::copy_file(built / name, made->pristine / name);
+        }
+        Upgrade(*made);
+        EXPECT_GT(made->files.at("vemradb.dat-wal").size(), 0u);
+        return made;
+    }();
+    return *pair;
+}
+
+// Restores the working directory on leaving scope.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& to) : from_(fs::current_path()) { fs::current_path(to); }
+    ~WorkingDirectory() { fs::current_path(from_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path from_;
+};
+
+struct CutOff {
+    bool taken = false;    // Take gave a set
+    bool reached = false;  // the backup got to the operation
+    bool named = false;    // the set had its final name by then
+    std::string line;      // what Take gave, or the failure it printed
+    std::vector<std::string> log;
+};
+
+// A run's backup in `client` through the seam, cut off at `operation` (none
+// when 0), then the power cut if asked for.
+CutOff TakeBackup(const fs::path& client, const fs::path& stash, uint64_t operation, bool powerCut,
+                  uint64_t failAt = 0, const std::string& failure = "") {
+    CutOff cut;
+    const WorkingDirectory working(client);
+    testing_db::FaultyFileSystem files(stash);
+    if (operation > 0) files.KillAt(operation);
+    if (failAt > 0) files.FailAt(failAt, failure);
+    {
+        const testing_db::CapturedConsole console;
+        upgrade::RunBackup backup(files);
+        const std::optional<std::string> line = backup.Take({30, std::nullopt});
+        cut.taken = line.has_value();
+        cut.line = line ? *line : console.errors;
+    }
+    cut.reached = files.Killed();
+    cut.log = files.Log();
+    for (size_t at = 0; at < cut.log.size(); ++at) {
+        const std::string& entry = cut.log[at];
+        if (entry.starts_with("Rename ") && entry.find(".partial -> ") != std::string::npos) {
+            cut.named = at + 1 < operation;
+        }
+    }
+    if (powerCut) {
+        EXPECT_EQ(files.PowerCut(), "") << operation;
+    }
+    return cut;
+}
+
+// Jobs run side by side: each plain run of the sample waits two seconds in
+// the main chain, and the kill points are many.
+constexpr size_t kTogether = 16;
+void RunTogether(const std::vector<std::function<void()>>& jobs) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < kTogether; ++i) {
+        workers.emplace_back([&] {
+            for (size_t job = next++; job < jobs.size(); job = next++) jobs[job]();
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+}
+
+// One dump at a time: side by side, SQLite's shared mutexes take longer
+// than the dumps.
+reliability::Outcome DumpAlone(const fs::path& directory) {
+    static std::mutex dumping;
+    const std::lock_guard<std::mutex> alone(dumping);
+    return reliability::DumpOutcome(directory);
+}
+
+struct Case {
+    const char* what;
+    bool powerCut;
+    const Pair& (*pair)();
+};
+
+const Case kCases[] = {
+    {"killed", false, SamplePair},
+    {"killed, then the power cut", true, SamplePair},
+    {"killed, with a -wal", false, PairWithAWal},
+    {"killed, then the power cut, with a -wal", true, PairWithAWal},
+};
+
+// What follows a cut: checks made at once, and jobs run side by side.
+using Next = std::function<void(const std::string& where, const Pair& pair, const fs::path& client,
+                                const CutOff& cut, std::vector<std::function<void()>>& jobs)>;
+
+// For each case and every operation n of its backup until one completes
+// without reaching n: a client directory with the pair and the tool, its
+// backup cut off at n, then `next`. Gives the number of cuts.
+size_t ForEachCutOff(const Next& next) {
+    size_t points = 0;
+    for (const Case& c : kCases) {
+        const Pair& pair = c.pair();
+        const ScratchDirectory scratch;
+        // Installed once and linked into each client: the runs only read it.
+        const fs::path tool = scratch / "tool";
+        fs::create_directory(tool);
+        testing_db::InstallTool(tool);
+        std::vector<std::function<void()>> jobs;
+        for (uint64_t n = 1;; ++n) {
+            const std::string where = std::string(c.what) + " at operation " + std::to_string(n);
+            const fs::path client = scratch / std::to_string(n);
+            fs::create_directories(client);
+            for (const auto& [name, bytes] : pair.files) fs::copy_file(pair.pristine / name, client / name);
+            for (const fs::path& installed : fs::directory_iterator(tool)) {
+                fs::create_hard_link(installed, client / installed.filename());
+            }
+            const CutOff cut = TakeBackup(client, scratch / "stash", n, c.powerCut);
+            if (!cut.reached) {
+                EXPECT_EQ(cut.line.find("The databases are backed up in "), 0u) << cut.line;
+                break;
+            }
+            ++points;
+            EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
+            next(where, pair, client, cut, jobs);
+            if (jobs.size() >= kTogether) {
+                RunTogether(jobs);
+                jobs.clear();
+            }
+        }
+        RunTogether(jobs);
+    }
+    return points;
+}
+
+TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCut) {
+    const auto started = std::chrono::steady_clock::now();
+    const size_t points = ForEachCutOff([](const std::string& where, const Pair& pair, const fs::path& client,
+                                           const CutOff&, std::vector<std::function<void()>>& jobs) {
+        for (const std::string& name : FolderNames(client)) {
+            if (!name.ends_with(".partial")) {
+                EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "") << where << ": " << name;
+            }
+        }
+        jobs.push_back([&pair, client, where] {
+            const testing_db::ToolRun status = testing_db::RunProgram(client / "dbupgrade", client, {"--status"});
+            for (const std::string& name : ListedAsVerified(status.errors)) {
+                EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "")
+                    << where << ": --status lists " << name << " as verified";
+            }
+            const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
+            EXPECT_EQ(run.exitStatus, 0) << where << ": " << run.errors;
+            const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
+            EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
+            for (const std::string& name : FolderNames(client)) {
+                EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left";
+            }
+            fs::remove_all(client);
+        });
+    });
+    std::cout << points << " cut-off points, each followed by --status and a plain run, in "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+              << " s\n";
+}
+
+// Once the set had its final name, --restore takes it when the cut left it
+// whole (a power cut may have taken the name back) and gives the pair back
+// as it was; else it refuses and changes nothing.
+TEST(BackupCutOffTest, ARestoreAfterTheSetWasNamedGivesThePairBack) {
+    size_t restores = 0;
+    ForEachCutOff([&](const std::string& where, const Pair& pair, const fs::path& client, const CutOff& cut,
+                      std::vector<std::function<void()>>& jobs) {
+        if (!cut.named) {
+            fs::remove_all(client);
+            return;
+        }
+        ++restores;
+        jobs.push_back([&pair, client, where] {
+            std::string whole;
+            for (const std::string& name : FolderNames(client)) {
+                if (!name.ends_with(".partial") && NotWhole(client / kBackups / name, pair.files).empty()) whole = name;
+            }
+            const testing_db::ToolRun restore = testing_db::RunProgram(client / "dbupgrade", client, {"--restore"});
+            if (whole.empty()) {
+                EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
+            } else {
+                EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
+                EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
+                    << where << ": " << restore.errors;
+            }
+            EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
+            fs::remove_all(client);
+        });
+    });
+    EXPECT_GT(restores, 0u);
+}
+
+// The disk full while backup.txt is written, through the seam: no set
+// under either name, and the line says why.
+TEST(BackupCutOffTest, ADiskFullAtTheRecordLeavesNoSet) {
+    const Pair& pair = SamplePair();
+    const ScratchDirectory scratch;
+    const auto client = [&](const std::string& name) {
+        const fs::path directory = scratch / name;
+        fs::create_directory(directory);
+        for (const auto& [file, bytes] : pair.files) fs::copy_file(pair.pristine / file, directory / file);
+        return directory;
+    };
+    const CutOff whole = TakeBackup(client("whole"), scratch / "stash", 0, false);
+    ASSERT_TRUE(whole.taken) << whole.line;
+    const auto write = std::find_if(whole.log.begin(), whole.log.end(), [](const std::string& line) {
+        return line.starts_with("Write ") && line.find("/backup.txt ") != std::string::npos;
+    });
+    ASSERT_NE(write, whole.log.end());
+    const uint64_t operation = static_cast<uint64_t>(write - whole.log.begin()) + 1;
+
+    const fs::path full = client("full");
+    const CutOff failed = TakeBackup(full, scratch / "stash", 0, false, operation, "No space left on device");
+    EXPECT_FALSE(failed.taken);
+    EXPECT_EQ(failed.line.find("The backup before the upgrade failed: "), 0u) << failed.line;
+    EXPECT_NE(failed.line.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
+        << failed.line;
+    EXPECT_EQ(FolderNames(full), std::vector<std::string>{});
+    EXPECT_EQ(Differing(DatabaseFiles(full), pair.files), "");
+}
+
+constexpr uintmax_t kPage = 4096;
+uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// Fills the volume of `file`, then gives back `room` bytes, whole pages.
+void FillLeaving(const fs::path& file, uintmax_t room) {
+    const int fill = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fill, 0);
+    const std::vector<char> block(1 << 20, 'f');
+    for (size_t size = block.size(); size > 0;) {
+        if (write(fill, block.data(), size) <= 0) size /= 2;
+    }
+    const off_t size = lseek(fill, 0, SEEK_END);
+    EXPECT_EQ(ftruncate(fill, size - static_cast<off_t>(room)), 0);
+    close(fill);
+}
+
+// The real tool on a small volume that another program fills after the
+// checks before the run, leaving room for the copies of both files but not
+// for backup.txt: exit 10, nothing sent, no set left.
+TEST(BackupCutOffTest, AVolumeThatFillsBeforeTheRecordStopsTheRunBeforeAnyWrite) {
+    if (reliability::Volume::Refused()) GTEST_SKIP() << "needs a small filesystem of its own: "
+                                                     << *reliability::Volume::Refused();
+    const Pair& pair = SamplePair();
+    const ScratchDirectory scratch;
+    const fs::path bin = scratch / "bin";
+    const fs::path client = scratch / "client";
+    fs::create_directory(bin);
+    const fs::path tool = testing_db::InstallTool(bin, reliability::kInterruptingLibrary);
+    reliability::Volume volume(client, 64 << 20);
+    uintmax_t copies = 0;
+    for (const auto& [file, bytes] : pair.files) {
+        fs::copy_file(pair.pristine / file, client / file);
+        copies += RoundedToPages(bytes.size());
+    }
+    const fs::path gate = scratch / "gate";
+    const fs::path statements = scratch / "statements.log";
+    testing_db::ToolOptions options;
+    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statements.string(), "DBUPGRADE_OPEN_GATE=" + gate.string()};
+    auto run = std::async(std::launch::async, [&] { return testing_db::RunProgram(tool, client, {}, options); });
+    ASSERT_TRUE(reliability::ReachedTheGate(gate)) << "the run never opened a database";
+    FillLeaving(client / "filler", copies);
+    fs::remove(gate);
+    const testing_db::ToolRun ran = run.get();
+
+    EXPECT_EQ(ran.exitStatus, 10) << ran.errors;
+    EXPECT_NE(ran.errors.find("The backup before the upgrade failed: "), std::string::npos) << ran.errors;
+    EXPECT_NE(ran.errors.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
+        << ran.errors;
+    for (const reliability::LoggedStatement& statement : reliability::ReadStatementLog(statements)) {
+        EXPECT_TRUE(statement.query) << statement.text;
+    }
+    EXPECT_EQ(FolderNames(client), std::vector<std::string>{});
+    EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "");
+}
+
+}  // namespace
