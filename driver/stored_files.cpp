@@ -92,7 +92,8 @@ Checksummed CopyToNew(platform::FileSystem& files, const fs::path& from, const f
     failure = copy.Close();
     if (!failure.empty()) return {0, {}, Named("cannot write", to, failure)};
     const std::string copied = checksum.FinishHex();
-    // What the disk gives back, not what the system held in memory.
+    // Read back through a handle of its own, so that a write the system
+    // dropped or damaged is found before the copy is relied on.
     const Checksummed readBack = ChecksumOf(files, to);
     if (!readBack.failure.empty()) return readBack;
     if (readBack.size != size || readBack.checksum != copied) {

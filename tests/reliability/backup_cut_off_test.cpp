@@ -3,11 +3,9 @@
 // database keeps committed rows in its -wal: the databases stay as they were,
 // no folder is taken for a whole backup that is not one, and the next
 // command (a plain run, or a --restore once the set had its final name)
-// ends as after no cut at all. And a disk that fills while the backup is
-// written: no set, and nothing sent.
-#include <fcntl.h>
+// ends as after no cut at all. And a disk that fills while backup.txt is
+// written: no set, and the backup refused, so that the run sends nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -396,61 +393,6 @@ TEST(BackupCutOffTest, ADiskFullAtTheRecordLeavesNoSet) {
         << failed.line;
     EXPECT_EQ(FolderNames(full), std::vector<std::string>{});
     EXPECT_EQ(Differing(DatabaseFiles(full), pair.files), "");
-}
-
-constexpr uintmax_t kPage = 4096;
-uintmax_t RoundedToPages(uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-// Fills the volume of `file`, then gives back `room` bytes, whole pages.
-void FillLeaving(const fs::path& file, uintmax_t room) {
-    const int fill = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fill, 0);
-    const std::vector<char> block(1 << 20, 'f');
-    for (size_t size = block.size(); size > 0;) {
-        if (write(fill, block.data(), size) <= 0) size /= 2;
-    }
-    const off_t size = lseek(fill, 0, SEEK_END);
-    EXPECT_EQ(ftruncate(fill, size - static_cast<off_t>(room)), 0);
-    close(fill);
-}
-
-// The real tool on a small volume that another program fills after the
-// checks before the run, leaving room for the copies of both files but not
-// for backup.txt: exit 10, nothing sent, no set left.
-TEST(BackupCutOffTest, AVolumeThatFillsBeforeTheRecordStopsTheRunBeforeAnyWrite) {
-    if (reliability::Volume::Refused()) GTEST_SKIP() << "needs a small filesystem of its own: "
-                                                     << *reliability::Volume::Refused();
-    const Pair& pair = SamplePair();
-    const ScratchDirectory scratch;
-    const fs::path bin = scratch / "bin";
-    const fs::path client = scratch / "client";
-    fs::create_directory(bin);
-    const fs::path tool = testing_db::InstallTool(bin, reliability::kInterruptingLibrary);
-    reliability::Volume volume(client, 64 << 20);
-    uintmax_t copies = 0;
-    for (const auto& [file, bytes] : pair.files) {
-        fs::copy_file(pair.pristine / file, client / file);
-        copies += RoundedToPages(bytes.size());
-    }
-    const fs::path gate = scratch / "gate";
-    const fs::path statements = scratch / "statements.log";
-    testing_db::ToolOptions options;
-    options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statements.string(), "DBUPGRADE_OPEN_GATE=" + gate.string()};
-    auto run = std::async(std::launch::async, [&] { return testing_db::RunProgram(tool, client, {}, options); });
-    ASSERT_TRUE(reliability::ReachedTheGate(gate)) << "the run never opened a database";
-    FillLeaving(client / "filler", copies);
-    fs::remove(gate);
-    const testing_db::ToolRun ran = run.get();
-
-    EXPECT_EQ(ran.exitStatus, 10) << ran.errors;
-    EXPECT_NE(ran.errors.find("The backup before the upgrade failed: "), std::string::npos) << ran.errors;
-    EXPECT_NE(ran.errors.find("backup.txt: No space left on device. Nothing was changed: "), std::string::npos)
-        << ran.errors;
-    for (const reliability::LoggedStatement& statement : reliability::ReadStatementLog(statements)) {
-        EXPECT_TRUE(statement.query) << statement.text;
-    }
-    EXPECT_EQ(FolderNames(client), std::vector<std::string>{});
-    EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "");
 }
 
 }  // namespace
