@@ -1,5 +1,6 @@
-// The backup checksum's throughput: SHA-256 over a buffer in memory, fed in
-// the chunk size the backup reads with, so that the disk is not measured.
+// The throughput of the backup's checksum (SHA-256) and of the fingerprint
+// of an unfinished upgrade's files, over a buffer in memory fed in the chunk
+// size the backup reads with, so that the disk is not measured.
 //   bench_checksum_speed [MiB] [chunk bytes]
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/file_fingerprint.h"
 #include "driver/sha256.h"
 
 int main(int argc, char** argv) {
@@ -22,19 +24,25 @@ int main(int argc, char** argv) {
     const size_t total = mebibytes << 20;
 
     // The best of five runs: the others show the machine's noise.
-    double best = 0;
-    std::string digest;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        upgrade::Sha256 sha;
-        for (size_t done = 0; done < total; done += chunk) sha.Update(buffer.data(), std::min(chunk, total - done));
-        digest = sha.FinishHex();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double rate = static_cast<double>(total) / 1e6 / seconds;
-        std::printf("run %d: %.3f s, %.1f MB/s\n", run + 1, seconds, rate);
-        if (rate > best) best = rate;
-    }
-    std::printf("%s over %zu MiB in chunks of %zu bytes: best %.1f MB/s (digest %s)\n", upgrade::kChecksumName,
-                mebibytes, chunk, best, digest.c_str());
+    const auto measure = [&](const char* name, auto makeHash) {
+        double best = 0;
+        std::string digest;
+        for (int run = 0; run < 5; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            auto hash = makeHash();
+            for (size_t done = 0; done < total; done += chunk) {
+                hash.Update(buffer.data(), std::min(chunk, total - done));
+            }
+            digest = hash.FinishHex();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double rate = static_cast<double>(total) / 1e6 / seconds;
+            std::printf("%s run %d: %.3f s, %.1f MB/s\n", name, run + 1, seconds, rate);
+            best = std::max(best, rate);
+        }
+        std::printf("%s over %zu MiB in chunks of %zu bytes: best %.1f MB/s (digest %s)\n", name, mebibytes, chunk,
+                    best, digest.c_str());
+    };
+    measure(upgrade::kChecksumName, [] { return upgrade::Sha256(); });
+    measure("fingerprint", [] { return upgrade::FileFingerprint(); });
     return 0;
 }

@@ -67,12 +67,12 @@ RunSources FindRunSources(platform::FileSystem& files) {
 }
 
 // The files as a run leaves them, one line each: "file: NAME SIZE TIME
-// CHECKSUM" or "absent: NAME". A changed file changes its line.
+// FINGERPRINT" or "absent: NAME". A changed file changes its line.
 std::string FilesState(platform::FileSystem& files, const RunSources& found) {
     std::string lines;
     for (const SetSource& source : found.sources) {
         const platform::EntryStatus status = files.Status(source.file);
-        const Checksummed read = ChecksumOf(files, source.file);
+        const Checksummed read = FingerprintOf(files, source.file);
         if (!read.failure.empty()) return {};
         lines += "file: " + source.name + " " + std::to_string(read.size) + " " +
                  std::to_string(status.modifiedNanoseconds) + " " + read.checksum + "\n";

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "driver/file_fingerprint.h"
 #include "driver/sha256.h"
 #include "platform/platform.h"
 
@@ -52,21 +53,29 @@ std::string ReadThrough(platform::FileSystem& files, int handle, Take take) {
     }
 }
 
-}  // namespace
-
-Checksummed ChecksumOf(platform::FileSystem& files, const fs::path& file) {
+// The size of the regular file `file` and its digest by `Hash`.
+template <typename Hash>
+Checksummed Digest(platform::FileSystem& files, const fs::path& file) {
     const platform::Opened opened = files.OpenToRead(file);
     if (!opened.failure.empty()) return {0, {}, Named("cannot read", file, opened.failure)};
     OpenFile source(files, opened.handle);
-    Sha256 checksum;
+    Hash digest;
     uint64_t size = 0;
     const std::string failure = ReadThrough(files, source.handle(), [&](const char* bytes, size_t count) {
-        checksum.Update(bytes, count);
+        digest.Update(bytes, count);
         size += count;
         return std::string();
     });
     if (!failure.empty()) return {0, {}, Named("cannot read", file, failure)};
-    return {size, checksum.FinishHex(), {}};
+    return {size, digest.FinishHex(), {}};
+}
+
+}  // namespace
+
+Checksummed ChecksumOf(platform::FileSystem& files, const fs::path& file) { return Digest<Sha256>(files, file); }
+
+Checksummed FingerprintOf(platform::FileSystem& files, const fs::path& file) {
+    return Digest<FileFingerprint>(files, file);
 }
 
 Checksummed CopyToNew(platform::FileSystem& files, const fs::path& from, const fs::path& to, uint32_t mode) {

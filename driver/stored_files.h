@@ -18,13 +18,17 @@ inline constexpr uint32_t kOwnDirectoryMode = 0700;
 
 struct Checksummed {
     uint64_t size = 0;
-    std::string checksum;  // SHA-256 in hexadecimal
+    std::string checksum;  // SHA-256 in hexadecimal, or the fingerprint for FingerprintOf
     std::string failure;   // what went wrong, naming the file; empty when it worked
 };
 
 // The size and checksum of the regular file `file`, read through without
 // following a link.
 Checksummed ChecksumOf(platform::FileSystem& files, const std::filesystem::path& file);
+
+// The size of the regular file `file` and its fast fingerprint
+// (file_fingerprint.h), for telling whether it changed.
+Checksummed FingerprintOf(platform::FileSystem& files, const std::filesystem::path& file);
 
 // Copies the regular file `from` (no link followed) into the new file `to`
 // (created with `mode`, never over an existing name), flushes and closes it,
