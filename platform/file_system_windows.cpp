@@ -189,6 +189,16 @@ public:
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             return "it is a link";
         }
+        // The replaced file's marks go to the replacement first, as Wine's
+        // ReplaceFileW keeps none of them; a read-only replaced file is
+        // refused by the move.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+            // Where this fails, Windows's own copy of the marks still holds.
+            SetFileAttributesW(replacement.c_str(),
+                               (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL);
+        }
         // Wine's ReplaceFileW moves the replaced file aside to a temporary
         // name in its path's folder part, and fails with "Directory name
         // invalid" for a bare name, which has none.
