@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <ctime>
 #include <set>
 #include <tuple>
 
@@ -89,13 +88,6 @@ std::optional<OwnName> ReadOwnName(std::string name) {
     if (counter.empty()) return own;
     if (counter.size() < 2 || counter[0] != '_' || !Number(std::string_view(counter).substr(1))) return std::nullopt;
     return own;
-}
-
-std::string UtcDateTime() {
-    const std::time_t now = std::time(nullptr);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    return text;
 }
 
 // The name of a set of this time not yet taken, final or temporary.
@@ -349,7 +341,7 @@ MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool bef
     record.verified = true;
     record.sequence = highest + 1;
     record.localTime = platform::LocalDateTime();
-    record.utcTime = UtcDateTime();
+    record.utcTime = platform::UtcDateTime();
     record.files.clear();
     record.absent = absent;
     made.name = NewFolderName(files, directory, record.localTime, beforeRestore ? kBeforeRestoreEnding : "");

@@ -12,4 +12,12 @@ std::string LocalDateTime() {
     return text;
 }
 
+std::string UtcDateTime() {
+    const time_t now = time(nullptr);
+    tm utc{};
+    char text[32] = "";
+    if (gmtime_r(&now, &utc) != nullptr) strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 }  // namespace platform

@@ -77,7 +77,7 @@ public:
         const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return {-1, LastFailure(file)};
-        return {Keep(handle), {}};
+        return {Keep(handle, /*writable=*/true), {}};
     }
 
     Opened OpenToRead(const std::filesystem::path& file) override {
@@ -104,7 +104,7 @@ public:
             CloseHandle(handle);
             return {-1, link ? "it is a link" : "it is not a regular file"};
         }
-        return {Keep(handle), {}};
+        return {Keep(handle, /*writable=*/false), {}};
     }
 
     EntryStatus StatusOf(int handle) override {
@@ -145,6 +145,9 @@ public:
     std::string Flush(int handle) override {
         const HANDLE system = Find(handle);
         if (system == INVALID_HANDLE_VALUE) return SystemMessage(ERROR_INVALID_HANDLE, {});
+        // FlushFileBuffers refuses a handle without write access; nothing
+        // can have changed through one, SetOwnerAndMode doing nothing here.
+        if (!handles_.at(handle).writable) return {};
         return FlushFileBuffers(system) ? std::string() : SystemMessage(GetLastError(), {});
     }
 
@@ -157,7 +160,7 @@ public:
     std::string Close(int handle) override {
         const auto open = handles_.find(handle);
         if (open == handles_.end()) return SystemMessage(ERROR_INVALID_HANDLE, {});
-        const HANDLE system = open->second;
+        const HANDLE system = open->second.system;
         handles_.erase(open);
         return CloseHandle(system) ? std::string() : SystemMessage(GetLastError(), {});
     }
@@ -186,7 +189,23 @@ public:
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             return "it is a link";
         }
-        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+        // The replaced file's marks go to the replacement first, as Wine's
+        // ReplaceFileW keeps none of them; a read-only replaced file is
+        // refused by the move.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+            // Where this fails, Windows's own copy of the marks still holds.
+            SetFileAttributesW(replacement.c_str(),
+                               (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL);
+        }
+        // Wine's ReplaceFileW moves the replaced file aside to a temporary
+        // name in its path's folder part, and fails with "Directory name
+        // invalid" for a bare name, which has none.
+        std::error_code unknown;
+        std::filesystem::path fullReplaced = std::filesystem::absolute(replaced, unknown);
+        if (unknown) fullReplaced = replaced;
+        if (ReplaceFileW(fullReplaced.c_str(), replacement.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
             return {};
         }
@@ -317,18 +336,23 @@ private:
     // ReadFile and WriteFile take a DWORD count.
     static constexpr size_t kLargestCall = size_t{1} << 30;
 
-    int Keep(HANDLE handle) {
+    struct Handle {
+        HANDLE system;
+        bool writable;
+    };
+
+    int Keep(HANDLE handle, bool writable) {
         const int number = next_++;
-        handles_[number] = handle;
+        handles_[number] = {handle, writable};
         return number;
     }
 
     HANDLE Find(int handle) const {
         const auto open = handles_.find(handle);
-        return open == handles_.end() ? INVALID_HANDLE_VALUE : open->second;
+        return open == handles_.end() ? INVALID_HANDLE_VALUE : open->second.system;
     }
 
-    std::map<int, HANDLE> handles_;
+    std::map<int, Handle> handles_;
     int next_ = 1;
 };
 

@@ -143,4 +143,7 @@ void WaitForKeyPress(std::optional<unsigned> limitMilliseconds);
 // The local date and time to the second: "2026-12-18 19:46:04".
 std::string LocalDateTime();
 
+// The date and time in UTC to the second: "2026-12-18T11:46:04Z".
+std::string UtcDateTime();
+
 }  // namespace platform

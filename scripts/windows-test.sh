@@ -9,7 +9,11 @@
 # table by table and row by row, and a missing library must fail the same
 # way, the run's backup line aside, whose folder name holds the time; each
 # program's backup must be put back byte for byte by --restore, which must
-# refuse with 7 while another Windows program holds the main database. Each
+# refuse with 7 while another Windows program holds the main database; a
+# backup holding the main database's -wal must come back with it, the rows
+# committed there read from the restored pair, the database's hidden mark
+# kept, and a read-only main database must stop the restore by name with the
+# pair unchanged, its record kept for the next --restore to finish. Each
 # program and stand-in library must be built for its processor and import
 # only KERNEL32 and msvcrt, and each released program import from them only
 # functions on scripts/windows7-sp1-exports.txt (those Windows 7 SP1
@@ -612,6 +616,128 @@ for arch in "${arches[@]}"; do
         pass "$arch --restore: both databases back byte for byte, the upgraded pair in the before-restore folder"
     else
         fail "$arch --restore: exit status $(cat "$dir/status"), or the files differ"
+        cat "$dir/err"
+    fi
+done
+
+# A main database whose -wal holds committed rows that are in no other
+# file, as a client that ended without closing leaves it: the process ends
+# before the engine folds the -wal into the database.
+wal_source='import os, sqlite3
+connection = sqlite3.connect("vemradb.dat", isolation_level=None)
+connection.execute("pragma journal_mode=wal")
+connection.execute("pragma wal_autocheckpoint=0")
+connection.execute("begin")
+connection.execute("create table wal_only(n integer primary key, note text)")
+connection.executemany("insert into wal_only(note) values (?)", [("row %d" % n,) for n in range(1, 21)])
+connection.execute("commit")
+os._exit(0)'
+
+# wal_rows DIR FILE...: the rows of wal_only in DIR's vemradb.dat with the
+# FILEs beside it, read from copies: the engine folds a -wal it finds into
+# its database and removes it.
+wal_rows() {
+    local dir=$1 copy
+    shift
+    copy=$(mktemp -d "$scratch/rows.XXXXXX")
+    (cd "$dir" && cp "$@" "$copy/") && sqlite3 "$copy/vemradb.dat" "select n, note from wal_only order by n" 2>&1
+    rm -rf "$copy"
+}
+
+# dos_marks DIR FILE: the letters attrib shows for FILE in DIR.
+dos_marks() {
+    (cd "$1" && wine cmd /c attrib "$2" 2>/dev/null) | sed 's/ *[A-Z]:\\.*//' | tr -d ' \r'
+}
+
+# restore_leftovers DIR: the staged files and the restore record left in DIR.
+restore_leftovers() {
+    (cd "$1" && find . -maxdepth 1 \( -name '*.dbupgrade-restore' -o -name dbupgrade-restore.txt \) -printf '%f ')
+}
+
+# A backup that holds the main database's -wal put back with it, the
+# database marked hidden before the restore. Wine keeps the hidden mark in
+# the file's user.DOSATTRIB extended attribute: where the file system takes
+# none, attrib shows no mark even before the restore, and there is nothing
+# to check.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-restore-wal
+    label="$arch --restore of a backup with vemradb.dat-wal"
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    (cd "$dir" && python3 -c "$wal_source")
+    rows=$(wal_rows "$dir" vemradb.dat vemradb.dat-wal)
+    if [ -s "$dir/vemradb.dat-wal" ] && [ "$(wc -l <<<"$rows")" = 20 ] && [ "$(tail -n 1 <<<"$rows")" = "20|row 20" ] &&
+        ! wal_rows "$dir" vemradb.dat | grep -q '|row '; then
+        pass "$label: the -wal holds 20 committed rows that vemradb.dat alone lacks"
+    else
+        fail "$label: no -wal with 20 committed rows of its own: $(ls "$dir"), rows: $(head -n 2 <<<"$rows")"
+    fi
+    (cd "$dir" && md5sum vemradb.dat vemradb.dat-wal VarUruzuvozi.dat >before.md5)
+    run_windows "$dir"
+    (cd "$dir" && for file in {vemradb,VarUruzuvozi}.dat{,-wal,-journal}; do [ ! -e "$file" ] || md5sum "$file"; done >upgraded.md5)
+    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir"/dbupgrade-backup/2* && md5sum -c --quiet ../../before.md5 >/dev/null 2>&1); then
+        pass "$label: the run's backup holds vemradb.dat, its -wal and VarUruzuvozi.dat as they were"
+    else
+        fail "$label: the run exited $(cat "$dir/status"), or its backup differs from the pair with its -wal"
+        cat "$dir/err"
+    fi
+    (cd "$dir" && wine cmd /c attrib +h vemradb.dat >/dev/null 2>&1)
+    marks=$(dos_marks "$dir" vemradb.dat)
+    run_windows "$dir" --restore
+    left=$(restore_leftovers "$dir")
+    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) && [ -z "$left" ]; then
+        pass "$label: exit status 0, vemradb.dat, vemradb.dat-wal and VarUruzuvozi.dat back byte for byte, no staged file or restore record left"
+    else
+        fail "$label: exit status $(cat "$dir/status"), the files differ, or left: $left"
+        cat "$dir/err"
+    fi
+    if [ "$(wal_rows "$dir" vemradb.dat vemradb.dat-wal)" = "$rows" ]; then
+        pass "$label: the 20 rows committed in the -wal read from the restored pair"
+    else
+        fail "$label: the restored pair reads: $(wal_rows "$dir" vemradb.dat vemradb.dat-wal | head -n 2)"
+    fi
+    if (cd "$dir"/dbupgrade-backup/*-before-restore && md5sum -c --quiet ../../upgraded.md5 >/dev/null 2>&1); then
+        pass "$label: the upgraded files in the before-restore folder"
+    else
+        fail "$label: the before-restore folder does not hold the upgraded files: $(ls "$dir"/dbupgrade-backup/*-before-restore)"
+    fi
+    if [[ $marks != *H* ]]; then
+        pass "$label: the hidden mark not checked (Wine keeps no attributes on this file system)"
+    elif [[ $(dos_marks "$dir" vemradb.dat) == *H* ]]; then
+        pass "$label: vemradb.dat still hidden (attrib: $(dos_marks "$dir" vemradb.dat))"
+    else
+        fail "$label: vemradb.dat no longer hidden (attrib: $(dos_marks "$dir" vemradb.dat), before the restore: $marks)"
+    fi
+done
+
+# A read-only main database: the restore checks no mark before it starts,
+# and Wine's ReplaceFileW refuses to replace the file once the files are
+# kept, the backup staged and the record written. The restore stops there,
+# the pair as it was, its record kept; with the mark cleared, the next
+# --restore finishes it.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-restore-read-only
+    label="$arch --restore, vemradb.dat marked read-only"
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    run_windows "$dir"
+    (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >upgraded.md5 && wine cmd /c attrib +r vemradb.dat >/dev/null 2>&1)
+    run_windows "$dir" --restore
+    expected="The restore stopped part way: cannot move vemradb.dat.dbupgrade-restore to vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that). dbupgrade-restore.txt keeps what is left to do, and the next dbupgrade command finishes it; the files as they were are in dbupgrade-backup/2000-01-01_00-00-00-before-restore."$'\r'
+    if [ "$(cat "$dir/status")" = 10 ] && [ ! -s "$dir/out" ] && [ "$(untimed <"$dir/err")" = "$(untimed <<<"$expected")" ] &&
+        (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1) && [ -f "$dir/dbupgrade-restore.txt" ]; then
+        pass "$label: exit status 10, the pair unchanged, the record kept, and: $(tr -d '\r' <"$dir/err")"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected 10 with the pair unchanged and: $expected"
+        cat "$dir/out" "$dir/err"
+        ls "$dir"
+    fi
+    (cd "$dir" && wine cmd /c attrib -r vemradb.dat >/dev/null 2>&1)
+    run_windows "$dir" --restore
+    left=$(restore_leftovers "$dir")
+    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) && [ -z "$left" ] &&
+        head -n 1 "$dir/err" | grep -q '^A restore of dbupgrade-backup/[0-9_-]* was cut off; it is finished now: '; then
+        pass "$label: with the mark cleared, --restore finishes the restore, both databases back byte for byte"
+    else
+        fail "$label: with the mark cleared, --restore exit status $(cat "$dir/status"), the files differ, or left: $left"
         cat "$dir/err"
     fi
 done
