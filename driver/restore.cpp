@@ -398,6 +398,15 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
                 return Refused(kExitBackupFailed, Narrow(journal) + " is not a regular file: nothing was changed.");
             }
         }
+        // Windows refuses to replace or remove a file marked read-only; told
+        // before anything is made, not once the moves have begun.
+        for (const char* ending : kSetEndings) {
+            const std::string file = Narrow(JournalOf(location, ending));
+            if (files.Status(JournalOf(location, ending)).readOnly) {
+                return Refused(kExitNoWriteAccess, file + " is marked read-only (attrib -r " + file +
+                                                       " clears that): nothing was changed.");
+            }
+        }
         if (location.status.kind == Kind::Missing) {
             absent.push_back(database);
         } else {

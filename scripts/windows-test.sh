@@ -12,8 +12,8 @@
 # refuse with 7 while another Windows program holds the main database; a
 # backup holding the main database's -wal must come back with it, the rows
 # committed there read from the restored pair, the database's hidden mark
-# kept, and a read-only main database must stop the restore by name with the
-# pair unchanged, its record kept for the next --restore to finish. Each
+# kept, and a read-only main database must stop the restore by name with 5
+# before anything is made. Each
 # program and stand-in library must be built for its processor and import
 # only KERNEL32 and msvcrt, and each released program import from them only
 # functions on scripts/windows7-sp1-exports.txt (those Windows 7 SP1
@@ -709,33 +709,33 @@ for arch in "${arches[@]}"; do
     fi
 done
 
-# A read-only main database: the restore checks no mark before it starts,
-# and Wine's ReplaceFileW refuses to replace the file once the files are
-# kept, the backup staged and the record written. The restore stops there,
-# the pair as it was, its record kept; with the mark cleared, the next
-# --restore finishes it.
+# A read-only main database, which Windows would not let the restore
+# replace: refused by name before anything is made, with 5; with the mark
+# cleared, the next --restore puts the pair back.
 for arch in "${arches[@]}"; do
     dir=$scratch/$arch-restore-read-only
     label="$arch --restore, vemradb.dat marked read-only"
     client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
     run_windows "$dir"
     (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >upgraded.md5 && wine cmd /c attrib +r vemradb.dat >/dev/null 2>&1)
+    sets_before=$(ls "$dir/dbupgrade-backup")
     run_windows "$dir" --restore
-    expected="The restore stopped part way: cannot move vemradb.dat.dbupgrade-restore to vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that). dbupgrade-restore.txt keeps what is left to do, and the next dbupgrade command finishes it; the files as they were are in dbupgrade-backup/2000-01-01_00-00-00-before-restore."$'\r'
-    if [ "$(cat "$dir/status")" = 10 ] && [ ! -s "$dir/out" ] && [ "$(untimed <"$dir/err")" = "$(untimed <<<"$expected")" ] &&
-        (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1) && [ -f "$dir/dbupgrade-restore.txt" ]; then
-        pass "$label: exit status 10, the pair unchanged, the record kept, and: $(tr -d '\r' <"$dir/err")"
+    expected="vemradb.dat is marked read-only (attrib -r vemradb.dat clears that): nothing was changed."$'\r'
+    left=$(restore_leftovers "$dir")
+    if [ "$(cat "$dir/status")" = 5 ] && [ ! -s "$dir/out" ] && [ "$(cat "$dir/err")" = "$expected" ] &&
+        (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1) && [ -z "$left" ] &&
+        [ "$(ls "$dir/dbupgrade-backup")" = "$sets_before" ]; then
+        pass "$label: exit status 5 before anything is made, the pair unchanged, and: $(tr -d '\r' <"$dir/err")"
     else
-        fail "$label: exit status $(cat "$dir/status"), expected 10 with the pair unchanged and: $expected"
+        fail "$label: exit status $(cat "$dir/status"), expected 5 with nothing made and: $expected"
         cat "$dir/out" "$dir/err"
-        ls "$dir"
+        ls "$dir" "$dir/dbupgrade-backup"
     fi
     (cd "$dir" && wine cmd /c attrib -r vemradb.dat >/dev/null 2>&1)
     run_windows "$dir" --restore
     left=$(restore_leftovers "$dir")
-    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) && [ -z "$left" ] &&
-        head -n 1 "$dir/err" | grep -q '^A restore of dbupgrade-backup/[0-9_-]* was cut off; it is finished now: '; then
-        pass "$label: with the mark cleared, --restore finishes the restore, both databases back byte for byte"
+    if [ "$(cat "$dir/status")" = 0 ] && (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) && [ -z "$left" ]; then
+        pass "$label: with the mark cleared, --restore puts both databases back byte for byte"
     else
         fail "$label: with the mark cleared, --restore exit status $(cat "$dir/status"), the files differ, or left: $left"
         cat "$dir/err"
