@@ -285,7 +285,10 @@ TEST_P(FlushOrderTest, EveryRenameIsFlushedOnBothSides) {
         "pwrite64,writev,exit_group",
         "./dbupgrade"};
     arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
-    const testing_db::ToolRun traced = testing_db::RunProgram(strace, client, arguments);
+    // LeakSanitizer cannot work under a tracer and would fail a sanitized
+    // build's run at its exit.
+    const testing_db::ToolRun traced =
+        testing_db::RunProgram(strace, client, arguments, {.environment = {"ASAN_OPTIONS=detect_leaks=0"}});
     ASSERT_EQ(traced.exitStatus, 0) << traced.errors;
 
     const Findings findings = CheckRenames(ReadTrace(trace), fs::canonical(client));
