@@ -46,8 +46,8 @@ if [[ ${1:-} == --table ]]; then
     measure=0
     shift
 fi
-for spec in "$@"; do
-    IFS=: read -r size pair main arbitrage <<<"$spec"
+for wanted in "$@"; do
+    IFS=: read -r size pair main arbitrage <<<"$wanted"
     name=$size-$pair-m$main-a$arbitrage
     run=$work/runs/$name
     if ((measure)); then
@@ -99,6 +99,6 @@ for spec in "$@"; do
         peakRatio=$(ratio "$estimate" $((peak - start)))
         neededRatio=$(ratio "$estimate" $((needed - start)))
     fi
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$spec" "$(mib "$pairBytes")" "$(mib $((peak - start)))" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$wanted" "$(mib "$pairBytes")" "$(mib $((peak - start)))" \
         "$during" "$(mib $((needed - start)))" "$neededAt" "$(mib "$estimate")" "$peakRatio" "$neededRatio" "$status"
 done

@@ -67,16 +67,6 @@ std::string Differing(const Files& now, const Files& before) {
     return names;
 }
 
-// The checksum as the system's own sha256sum computes it.
-std::string Sha256Sum(const fs::path& file) {
-    const std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    char digest[65] = {};
-    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
-    if (pipe != nullptr) pclose(pipe);
-    return read ? digest : "";
-}
-
 // What is wrong with `folder` as a whole backup of `pair`: backup.txt names
 // every file of the pair at its size and SHA-256, and the copies are the
 // pair's bytes. Empty when it is whole.
@@ -96,7 +86,7 @@ std::string NotWhole(const fs::path& folder, const Files& pair) {
         const fs::path copy = folder / name;
         if (!fs::is_regular_file(copy)) return name + " missing";
         if (fs::file_size(copy) != size) return name + " not of the recorded size";
-        if (Sha256Sum(copy) != checksum) return name + " not of the recorded checksum";
+        if (reliability::Sha256Sum(copy) != checksum) return name + " not of the recorded checksum";
         if (pair.count(name) == 0 || reliability::ReadBytes(copy) != pair.at(name)) return name + " not the pair's";
     }
     if (!ended) return "backup.txt without its end";

@@ -44,16 +44,6 @@ bool AnyExecute(const fs::path& statementLog) {
     return false;
 }
 
-// The checksum as the system's own sha256sum computes it.
-std::string Sha256Sum(const fs::path& file) {
-    const std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    char digest[65] = {};
-    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
-    if (pipe != nullptr) pclose(pipe);
-    return read ? digest : "";
-}
-
 TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     const ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
@@ -72,8 +62,8 @@ TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     for (const std::string& line :
          {std::string("dbupgrade 1.0.0 backup\n"), std::string("\nvemradb.dat version: 30\n"),
           std::string("\nVarUruzuvozi.dat version: none\n"),
-          "\nfile: vemradb.dat " + std::to_string(main.size()) + " " + Sha256Sum(folders[0] / kMainFile) + "\n",
-          "\nfile: VarUruzuvozi.dat " + std::to_string(arbitrage.size()) + " " + Sha256Sum(folders[0] / kArbitrageFile) +
+          "\nfile: vemradb.dat " + std::to_string(main.size()) + " " + reliability::Sha256Sum(folders[0] / kMainFile) + "\n",
+          "\nfile: VarUruzuvozi.dat " + std::to_string(arbitrage.size()) + " " + reliability::Sha256Sum(folders[0] / kArbitrageFile) +
               "\n",
           std::string("\nchecksum: SHA-256\n"), std::string("\nsequence: 1\n"), std::string("\nend\n")}) {
         EXPECT_NE(description.find(line), std::string::npos) << line << " in\n" << description;

@@ -458,4 +458,13 @@ bool OnlyACompleteVerdict(const std::string& errors) {
     return std::regex_match(errors, complete);
 }
 
+std::string Sha256Sum(const std::filesystem::path& file) {
+    const std::string command = "sha256sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char digest[65] = {};
+    const bool read = pipe != nullptr && fread(digest, 1, 64, pipe) == 64;
+    if (pipe != nullptr) pclose(pipe);
+    return read ? digest : "";
+}
+
 }  // namespace reliability

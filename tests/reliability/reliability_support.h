@@ -167,6 +167,10 @@ long long QueryInteger(const std::filesystem::path& file, const std::string& que
 // The support libraries' whole-file reader, by the name the tests use.
 using testing_db::ReadBytes;
 
+// The SHA-256 of a file as the system's own sha256sum computes it, apart
+// from the tool's; empty when it cannot.
+std::string Sha256Sum(const std::filesystem::path& file);
+
 // The verdict on standard error of a plain run on the sample pair: its four
 // refused statements each add what is already there.
 extern const char kSampleVerdict[];
