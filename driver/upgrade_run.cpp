@@ -69,6 +69,25 @@ std::optional<std::string> QuickCheckFinding(DbConnection& db) {
     return finding;
 }
 
+// How many of the tables the first main steps change `main` holds; nothing
+// when the catalogue cannot be read.
+std::optional<int32_t> FirstStepsTablesIn(DbConnection& main) {
+    DbResultSet* cursor = nullptr;
+    const int result = main.Query(FirstStepsTablesQuery().c_str(), &cursor);
+    const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
+    if (result != 0) return std::nullopt;
+    return count;
+}
+
+ExitStatus RefuseForeignMainDatabase() {
+    std::string tables;
+    for (const char* table : FirstStepsTables()) tables += std::string(tables.empty() ? "" : ", ") + table;
+    PrintError(std::string(kMainDatabaseFile) + " is not a database of the client: it holds none of the tables " +
+               tables + " that the upgrade begins with; nothing was changed: run dbupgrade in the client's "
+               "directory, on the client's own " + kMainDatabaseFile + ".\n");
+    return kExitUnknownVersionTable;
+}
+
 ExitStatus RefuseDamagedFile(const char* file, const std::string& finding) {
     PrintError(std::string(file) + " is damaged: the engine's check found \"" + finding +
                "\". Nothing was changed: keep the file as it is for support.\n");
@@ -173,6 +192,17 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     if (mainTable == VersionTable::Unreadable || mainTable == VersionTable::UnknownLayout) {
         closeBoth();
         return {RefuseVersionTable(kMainDatabaseFile, mainTable), {}};
+    }
+    // A readable version table is the client's; without one, the steps
+    // would create the client's tables in any file the name leads to.
+    if (mainTable == VersionTable::Absent) {
+        const std::optional<int32_t> clientTables = FirstStepsTablesIn(*main);
+        if (!clientTables || *clientTables == 0) {
+            closeBoth();
+            return {clientTables ? RefuseForeignMainDatabase()
+                                 : RefuseVersionTable(kMainDatabaseFile, VersionTable::Unreadable),
+                    {}};
+        }
     }
     std::optional<int32_t> arbitrageVersion;
     const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {

@@ -4,6 +4,8 @@
 // layout.
 #include "chains/main/main_chain.h"
 
+#include <cctype>
+
 namespace upgrade {
 
 const Layout& MainDatabaseLayout() {
@@ -120,6 +122,26 @@ const Layout& MainDatabaseLayout() {
         {175, "ARINSTRUMENTGROUP", {"ID", "GROUPNAME", "KEYCODE"}},
     };
     return layout;
+}
+
+const std::vector<const char*>& FirstStepsTables() {
+    static const std::vector<const char*> tables{"QUICKINSERTORDER", "LISTCOLUMNS", "systemconfigs", "configitems"};
+    return tables;
+}
+
+const std::string& FirstStepsTablesQuery() {
+    static const std::string query = [] {
+        std::string names;
+        for (const char* table : FirstStepsTables()) {
+            names += names.empty() ? "'" : ",'";
+            for (const char* c = table; *c != '\0'; ++c) {
+                names += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            }
+            names += "'";
+        }
+        return "select count(*) from sqlite_master where type='table' and lower(name) in (" + names + ");";
+    }();
+    return query;
 }
 
 }  // namespace upgrade

@@ -41,6 +41,17 @@ const std::vector<Step>& MainChainSteps();
 // What the main database holds once the main chain has run through.
 const Layout& MainDatabaseLayout();
 
+// The tables the first main steps (31 to 39) alter or fill, which the
+// client's main database holds at any version, spelled as those steps spell
+// them: a file with none of them is not the client's, and the steps would
+// only fail on it or create the client's tables in someone else's file.
+const std::vector<const char*>& FirstStepsTables();
+
+// Counts the tables of FirstStepsTables() in the catalogue, by whatever case
+// their names are stored in. Asked only of a main database without a version
+// table; peers compare runs call by call, so its text is fixed.
+const std::string& FirstStepsTablesQuery();
+
 // The chain ran through to its stamp; `versionStored` tells the stamp's
 // result.
 struct MainRanThrough {

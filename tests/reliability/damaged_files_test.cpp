@@ -4,11 +4,13 @@
 // nor the look for the version table that follows it, as a file another
 // program holds does: the run sends nothing, says so in one line naming the
 // file and exits with status 7, both files exactly as they were. An empty
-// file, and a missing arbitrage database, is created and upgraded, and the
+// or missing arbitrage database is created and upgraded, and the
 // verdict finds it lacking the client's own tables, which the steps only add
 // to (12); without the main database the run refuses to start (status 6,
 // nothing created). A file the user may not write is refused before the run
-// (write_access_test.cpp).
+// (write_access_test.cpp). An empty main database holds none of the
+// client's tables and is refused with 9 before anything is written
+// (foreign_files_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,21 +43,22 @@ struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
     bool unreadable;  // the engine cannot read it: nothing may be sent
-    // Done to the main database, the run refuses before it starts.
-    bool refusedForMain = false;
+    // Done to the main database, the run refuses with this status before
+    // anything is written: 6 before it starts, 9 once the file is read.
+    int mainRefusal = 0;
 };
 
 const Damage kDamages[] = {
     {"NotADatabase",
      [](const fs::path& file) { WriteBytes(file, std::string(5000, 'x') + "\nnot a database file\n"); }, true},
-    {"ZeroLength", [](const fs::path& file) { WriteBytes(file, ""); }, false},
+    {"ZeroLength", [](const fs::path& file) { WriteBytes(file, ""); }, false, 9},
     {"TruncatedToHalf", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, true},
     // Short of its last page and a part of the page before: the header
     // counts more pages than the file holds.
     {"TruncatedInsideAPage",
      [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - PageSize(file) - 1000); }, true},
     {"TruncatedInsideTheHeader", [](const fs::path& file) { fs::resize_file(file, 60); }, true},
-    {"Missing", [](const fs::path& file) { fs::remove(file); }, false, true},
+    {"Missing", [](const fs::path& file) { fs::remove(file); }, false, 6},
     {"Directory",
      [](const fs::path& file) {
          fs::remove(file);
@@ -97,9 +100,14 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
 
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
-    if (c.damage->refusedForMain && c.file == std::string("vemradb.dat")) {
-        EXPECT_EQ(run.exitStatus, 6) << run.errors;
-        EXPECT_EQ(run.errors.rfind("There is no vemradb.dat in the working directory ", 0), 0u) << run.errors;
+    if (c.damage->mainRefusal != 0 && c.file == std::string("vemradb.dat")) {
+        EXPECT_EQ(run.exitStatus, c.damage->mainRefusal) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind(c.damage->mainRefusal == 6 ? "There is no vemradb.dat in the working directory "
+                                                              : "vemradb.dat is not a database of the client",
+                                   0),
+                  0u)
+            << run.errors;
         EXPECT_EQ(run.output, "");
         for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
     } else if (c.damage->unreadable) {

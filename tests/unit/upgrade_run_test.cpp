@@ -31,6 +31,7 @@ using testing_db::RecordingFactory;
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
 constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
+const std::string kFirstStepsTablesQuery = upgrade::FirstStepsTablesQuery();
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
 constexpr char kQuickCheck[] = "pragma quick_check;";
 constexpr char kTableList[] = "select name from sqlite_master where type='table';";
@@ -104,7 +105,7 @@ struct DriverRun {
         const auto statements = MainChainStatements();
         for (const std::string& statement : statements) {
             if (statement != kQuickCheck && statement != kVersionQuery && statement != kCatalogueQuery &&
-                statement != kMainStamp) {
+                statement != kFirstStepsTablesQuery && statement != kMainStamp) {
                 return true;
             }
         }
@@ -337,6 +338,7 @@ TEST(DriverTest, StartVersionIsReadFromACursorHandedBackWithAFailure) {
     run.main.Rows(kVersionQuery, {{int64_t{250}, std::string("p")}});
     run.main.FailWithCursor(kVersionQuery);
     run.main.Rows(kCatalogueQuery, {{int64_t{0}}});
+    run.main.Rows(kFirstStepsTablesQuery, {{int64_t{4}}});
     const std::string output = run.Run({});
     EXPECT_EQ(output.rfind("dbversion: 250, product version: p", 0), 0u) << output;
     EXPECT_FALSE(run.MainStepsRan());
@@ -378,7 +380,9 @@ TEST(DriverTest, NoConnectionFromTheFactorySendsNothing) {
 // its catalogue tells a missing version table (the run goes on) from one that
 // cannot be read now (7) or at all (9), for which nothing is sent. A table
 // the catalogue shows has its version query asked once more: a lock that
-// ended in between lets it through.
+// ended in between lets it through. A main database without one is asked
+// for the tables the first steps change: with none it is not the client's
+// (9).
 TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
     struct Case {
         const char* name;
@@ -388,13 +392,19 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
         bool refusedOnce;                     // a second version query is answered
         upgrade::ExitStatus status;
         std::vector<std::string> statements;  // every statement up to the main chain's first step
+        // The first steps' tables the main catalogue counts; nothing: refused.
+        std::optional<int64_t> clientTables = 4;
     };
     const std::vector<std::string> both{kVersionQuery, kArbitrageVersionQuery};
     const Case cases[] = {
         {"main answered", true, std::nullopt, false, false, upgrade::kExitDone, both},
         // 201 cannot be stored without a version table.
         {"main: no version table", true, 0, false, false, upgrade::kExitIncomplete,
-         {kVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
+         {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery, kArbitrageVersionQuery}},
+        {"main: none of the client's tables", true, 0, false, false, upgrade::kExitUnknownVersionTable,
+         {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery}, 0},
+        {"main: the count of the client's tables refused", true, 0, false, false, upgrade::kExitDatabaseBusy,
+         {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery}, std::nullopt},
         {"main: a version table it cannot read", true, 1, false, false, upgrade::kExitUnknownVersionTable,
          {kVersionQuery, kCatalogueQuery, kVersionQuery}},
         {"main: read on the second try", true, 1, false, true, upgrade::kExitDone,
@@ -417,9 +427,11 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
             const std::string versionQuery = c.onMain ? kVersionQuery : kArbitrageVersionQuery;
             db.FailWhen([&c, versionQuery, refusals = 0](const std::string& statement) mutable {
                 if (statement == kCatalogueQuery) return c.catalogueRefused;
+                if (statement == kFirstStepsTablesQuery) return !c.clientTables;
                 return statement == versionQuery && (!c.refusedOnce || refusals++ == 0);
             });
             db.Rows(kCatalogueQuery, {{*c.catalogue}});
+            if (c.clientTables) db.Rows(kFirstStepsTablesQuery, {{*c.clientTables}});
         }
         run.main.Rows(kVersionQuery, {{int64_t{300}, std::string("p")}});
         const std::string output = run.Run({"300"});
@@ -478,7 +490,8 @@ TEST(DriverTest, ExactQueriesBeforeTheChains) {
           {"arbitrage-1", "Query", kArbitrageVersionQuery}}},
         {"main version refused", {kVersionQuery}, true,
          {{"main", "Query", kQuickCheck}, {"arbitrage-1", "Query", kQuickCheck}, {"main", "Query", kVersionQuery},
-          {"main", "Query", kCatalogueQuery}, {"arbitrage-1", "Query", kArbitrageVersionQuery}}},
+          {"main", "Query", kCatalogueQuery}, {"main", "Query", kFirstStepsTablesQuery},
+          {"arbitrage-1", "Query", kArbitrageVersionQuery}}},
         {"arbitrage version refused", {kArbitrageVersionQuery}, false,
          {{"main", "Query", kQuickCheck}, {"arbitrage-1", "Query", kQuickCheck}, {"main", "Query", kVersionQuery},
           {"arbitrage-1", "Query", kArbitrageVersionQuery}, {"arbitrage-1", "Query", kCatalogueQuery}}},
@@ -488,6 +501,7 @@ TEST(DriverTest, ExactQueriesBeforeTheChains) {
         RecordingDb& db = c.onMain ? run.main : run.firstArbitrage;
         for (const std::string& statement : c.refused) db.Fail(statement);
         db.Rows(kCatalogueQuery, {{int64_t{0}}});
+        db.Rows(kFirstStepsTablesQuery, {{int64_t{4}}});
         run.Run({"300"});
         std::vector<Call> calls;
         for (const Call& call : run.factory.log.calls) {
@@ -496,7 +510,7 @@ TEST(DriverTest, ExactQueriesBeforeTheChains) {
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(calls, c.calls) << c.name;
         // Then the main chain: the start message, its steps none, its stamp.
-        EXPECT_EQ(run.factory.log.Statements("main").at(c.onMain && !c.refused.empty() ? 3 : 2), kMainStamp) << c.name;
+        EXPECT_EQ(run.factory.log.Statements("main").at(c.onMain && !c.refused.empty() ? 4 : 2), kMainStamp) << c.name;
     }
 }
 
