@@ -34,6 +34,11 @@ DatabaseLocation LocateDatabase(platform::FileSystem& files, const std::string& 
     return location;
 }
 
+std::string LinkNote(const DatabaseLocation& location) {
+    if (!location.link || !location.refusal.empty()) return {};
+    return "a link to " + platform::NarrowName(location.file);
+}
+
 std::filesystem::path JournalOf(const DatabaseLocation& location, const char* ending) {
     std::filesystem::path journal = location.file;
     journal += ending;

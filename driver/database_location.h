@@ -26,6 +26,10 @@ struct DatabaseLocation {
 
 DatabaseLocation LocateDatabase(platform::FileSystem& files, const std::string& name);
 
+// "a link to TARGET" for a database that is a link a run follows, so that the
+// run log and --status say which file is upgraded; empty otherwise.
+std::string LinkNote(const DatabaseLocation& location);
+
 // The path of the journal of `location` with `ending`, beside its file.
 std::filesystem::path JournalOf(const DatabaseLocation& location, const char* ending);
 

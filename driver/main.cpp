@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "driver/backup.h"
 #include "driver/command_line.h"
+#include "driver/database_location.h"
 #include "driver/database_room.h"
 #include "driver/end_of_run_wait.h"
 #include "driver/exit_status.h"
@@ -20,12 +21,17 @@ namespace {
 // The run after its log is opened: the checks that name a database, so that
 // the log keeps their refusals, then the library and the run itself.
 upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
+    platform::FileSystem& files = platform::SystemFileSystem();
+    // The write-access check has refused every link a run may not follow.
+    for (const char* name : {upgrade::kMainDatabaseFile, upgrade::kArbitrageDatabaseFile}) {
+        const std::string note = upgrade::LinkNote(upgrade::LocateDatabase(files, name));
+        if (!note.empty()) upgrade::PrintError(std::string(name) + " is " + note + "; the run upgrades that file.\n");
+    }
     const std::string held = upgrade::HeldDatabaseRefusal();
     if (!held.empty()) {
         upgrade::PrintError(held + "\n");
         return {upgrade::kExitDatabaseBusy, {}};
     }
-    platform::FileSystem& files = platform::SystemFileSystem();
     upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();

@@ -10,6 +10,7 @@
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "driver/database_location.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"
@@ -71,11 +72,17 @@ std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersi
            " for support\n";
 }
 
+// "NAME (WHAT)" with the file a followed link names.
+std::string Heading(const char* name, const char* what) {
+    const std::string note = LinkNote(LocateDatabase(platform::SystemFileSystem(), name));
+    return std::string(name) + " (" + what + (note.empty() ? "" : ", " + note) + ")\n";
+}
+
 // The main database as a run reads it: by the cursor alone, from the
 // fallback version when it gives no row; `version` gets the one a plain run
 // starts from.
 bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVersion) {
-    report += std::string(kMainDatabaseFile) + " (main database)\n";
+    report += Heading(kMainDatabaseFile, "main database");
     if (!Opened(db, kMainDatabaseFile, report)) return false;
     MainVersionRead read = ReadMainVersion(db);
     std::optional<VersionTable> table;
@@ -122,7 +129,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVer
 // a version table or row that is missing is set up with version 0, which
 // `storedVersion` then gets.
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, int32_t& storedVersion) {
-    report += std::string(kArbitrageDatabaseFile) + " (arbitrage database)\n";
+    report += Heading(kArbitrageDatabaseFile, "arbitrage database");
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
     ArbitrageVersionRead read = ReadArbitrageVersion(db);
     int32_t version = 0;

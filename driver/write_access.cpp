@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "driver/database_location.h"
 #include "driver/upgrade_run.h"
 #include "platform/platform.h"
 
@@ -32,6 +33,13 @@ JournalDirectory JournalDirectoryOf(const char* file) {
 std::string WriteAccessRefusal() {
     std::vector<JournalDirectory> directories;
     for (const char* file : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+        // Before the library would open, or create, whatever a link names.
+        const DatabaseLocation location = LocateDatabase(platform::SystemFileSystem(), file);
+        if (location.link && !location.refusal.empty()) {
+            return location.refusal +
+                   "; a database that is a link is used only when the file it names is there and both belong to "
+                   "the user running dbupgrade or to this folder's owner. Nothing was sent.";
+        }
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(file, error);
         if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) continue;

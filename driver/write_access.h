@@ -14,7 +14,10 @@ namespace upgrade {
 // checked, and the directory of each: the library creates a missing file,
 // and reports the statements that fail on a directory in a file's place. For
 // a file that is a symbolic link, the directory is that of the file the
-// links finally name, where the engine puts the journal.
+// links finally name, where the engine puts the journal. A file that is a
+// link is refused first when the backup would not follow it
+// (database_location.h), among them a link to nothing, through which the
+// library would create a database wherever the link points.
 std::string WriteAccessRefusal();
 
 }  // namespace upgrade

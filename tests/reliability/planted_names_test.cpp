@@ -1,7 +1,9 @@
 // Names another user planted in the client's folder, as root runs the tool
 // there: the backup never follows a link that is not the runner's or the
 // folder owner's, never writes into a folder of another's, and stops the
-// run with 10 before anything is sent, touching nothing outside the folder.
+// run with 10 before anything is sent, touching nothing outside the folder;
+// a database that is such a link is refused with 5 before the library is
+// bound.
 // A database linked by its own owner is backed up from its target. What a
 // root run creates is given to the folder's owner.
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ const PlantedCase kPlanted[] = {
          testing_db::GiveToUnprivileged(outside / "VarUruzuvozi.dat");
          PlantLink(outside / "VarUruzuvozi.dat", client / "VarUruzuvozi.dat");
      },
-     10, "VarUruzuvozi.dat is a link to "},
+     5, "VarUruzuvozi.dat is a link to "},
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.name; }

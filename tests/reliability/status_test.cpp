@@ -110,7 +110,8 @@ struct StatusCase {
     const char* name;
     std::function<void(const fs::path&)> setUp;
     // The report in UTF-8 after "dbupgrade <version> status\n\n"; "{started}"
-    // stands for the last run's date and time in the log.
+    // stands for the last run's date and time in the log, "{dir}" for the
+    // working directory.
     std::string report;
     int exitStatus;
     // Standard error: the warnings of the checks a run would refuse with;
@@ -143,6 +144,9 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
     std::string expected = c.report;
     const size_t started = expected.find("{started}");
     if (started != std::string::npos) expected.replace(started, 9, LastRunStarted(dir.path()));
+    if (const size_t at = expected.find("{dir}"); at != std::string::npos) {
+        expected.replace(at, 5, fs::canonical(dir.path()).string());
+    }
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     EXPECT_EQ(run.output, "dbupgrade " DBUPGRADE_VERSION " status\n\n" + Gbk(expected)) << testing_db::Utf8(run.output);
     std::string warnings = c.warnings;
@@ -189,6 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    std::string(kSamplesMain) + "\n" + kSamplesArbitrage +
                        "\ndbupgrade.log: last run {started}, did not finish: run dbupgrade again to continue\n",
+                   0},
+        StatusCase{"MainAsALinkOfItsOwner",
+                   [](const fs::path& dir) {
+                       testing_db::BuildSampleDatabases(dir);
+                       fs::rename(dir / kMainFile, dir / "main-data.dat");
+                       fs::create_symlink("main-data.dat", dir / kMainFile);
+                   },
+                   "vemradb.dat (main database, a link to {dir}/main-data.dat)" +
+                       std::string(kSamplesMain).substr(std::string("vemradb.dat (main database)").size()) + "\n" +
+                       kSamplesArbitrage + "\n" + kNoRun,
                    0},
         StatusCase{"OlderArbitrageDatabase",
                    [](const fs::path& dir) {

@@ -243,6 +243,15 @@ const RefusalCase kRefusalCases[] = {
          MakeReadOnly(dir.path());
      },
      "Cannot create the database journal in DIR: Permission denied"},
+    // The library would create the database where the link points.
+    {"ArbitrageALinkToNothing",
+     [](UserDirectory& dir) {
+         dir.AddFile("vemradb.dat");
+         dir.AddLink("VarUruzuvozi.dat", "data/VarUruzuvozi.dat");
+     },
+     "VarUruzuvozi.dat is a link that cannot be followed: No such file or directory; a database that is a link is "
+     "used only when the file it names is there and both belong to the user running dbupgrade or to this folder's "
+     "owner. Nothing was sent."},
     // Left to the library, which reports the statements that fail on it.
     {"DirectoryInTheMainFilesPlace",
      [](UserDirectory& dir) {
