@@ -677,4 +677,23 @@ TEST(DriverTest, Verdict) {
     }
 }
 
+// The tables that tell the client's main database from another file: each
+// one a table the first steps change, counted by one text peers compare
+// runs by, as the usage gives it.
+TEST(DriverTest, FirstStepsTablesAreThoseTheFirstStepsChange) {
+    for (const char* table : upgrade::FirstStepsTables()) {
+        bool changed = false;
+        for (const upgrade::Step& step : upgrade::MainChainSteps()) {
+            if (step.number > 39) break;
+            for (const upgrade::Statement& statement : step.statements) {
+                changed = changed || Lower(statement.text).find(" " + Lower(table) + " ") != std::string::npos;
+            }
+        }
+        EXPECT_TRUE(changed) << table;
+    }
+    EXPECT_EQ(upgrade::FirstStepsTablesQuery(),
+              "select count(*) from sqlite_master where type='table' and lower(name) in "
+              "('quickinsertorder','listcolumns','systemconfigs','configitems');");
+}
+
 }  // namespace
