@@ -116,8 +116,8 @@ TEST_P(PlantedNameTest, StopsTheRunBeforeAnyWriteAndTouchesNothingOutside) {
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedNameTest, testing::ValuesIn(kPlanted),
                          [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
-// A database its own owner keeps elsewhere and links to: backed up from the
-// target, which the run upgrades, the link kept.
+// A database its own owner keeps elsewhere and links to: named with its
+// target, backed up from it and upgraded there, the link kept.
 TEST(LinkedDatabaseTest, IsBackedUpFromItsTargetAndUpgradedThere) {
     const ScratchDirectory scratch;
     const fs::path client = scratch / "client";
@@ -131,6 +131,12 @@ TEST(LinkedDatabaseTest, IsBackedUpFromItsTargetAndUpgradedThere) {
 
     const testing_db::ToolRun run = testing_db::RunTool(client);
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    // Said first, so that the run log names the file upgraded.
+    EXPECT_EQ(run.errors.rfind("vemradb.dat is a link to " + (fs::canonical(data) / "vemradb.dat").string() +
+                                   "; the run upgrades that file.\n",
+                               0),
+              0u)
+        << run.errors;
     EXPECT_TRUE(fs::is_symlink(client / "vemradb.dat"));
     EXPECT_EQ(reliability::QueryInteger(data / "vemradb.dat", "select dbversion from verinfo;", -1), 201);
     bool found = false;

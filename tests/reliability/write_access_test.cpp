@@ -73,6 +73,8 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
         for (const char* file : {"vemradb.dat", "VarUruzuvozi.dat"}) {
             fs::rename(client / file, data / file);
             fs::create_symlink(fs::path("data") / file, client / file);
+            // The user's own links: another's are refused before the rights.
+            GiveToUnprivileged(client / file);
         }
         GiveToUnprivileged(data);
     }
