@@ -14,6 +14,7 @@
 #include "driver/upgrade_run.h"
 #include "driver/write_access.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    platform::SettleConsoleStreams();
     const int status = RunCommandLine(argc, argv);
     upgrade::WaitBeforeTheWindowCloses(status);
     return status;
