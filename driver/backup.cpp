@@ -5,6 +5,7 @@
 #include <set>
 
 #include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/database_location.h"
 #include "driver/mebibytes.h"
 #include "driver/stored_files.h"
@@ -274,10 +275,10 @@ std::string BackupStatusLines(platform::FileSystem& files) {
         VerifyChecksums(files, kBackupDirectory, set);
         lines += "  " + set.name + ": ";
         if (set.state != BackupSet::State::Incomplete) {
-            lines += set.record.localTime + ", " + Mebibytes(set.size) +
+            lines += EscapeStoredText(set.record.localTime) + ", " + Mebibytes(set.size) +
                      (set.beforeRestore ? ", the files before a restore"
-                                        : ", versions " + set.record.mainVersion + " and " +
-                                              set.record.arbitrageVersion) +
+                                        : ", versions " + EscapeStoredText(set.record.mainVersion) + " and " +
+                                              EscapeStoredText(set.record.arbitrageVersion)) +
                      ", ";
         }
         lines += StateText(set) + "\n";
