@@ -19,9 +19,7 @@ public:
     // the console must not change the run, and the run log keeps the bytes.
     void Write(ConsoleStream stream, std::string_view bytes) override {
         std::FILE* file = stream == ConsoleStream::Error ? stderr : stdout;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return;
-        std::clearerr(file);
-        ++lost;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ++lost;
     }
 
     int lost = 0;

@@ -152,8 +152,9 @@ uint64_t RunBackup::BytesNeeded() const {
 std::optional<std::string> RunBackup::Take(const StoredVersions& versions) {
     if (!heldSet_.empty()) {
         takenSet_ = heldSet_;
-        return "The databases are as the run of " + heldSince_ + " left them: the backup made before this upgrade " +
-               "began, " + kBackupDirectory + "/" + heldSet_ + ", still holds; dbupgrade --restore puts them back.";
+        return "The databases are as the run of " + EscapeStoredText(heldSince_) +
+               " left them: the backup made before this upgrade began, " + kBackupDirectory + "/" + heldSet_ +
+               ", still holds; dbupgrade --restore puts them back.";
     }
     const RunSources found = FindRunSources(files_);
     std::string failure = found.refusal;
