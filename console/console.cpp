@@ -9,10 +9,20 @@ namespace {
 
 class StandardStreamSink final : public ConsoleSink {
 public:
-    void Write(ConsoleStream stream, std::string_view bytes) override {
-        std::fwrite(bytes.data(), 1, bytes.size(), stream == ConsoleStream::Error ? stderr : stdout);
+    // Unbuffered, so that each write reaches its stream at once or is lost
+    // there, never later or twice.
+    StandardStreamSink() {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
     }
-    void Flush() override { std::fflush(stdout); }
+    // A write the stream refuses (its reader gone, a full disk) is dropped:
+    // the console must not change the run, and the run log keeps the bytes.
+    void Write(ConsoleStream stream, std::string_view bytes) override {
+        std::FILE* file = stream == ConsoleStream::Error ? stderr : stdout;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ++lost;
+    }
+
+    int lost = 0;
 };
 
 StandardStreamSink standardStreams;
@@ -43,6 +53,8 @@ std::string Formatted(const char* format, ...) {
 }  // namespace
 
 ConsoleSink& StandardStreams() { return standardStreams; }
+
+int LostConsoleWrites() { return standardStreams.lost; }
 
 ConsoleSink& SwapConsoleSink(ConsoleSink& sink) {
     ConsoleSink& replaced = *current;

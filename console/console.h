@@ -28,8 +28,11 @@ protected:
     ~ConsoleSink() = default;
 };
 
-// Standard output and standard error, buffered as the C library buffers them.
+// Standard output and standard error, unbuffered.
 ConsoleSink& StandardStreams();
+
+// How many writes to standard output and standard error did not get through.
+int LostConsoleWrites();
 
 // Makes `sink` the one all console output goes to; gives the sink it
 // replaced, so that the caller can put it back.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/database_location.h"
 #include "driver/mebibytes.h"
 #include "driver/stored_files.h"
@@ -151,8 +152,9 @@ uint64_t RunBackup::BytesNeeded() const {
 std::optional<std::string> RunBackup::Take(const StoredVersions& versions) {
     if (!heldSet_.empty()) {
         takenSet_ = heldSet_;
-        return "The databases are as the run of " + heldSince_ + " left them: the backup made before this upgrade " +
-               "began, " + kBackupDirectory + "/" + heldSet_ + ", still holds; dbupgrade --restore puts them back.";
+        return "The databases are as the run of " + EscapeStoredText(heldSince_) +
+               " left them: the backup made before this upgrade began, " + kBackupDirectory + "/" + heldSet_ +
+               ", still holds; dbupgrade --restore puts them back.";
     }
     const RunSources found = FindRunSources(files_);
     std::string failure = found.refusal;
@@ -274,10 +276,10 @@ std::string BackupStatusLines(platform::FileSystem& files) {
         VerifyChecksums(files, kBackupDirectory, set);
         lines += "  " + set.name + ": ";
         if (set.state != BackupSet::State::Incomplete) {
-            lines += set.record.localTime + ", " + Mebibytes(set.size) +
+            lines += EscapeStoredText(set.record.localTime) + ", " + Mebibytes(set.size) +
                      (set.beforeRestore ? ", the files before a restore"
-                                        : ", versions " + set.record.mainVersion + " and " +
-                                              set.record.arbitrageVersion) +
+                                        : ", versions " + EscapeStoredText(set.record.mainVersion) + " and " +
+                                              EscapeStoredText(set.record.arbitrageVersion)) +
                      ", ";
         }
         lines += StateText(set) + "\n";

@@ -15,6 +15,7 @@
 #include "driver/upgrade_run.h"
 #include "driver/write_access.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    platform::SettleConsoleStreams();
     const int status = RunCommandLine(argc, argv);
     upgrade::WaitBeforeTheWindowCloses(status);
     return status;

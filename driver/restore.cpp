@@ -6,6 +6,7 @@
 
 #include "chains/common/disk_room.h"
 #include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/backup_set.h"
 #include "driver/database_location.h"
 #include "driver/mebibytes.h"
@@ -285,7 +286,8 @@ Interrupted Examine(platform::FileSystem& files) {
             found.distrust = "it is torn or not a restore record of dbupgrade";
         } else {
             found.record = *record;
-            found.distrust = Distrust(files, *record);
+            // It quotes what the record says, which anyone could have written.
+            found.distrust = EscapeStoredText(Distrust(files, *record));
         }
     }
     if (found.distrust.empty()) {
@@ -541,8 +543,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
                                               "it; the files as they were are in " +
                                               kept + ".");
     }
-    PrintError("Restored the backup " + chosen.shown + " of " + chosen.set.record.localTime + ": " +
-               RestoredFiles(record) + ". The files as they were before the restore are in " + kept + ".\n");
+    PrintError("Restored the backup " + chosen.shown + " of " + EscapeStoredText(chosen.set.record.localTime) +
+               ": " + RestoredFiles(record) + ". The files as they were before the restore are in " + kept + ".\n");
     return kExitDone;
 }
 

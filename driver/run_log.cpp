@@ -12,7 +12,7 @@ namespace {
 
 // "[<date and time>] dbupgrade <version> started: <command line>"
 // "[<date and time>] dbupgrade <version> started in <directory>: <command line>"
-// "[<date and time>] dbupgrade ended with exit status <status>[: <summary>]"
+// "[<date and time>] dbupgrade ended with exit status <status>[; <n> writes to the console were lost][: <summary>]"
 constexpr std::string_view kStarted = " started: ";
 // The header in the shared log: "... started in <working directory>: ...".
 constexpr std::string_view kStartedIn = " started in ";
@@ -168,7 +168,11 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
 
 void RunLog::Finish(int exitStatus, const std::string& summary) {
     std::string closing = atLineStart_ ? "" : "\n";
-    closing += Stamped(platform::LocalDateTime(), std::string(kEnded) + std::to_string(exitStatus) +
+    const int lost = LostConsoleWrites();
+    const std::string lostText =
+        lost == 1 ? "; 1 write to the console was lost"
+                  : lost > 1 ? "; " + std::to_string(lost) + " writes to the console were lost" : "";
+    closing += Stamped(platform::LocalDateTime(), std::string(kEnded) + std::to_string(exitStatus) + lostText +
                                                       (summary.empty() ? "" : ": " + summary));
     Append(closing);
     file_.close();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console/console.h"
+#include "console/stored_text.h"
 
 namespace upgrade {
 
@@ -30,7 +31,8 @@ std::optional<int32_t> ParseStartVersion(const char* argument) {
 int32_t ReadStartVersion(DbConnection& main) {
     const MainVersionRead read = ReadMainVersion(main);
     if (!read.version) return kFallbackStartVersion;
-    PrintFormatted("dbversion: %d, product version: %s", *read.version, read.productVersion.c_str());
+    PrintFormatted("dbversion: %d, product version: %s", *read.version,
+                   EscapeStoredText(read.productVersion).c_str());
     return *read.version;
 }
 

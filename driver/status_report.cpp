@@ -10,6 +10,7 @@
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/database_location.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
@@ -106,8 +107,8 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVer
         versionLine = "  version row cannot be read\n";
     } else if (read.version) {
         version = *read.version;
-        versionLine =
-            "  stored version " + std::to_string(version) + ", product version " + read.productVersion + "\n";
+        versionLine = "  stored version " + std::to_string(version) + ", product version " +
+                      EscapeStoredText(read.productVersion) + "\n";
     } else {
         versionLine = "  no version row\n";
         runStoresVersion = false;

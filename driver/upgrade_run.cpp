@@ -7,6 +7,7 @@
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/mebibytes.h"
 #include "driver/room_estimate.h"
 #include "driver/run_checks.h"
@@ -89,7 +90,7 @@ ExitStatus RefuseForeignMainDatabase() {
 }
 
 ExitStatus RefuseDamagedFile(const char* file, const std::string& finding) {
-    PrintError(std::string(file) + " is damaged: the engine's check found \"" + finding +
+    PrintError(std::string(file) + " is damaged: the engine's check found \"" + EscapeStoredText(finding) +
                "\". Nothing was changed: keep the file as it is for support.\n");
     return kExitUnknownVersionTable;
 }

@@ -3,8 +3,8 @@
 // can be written and that no other program holds them, the lock that keeps a
 // second run out, the pause at the end of the main chain, the local time
 // that the run log records, the flushes and replacing moves of the backup,
-// file names as the system gives them, the user's temporary folder, and the
-// console window at the end of a run.
+// file names as the system gives them, the user's temporary folder, the
+// standard streams at the start and the console window at the end of a run.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +120,14 @@ std::string FlushDirectory(const std::filesystem::path& directory);
 std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void PauseMilliseconds(unsigned milliseconds);
+
+// Makes the console unable to end or misdirect a run; called first thing in
+// main, before any file is opened. Elsewhere than on Windows, a write to a
+// pipe whose reader is gone fails instead of raising SIGPIPE, and standard
+// input, output and error closed at the start are opened on /dev/null, so
+// that no file the run opens takes their place. On Windows a missing standard
+// handle takes no number a file could get, and writes to it simply fail.
+void SettleConsoleStreams();
 
 // What the system shows of the console as a run ends. A program started from
 // Explorer has a console window of its own, which closes when it exits; one

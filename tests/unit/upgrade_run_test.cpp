@@ -529,8 +529,9 @@ TEST(DriverTest, QuickCheck) {
     const Case cases[] = {
         {"main damaged", true, std::vector<std::string>{"*** in database main ***\nPage 7: never used", "row 2"},
          upgrade::kExitUnknownVersionTable,
-         "vemradb.dat is damaged: the engine's check found \"*** in database main ***\nPage 7: never used\". Nothing "
-         "was changed: keep the file as it is for support.\n"},
+         // The finding's line end is shown, so that it cannot start a line of the log.
+         "vemradb.dat is damaged: the engine's check found \"*** in database main ***\\x0APage 7: never used\". "
+         "Nothing was changed: keep the file as it is for support.\n"},
         {"arbitrage damaged", false, std::vector<std::string>{"wrong # of entries in index sqlite_autoindex_arpos_1"},
          upgrade::kExitUnknownVersionTable,
          "VarUruzuvozi.dat is damaged: the engine's check found \"wrong # of entries in index "
