@@ -188,6 +188,8 @@ private:
     static Opened OpenRegular(const std::filesystem::path& file, int access) {
         const int descriptor = Uninterrupted(
             [&] { return open(file.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        // ENXIO: a FIFO without a reader, opened to write, or a socket.
+        if (descriptor < 0 && errno == ENXIO) return {-1, "it is not a regular file"};
         if (descriptor < 0) return {-1, errno == ELOOP ? std::string("it is a link") : LastError()};
         struct stat status {};
         if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
