@@ -21,8 +21,8 @@ enum ExitStatus : int {
     // started elsewhere); nothing was created or sent.
     kExitNoMainDatabase = 6,
     // A database cannot be read now (another program, typically the client,
-    // holds it), or another dbupgrade is running in this directory; nothing
-    // was sent.
+    // holds it), or another dbupgrade is running in this directory, or the
+    // lock file is not one the tool trusts; nothing was sent.
     kExitDatabaseBusy = 7,
     // The volume of the databases has too little room for what the run may
     // write; nothing was sent.

@@ -31,6 +31,10 @@ RunLockResult LockTheRun() {
             return {};
         case platform::RunLock::Outcome::Held:
             return {false, AnotherRunMessage()};
+        case platform::RunLock::Outcome::Refused:
+            return {false, std::string("dbupgrade: ") + kRunLockFile +
+                               " is not a file of yours or of the folder's owner (" + lock.reason +
+                               "): move it away, then run dbupgrade again"};
         case platform::RunLock::Outcome::Unavailable:
             break;
     }

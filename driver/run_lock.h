@@ -10,10 +10,11 @@ namespace upgrade {
 inline constexpr char kRunLockFile[] = "dbupgrade.lock";
 
 struct RunLockResult {
-    // False when another run holds the lock: this one sends and logs nothing.
+    // False when another run holds the lock, or the lock file is one the
+    // tool does not trust: this run sends and logs nothing.
     bool mayRun = true;
     // The line for standard error, without its line end: who holds the lock,
-    // or why the system gave none (the run goes on unguarded); empty when
+    // what stands in the lock file's place, or why the system gave none (the run goes on unguarded); empty when
     // the lock was taken.
     std::string message;
 };

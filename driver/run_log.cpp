@@ -1,15 +1,16 @@
 #include "driver/run_log.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
+#include "driver/stored_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
 namespace {
 
+// Each after kRecordMark:
 // "[<date and time>] dbupgrade <version> started: <command line>"
 // "[<date and time>] dbupgrade <version> started in <directory>: <command line>"
 // "[<date and time>] dbupgrade ended with exit status <status>[; <n> writes to the console were lost][: <summary>]"
@@ -18,12 +19,18 @@ constexpr std::string_view kStarted = " started: ";
 constexpr std::string_view kStartedIn = " started in ";
 constexpr std::string_view kEnded = "dbupgrade ended with exit status ";
 
-// The system's reason in parentheses, after the file it concerns.
-std::string ReasonText(int error) {
-    return error != 0 ? " (" + std::generic_category().message(error) + ")" : std::string();
-}
+// A record line's bytes are read in pieces of this size, and a line longer
+// than kLongestLine is passed over, so that a huge or sparse log costs no
+// more than kLastRunSearched.
+constexpr size_t kReadPiece = size_t{64} << 10;
+constexpr size_t kLongestLine = size_t{64} << 10;
 
-std::string Stamped(const std::string& dateTime, const std::string& text) { return "[" + dateTime + "] " + text + "\n"; }
+// The reason in parentheses, after the file it concerns.
+std::string ReasonText(const std::string& failure) { return failure.empty() ? failure : " (" + failure + ")"; }
+
+std::string Stamped(const std::string& dateTime, const std::string& text) {
+    return kRecordMark + ("[" + dateTime + "] " + text + "\n");
+}
 
 // The arguments as their bytes, each quoted when it is empty or holds a blank.
 std::string CommandLineText(int argumentCount, const char* const* arguments) {
@@ -39,13 +46,16 @@ std::string CommandLineText(int argumentCount, const char* const* arguments) {
     return text;
 }
 
-// Whether the log is empty, missing or ends with a line end: a killed run
-// can have left it in the middle of a line.
-bool LogEndsAtLineStart(const std::filesystem::path& file) {
-    std::ifstream log(file, std::ios::binary | std::ios::ate);
-    if (!log || log.tellg() <= 0) return true;
-    log.seekg(-1, std::ios::end);
-    return log.get() == '\n';
+// Whether the open log is empty or ends with a line end: a killed run can
+// have left it in the middle of a line.
+bool LogEndsAtLineStart(platform::FileSystem& files, const std::filesystem::path& file) {
+    const platform::Opened opened = files.OpenToRead(file);
+    if (opened.handle < 0) return true;
+    const uint64_t size = files.StatusOf(opened.handle).size;
+    char last = '\n';
+    if (size > 0) files.ReadAt(opened.handle, size - 1, &last, 1);
+    files.Close(opened.handle);
+    return last == '\n';
 }
 
 // What a line of the log records: `dateTime` and the kind of line, or nothing.
@@ -60,11 +70,12 @@ struct LogLine {
 // a header of another directory's run is StartedElsewhere.
 std::optional<LogLine> ReadLogLine(const std::string& line, const std::string* directory) {
     constexpr size_t kDateTimeLength = 19;
-    if (line.size() < kDateTimeLength + 3 || line[0] != '[' || line.compare(kDateTimeLength + 1, 2, "] ") != 0) {
+    if (line.size() < kDateTimeLength + 4 || line[0] != kRecordMark || line[1] != '[' ||
+        line.compare(kDateTimeLength + 2, 2, "] ") != 0) {
         return std::nullopt;
     }
-    LogLine read{line.substr(1, kDateTimeLength)};
-    const std::string_view text = std::string_view(line).substr(kDateTimeLength + 3);
+    LogLine read{line.substr(2, kDateTimeLength)};
+    const std::string_view text = std::string_view(line).substr(kDateTimeLength + 4);
     if (text.rfind(kEnded, 0) == 0) {
         read.kind = LogLine::Kind::Ended;
         read.exitStatus = std::atoi(std::string(text.substr(kEnded.size())).c_str());
@@ -83,53 +94,106 @@ std::optional<LogLine> ReadLogLine(const std::string& line, const std::string* d
     return read;
 }
 
-// The last run that `file` records (of `directory` alone, when given); a run
-// without a record when there is no such file.
-std::optional<LastRun> ReadLastRunIn(const std::filesystem::path& file, const std::string* directory) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (status.type() == std::filesystem::file_type::not_found) return LastRun{};
-    // Only a plain file: a device or a directory in its place gives no record.
-    if (status.type() != std::filesystem::file_type::regular) return std::nullopt;
-    std::ifstream log(file);
-    if (!log) return std::nullopt;
-    LastRun last;
-    bool lastRunsOn = false;
-    for (std::string line; std::getline(log, line);) {
-        const std::optional<LogLine> read = ReadLogLine(line, directory);
-        if (!read) continue;
-        switch (read->kind) {
-            case LogLine::Kind::Started:
-                last = {kRunLogFile, read->dateTime, false, 0};
-                lastRunsOn = true;
-                break;
-            case LogLine::Kind::StartedElsewhere:
-                lastRunsOn = false;
-                break;
-            case LogLine::Kind::Ended:
-                if (lastRunsOn) {
-                    last.finished = true;
-                    last.exitStatus = read->exitStatus;
-                }
-                break;
+// The lines of the last `kLastRunSearched` bytes of the open file, the last
+// first, each without its line end; `take` returns false to stop. A line cut
+// by the bound or longer than kLongestLine is passed over. False when a read
+// failed.
+template <typename Take>
+bool ReadLinesBackwards(platform::FileSystem& files, int handle, Take take) {
+    const uint64_t size = files.StatusOf(handle).size;
+    const uint64_t floor = size > kLastRunSearched ? size - kLastRunSearched : 0;
+    std::string tail;  // the bytes after the last line end found, as read so far
+    bool tailTooLong = false;
+    std::string piece;
+    for (uint64_t end = size; end > floor;) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kReadPiece, end - floor));
+        const uint64_t begin = end - count;
+        piece.assign(count, '\0');
+        for (size_t got = 0; got < count;) {
+            const platform::ReadBytes read = files.ReadAt(handle, begin + got, piece.data() + got, count - got);
+            if (!read.failure.empty()) return false;
+            // The file shrank under us: what is there is all there is.
+            if (read.count == 0) return true;
+            got += read.count;
         }
+        for (size_t lineEnd = piece.size(); lineEnd > 0;) {
+            const size_t newline = piece.rfind('\n', lineEnd - 1);
+            if (newline == std::string::npos) {
+                if (!tailTooLong) tail.insert(0, piece, 0, lineEnd);
+                break;
+            }
+            if (!tailTooLong) {
+                tail.insert(0, piece, newline + 1, lineEnd - newline - 1);
+                if (tail.size() <= kLongestLine && !take(tail)) return true;
+            }
+            tail.clear();
+            tailTooLong = false;
+            lineEnd = newline;
+            // The line before the first line end of the piece goes on in the next.
+            if (newline == 0) break;
+        }
+        if (tail.size() > kLongestLine) {
+            tail.clear();
+            tailTooLong = true;
+        }
+        end = begin;
     }
-    if (log.bad()) return std::nullopt;
+    if (floor == 0 && !tailTooLong && tail.size() <= kLongestLine) take(tail);
+    return true;
+}
+
+// The last run that `file` records (of `directory` alone, when given); a run
+// without a record when there is no such file. `trusted`: whether a log of
+// that owner is read at all.
+template <typename Trusted>
+std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::filesystem::path& file,
+                                     const std::string* directory, Trusted trusted) {
+    const platform::Opened opened = files.OpenToRead(file);
+    if (opened.handle < 0) {
+        if (files.Status(file).kind == platform::EntryStatus::Kind::Missing) return LastRun{};
+        return std::nullopt;
+    }
+    if (!trusted(files.StatusOf(opened.handle))) {
+        files.Close(opened.handle);
+        return std::nullopt;
+    }
+    LastRun last;
+    // The latest closing line after the run's header, as met going back.
+    std::optional<int> ended;
+    const bool read = ReadLinesBackwards(files, opened.handle, [&](const std::string& line) {
+        const std::optional<LogLine> record = ReadLogLine(line, directory);
+        if (!record) return true;
+        switch (record->kind) {
+            case LogLine::Kind::Started:
+                last = {kRunLogFile, record->dateTime, ended.has_value(), ended.value_or(0)};
+                return false;
+            case LogLine::Kind::StartedElsewhere:
+                ended.reset();
+                return true;
+            case LogLine::Kind::Ended:
+                if (!ended) ended = record->exitStatus;
+                return true;
+        }
+        return true;
+    });
+    files.Close(opened.handle);
+    if (!read) return std::nullopt;
     return last;
 }
 
 }  // namespace
 
-RunLog::RunLog(int argumentCount, const char* const* arguments) : console_(SwapConsoleSink(*this)) {
+RunLog::RunLog(int argumentCount, const char* const* arguments)
+    : console_(SwapConsoleSink(*this)), files_(platform::SystemFileSystem()) {
     const std::string started = std::string("dbupgrade ") + DBUPGRADE_VERSION + " started";
     const std::string commandLine = CommandLineText(argumentCount, arguments);
-    const std::string ownFailure = Start(kRunLogFile, started + ": " + commandLine);
+    const std::string ownFailure = Start(kRunLogFile, started + ": " + commandLine, false);
     if (ownFailure.empty()) return;
     // One file there serves every client directory: its header names this one.
     const std::filesystem::path shared = SharedRunLogFile();
     name_ = platform::NarrowName(shared);
     const std::string sharedFailure =
-        Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine);
+        Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine, true);
     const std::string cannot = std::string("dbupgrade: cannot write the run log ") + kRunLogFile + ownFailure;
     if (sharedFailure.empty()) {
         Write(ConsoleStream::Error, cannot + "; it goes to " + name_ + "\n");
@@ -139,25 +203,38 @@ RunLog::RunLog(int argumentCount, const char* const* arguments) : console_(SwapC
                    cannot + " nor " + name_ + sharedFailure + "; the run goes on without it\n");
 }
 
-std::string RunLog::Start(const std::filesystem::path& file, const std::string& header) {
-    const bool atLineStart = LogEndsAtLineStart(file);
-    errno = 0;
-    file_.open(file, std::ios::app);
-    if (file_.is_open()) {
-        std::string line = atLineStart ? "" : "\n";
-        line += Stamped(platform::LocalDateTime(), header);
-        errno = 0;
-        file_.write(line.data(), static_cast<std::streamsize>(line.size()));
-        file_.flush();
-        if (file_) return {};
+std::string RunLog::Start(const std::filesystem::path& file, const std::string& header, bool shared) {
+    platform::Opened opened = files_.OpenToAppend(file);
+    bool created = false;
+    if (opened.handle < 0 && files_.Status(file).kind == platform::EntryStatus::Kind::Missing) {
+        opened = files_.CreateNew(file, kOwnFileMode);
+        created = opened.handle >= 0;
     }
-    const int error = errno;
-    file_.close();
-    file_.clear();
-    return ReasonText(error);
+    if (opened.handle < 0) return ReasonText(opened.failure);
+    handle_ = opened.handle;
+    // Another user's file would take this run's lines wherever its owner
+    // wants them, or keep them from the runner.
+    const platform::EntryStatus status = files_.StatusOf(handle_);
+    if (shared ? status.owner != files_.Runner() : !OwnedByRunnerOrDirectoryOwner(files_, status)) {
+        Close();
+        return ReasonText("it is not a file of yours");
+    }
+    // A root run's log is the folder owner's, for the owner's later runs.
+    std::string failure = created && !shared ? GiveToDirectoryOwner(files_, file) : std::string();
+    if (failure.empty()) {
+        std::string line = LogEndsAtLineStart(files_, file) ? "" : "\n";
+        line += Stamped(platform::LocalDateTime(), header);
+        failure = files_.Write(handle_, line.data(), line.size());
+    }
+    if (failure.empty()) return {};
+    Close();
+    return ReasonText(failure);
 }
 
-RunLog::~RunLog() { SwapConsoleSink(console_); }
+RunLog::~RunLog() {
+    Close();
+    SwapConsoleSink(console_);
+}
 
 void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
     console_.Write(stream, bytes);
@@ -175,30 +252,40 @@ void RunLog::Finish(int exitStatus, const std::string& summary) {
     closing += Stamped(platform::LocalDateTime(), std::string(kEnded) + std::to_string(exitStatus) + lostText +
                                                       (summary.empty() ? "" : ": " + summary));
     Append(closing);
-    file_.close();
+    Close();
 }
 
 void RunLog::Append(std::string_view bytes) {
-    if (!file_.is_open()) return;
-    errno = 0;
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file_.flush();
-    if (!file_) GiveUp(errno);
+    if (handle_ < 0) return;
+    const std::string failure = files_.Write(handle_, bytes.data(), bytes.size());
+    if (!failure.empty()) GiveUp(failure);
 }
 
-void RunLog::GiveUp(int error) {
-    file_.close();
-    console_.Write(ConsoleStream::Error, "dbupgrade: cannot write the run log " + name_ + ReasonText(error) +
+void RunLog::GiveUp(const std::string& failure) {
+    Close();
+    console_.Write(ConsoleStream::Error, "dbupgrade: cannot write the run log " + name_ + ReasonText(failure) +
                                              "; the run goes on without it\n");
 }
 
-std::filesystem::path SharedRunLogFile() { return platform::TemporaryDirectory() / kRunLogFile; }
+void RunLog::Close() {
+    if (handle_ < 0) return;
+    files_.Close(handle_);
+    handle_ = -1;
+}
+
+std::filesystem::path SharedRunLogFile() {
+    return platform::TemporaryDirectory() / platform::PerUserFileName("dbupgrade", ".log");
+}
 
 std::optional<LastRun> ReadLastRun() {
-    std::optional<LastRun> own = ReadLastRunIn(kRunLogFile, nullptr);
+    platform::FileSystem& files = platform::SystemFileSystem();
+    std::optional<LastRun> own = ReadLastRunIn(files, kRunLogFile, nullptr, [&](const platform::EntryStatus& owner) {
+        return OwnedByRunnerOrDirectoryOwner(files, owner);
+    });
     const std::string directory = platform::WorkingDirectory();
     const std::filesystem::path sharedFile = SharedRunLogFile();
-    std::optional<LastRun> shared = ReadLastRunIn(sharedFile, &directory);
+    std::optional<LastRun> shared = ReadLastRunIn(
+        files, sharedFile, &directory, [&](const platform::EntryStatus& owner) { return owner.owner == files.Runner(); });
     // A run writes to the shared log only when it cannot write its own: the
     // newer of the two records is the last run.
     if (shared && !shared->started.empty() && (!own || shared->started > own->started)) {

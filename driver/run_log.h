@@ -1,5 +1,5 @@
 // The record of every upgrade run, appended to dbupgrade.log in the working
-// directory, or when that cannot be written, to dbupgrade.log in the user's
+// directory, or when that cannot be written, to the user's own log in the
 // temporary folder, the shared log, whose header also names the working
 // directory: a header line with the local date and time, the tool's version
 // and the command line; then every byte the run prints, in the order printed
@@ -7,19 +7,29 @@
 // then a closing line with the time and the exit status, and after a
 // verdict both final versions and its first line. A console window
 // opened from Explorer closes when the run ends; the record stays.
+//
+// The header and the closing line begin with kRecordMark, which the console
+// never lets through from shown text (it is written there as "\x1e"):
+// --status reads a run's start and end from those lines alone, so that
+// stored text the run prints cannot forge them. A log is opened only when
+// it is a regular file of the runner or the directory's owner (the shared
+// log: of the runner alone), never through a link nor waiting on a FIFO.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/file_system.h"
 
 namespace upgrade {
 
 inline constexpr char kRunLogFile[] = "dbupgrade.log";
+// The first byte of the log's own lines, the record separator.
+inline constexpr char kRecordMark = '\x1e';
 
 // For as long as it lives, the log stands in front of the console sink and
 // passes every byte on to it. A run that takes the shared log says so on
@@ -40,20 +50,24 @@ public:
     void Finish(int exitStatus, const std::string& summary);
 
 private:
-    // Opens `file` to append and writes the header line; gives the reason
-    // when it cannot, empty otherwise.
-    std::string Start(const std::filesystem::path& file, const std::string& header);
+    // Opens `file` to append, or creates it, and writes the header line;
+    // gives the reason when it cannot, empty otherwise. `shared`: the file
+    // in the temporary folder, to be the runner's own.
+    std::string Start(const std::filesystem::path& file, const std::string& header, bool shared);
     void Append(std::string_view bytes);
     // Closes the log for good and says why on standard error.
-    void GiveUp(int error);
+    void GiveUp(const std::string& failure);
+    void Close();
 
     ConsoleSink& console_;
-    std::ofstream file_;
+    platform::FileSystem& files_;
+    int handle_ = -1;
     std::string name_ = kRunLogFile;  // the log written, as messages name it
     bool atLineStart_ = true;
 };
 
-// The log of runs that cannot write one in their working directory.
+// The log of runs that cannot write one in their working directory, one for
+// each user.
 std::filesystem::path SharedRunLogFile();
 
 struct LastRun {
@@ -66,7 +80,9 @@ struct LastRun {
 // The last run of the working directory, from dbupgrade.log or, when it is
 // newer there, from the shared log; a run without a record (named as
 // dbupgrade.log) when neither holds one; nothing when dbupgrade.log cannot
-// be read and the shared log has no newer record.
+// be read and the shared log has no newer record. Only the last
+// kLastRunSearched bytes of a log are read, from the end back.
+inline constexpr uint64_t kLastRunSearched = uint64_t{1} << 20;
 std::optional<LastRun> ReadLastRun();
 
 }  // namespace upgrade

@@ -67,8 +67,13 @@ public:
     // (Windows: a reparse point is refused) and without blocking on a FIFO;
     // anything but a regular file is refused once opened.
     virtual Opened OpenToRead(const std::filesystem::path& file) = 0;
+    // An existing regular file, opened to write at its end, under the same
+    // refusals as OpenToRead: every Write goes to the end of the file.
+    virtual Opened OpenToAppend(const std::filesystem::path& file) = 0;
     virtual EntryStatus StatusOf(int handle) = 0;
     virtual ReadBytes Read(int handle, char* buffer, size_t size) = 0;
+    // Reads from `offset` on, the position of Read left as it was.
+    virtual ReadBytes ReadAt(int handle, uint64_t offset, char* buffer, size_t size) = 0;
     // Writes all of `size` bytes at the end of what was written so far.
     virtual std::string Write(int handle, const char* bytes, size_t size) = 0;
     // Writes what the system holds of the file to the disk.

@@ -55,23 +55,22 @@ public:
         return {descriptor, {}};
     }
 
-    Opened OpenToRead(const std::filesystem::path& file) override {
-        // O_NONBLOCK so that a FIFO in a file's place cannot hold the run.
-        const int descriptor = Uninterrupted(
-            [&] { return open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-        if (descriptor < 0) return {-1, errno == ELOOP ? std::string("it is a link") : LastError()};
-        struct stat status {};
-        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-            close(descriptor);
-            return {-1, "it is not a regular file"};
-        }
-        return {descriptor, {}};
+    Opened OpenToRead(const std::filesystem::path& file) override { return OpenRegular(file, O_RDONLY); }
+
+    Opened OpenToAppend(const std::filesystem::path& file) override {
+        return OpenRegular(file, O_WRONLY | O_APPEND);
     }
 
     EntryStatus StatusOf(int handle) override {
         struct stat status {};
         if (fstat(handle, &status) != 0) return {};
         return StatusFrom(status);
+    }
+
+    ReadBytes ReadAt(int handle, uint64_t offset, char* buffer, size_t size) override {
+        const ssize_t count = Uninterrupted([&] { return pread(handle, buffer, size, static_cast<off_t>(offset)); });
+        if (count < 0) return {0, LastError()};
+        return {static_cast<size_t>(count), {}};
     }
 
     ReadBytes Read(int handle, char* buffer, size_t size) override {
@@ -182,6 +181,23 @@ public:
     uint32_t Runner() override { return geteuid(); }
 
     bool MayGiveAway() override { return geteuid() == 0; }
+
+private:
+    // O_NONBLOCK so that a FIFO in a file's place cannot hold the run; what
+    // is not a regular file is refused once open, before any byte moves.
+    static Opened OpenRegular(const std::filesystem::path& file, int access) {
+        const int descriptor = Uninterrupted(
+            [&] { return open(file.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        // ENXIO: a FIFO without a reader, opened to write, or a socket.
+        if (descriptor < 0 && errno == ENXIO) return {-1, "it is not a regular file"};
+        if (descriptor < 0) return {-1, errno == ELOOP ? std::string("it is a link") : LastError()};
+        struct stat status {};
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            close(descriptor);
+            return {-1, "it is not a regular file"};
+        }
+        return {descriptor, {}};
+    }
 };
 
 }  // namespace

@@ -81,30 +81,12 @@ public:
     }
 
     Opened OpenToRead(const std::filesystem::path& file) override {
-        // The reparse point itself is opened, never what it names; sharing
-        // writes too, as the client may hold its database open.
-        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                          nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            // A directory is refused by the open itself, as access denied.
-            const DWORD attributes = GetFileAttributesW(file.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                return {-1, "it is not a regular file"};
-            }
-            return {-1, Failure(code, file)};
-        }
-        BY_HANDLE_FILE_INFORMATION information{};
-        const bool known = GetFileInformationByHandle(handle, &information) != 0;
-        const DWORD type = GetFileType(handle);
-        if (!known || type != FILE_TYPE_DISK ||
-            (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-            const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            CloseHandle(handle);
-            return {-1, link ? "it is a link" : "it is not a regular file"};
-        }
-        return {Keep(handle, /*writable=*/false), {}};
+        return OpenRegular(file, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN, /*writable=*/false);
+    }
+
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
+    Opened OpenToAppend(const std::filesystem::path& file) override {
+        return OpenRegular(file, FILE_APPEND_DATA | SYNCHRONIZE, 0, /*writable=*/true);
     }
 
     EntryStatus StatusOf(int handle) override {
@@ -112,6 +94,24 @@ public:
         BY_HANDLE_FILE_INFORMATION information{};
         if (system == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(system, &information)) return {};
         return StatusFrom(information, GetFileType(system));
+    }
+
+    ReadBytes ReadAt(int handle, uint64_t offset, char* buffer, size_t size) override {
+        const HANDLE system = Find(handle);
+        if (system == INVALID_HANDLE_VALUE) return {0, SystemMessage(ERROR_INVALID_HANDLE, {})};
+        // A synchronous handle read at an offset moves its position: put back.
+        LARGE_INTEGER position{};
+        if (!SetFilePointerEx(system, {}, &position, FILE_CURRENT)) return {0, SystemMessage(GetLastError(), {})};
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD count = 0;
+        const DWORD asked = static_cast<DWORD>(std::min<size_t>(size, kLargestCall));
+        const bool read = ReadFile(system, buffer, asked, &count, &at) != 0;
+        const DWORD code = GetLastError();
+        SetFilePointerEx(system, position, nullptr, FILE_BEGIN);
+        if (!read && code != ERROR_HANDLE_EOF) return {0, SystemMessage(code, {})};
+        return {read ? count : 0, {}};
     }
 
     ReadBytes Read(int handle, char* buffer, size_t size) override {
@@ -340,6 +340,33 @@ private:
         HANDLE system;
         bool writable;
     };
+
+    // The reparse point itself is opened, never what it names; sharing
+    // writes too, as the client may hold its database open. What is not a
+    // file on disk is refused once open.
+    Opened OpenRegular(const std::filesystem::path& file, DWORD access, DWORD flags, bool writable) {
+        const HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            // A directory is refused by the open itself, as access denied.
+            const DWORD attributes = GetFileAttributesW(file.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return {-1, "it is not a regular file"};
+            }
+            return {-1, Failure(code, file)};
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(handle, &information) != 0;
+        const DWORD type = GetFileType(handle);
+        if (!known || type != FILE_TYPE_DISK ||
+            (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            CloseHandle(handle);
+            return {-1, link ? "it is a link" : "it is not a regular file"};
+        }
+        return {Keep(handle, writable), {}};
+    }
 
     int Keep(HANDLE handle, bool writable) {
         const int number = next_++;

@@ -72,17 +72,26 @@ std::filesystem::path TemporaryDirectory();
 // taken it is held until the process exits, however it ends, as the system
 // drops it then. On Windows the file is opened with no sharing and removed
 // when closed; elsewhere it is locked with flock and never removed, as
-// removing it races with a run about to lock it.
+// removing it races with a run about to lock it. A link, a FIFO or anything
+// but a regular file in its place is Refused, never followed or waited on;
+// elsewhere a file of a user other than the runner and the working
+// directory's owner is Refused too, as its owner could hold the lock for
+// good. The file is made 0600 and, by root, given to the directory's owner.
 struct RunLock {
-    enum class Outcome { Taken, Held, Unavailable };
+    enum class Outcome { Taken, Held, Unavailable, Refused };
     Outcome outcome = Outcome::Unavailable;
-    std::string reason;  // the system's message when Unavailable
+    std::string reason;  // the system's message when Unavailable, what the file is when Refused
 };
 RunLock LockForTheRun(const std::string& file);
 
 // Whether another process holds the lock on `file` now. The file is never
-// created; one that cannot be opened is not held.
+// created, nor a link followed; one that cannot be opened is not held.
 bool LockHeld(const std::string& file);
+
+// A name for a file of the user running the tool in a folder that other
+// users share: `stem` and `extension` with, but on Windows where %TEMP% is
+// the user's own, the user's number between them.
+std::string PerUserFileName(const std::string& stem, const std::string& extension);
 
 // The working directory as the system names it.
 std::string WorkingDirectory();

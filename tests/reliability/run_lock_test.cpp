@@ -28,11 +28,11 @@ constexpr int kExitDatabaseBusy = 7;
 // A run log whose last run is in progress (or was killed), and one whose last
 // run ended.
 constexpr char kLogOfARunInProgress[] =
-    "[2026-12-18 19:46:04] dbupgrade 1.0.0 started: dbupgrade\n"
+    "\x1e[2026-12-18 19:46:04] dbupgrade 1.0.0 started: dbupgrade\n"
     "Upgrading";
 constexpr char kLogOfARunThatEnded[] =
-    "[2026-12-18 19:40:00] dbupgrade 1.0.0 started: dbupgrade\n"
-    "[2026-12-18 19:40:05] dbupgrade ended with exit status 0\n";
+    "\x1e[2026-12-18 19:40:00] dbupgrade 1.0.0 started: dbupgrade\n"
+    "\x1e[2026-12-18 19:40:05] dbupgrade ended with exit status 0\n";
 
 void WriteLog(const fs::path& dir, const char* log) {
     if (log != nullptr) std::ofstream(dir / "dbupgrade.log", std::ios::binary) << log;
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each run's header and closing line in the run log, in order: 'S' and 'E'.
 std::string RecordLines(const fs::path& dir) {
-    static const std::regex header(R"(^\[[^\]]+\] dbupgrade \S+ started: )");
-    static const std::regex closing(R"(^\[[^\]]+\] dbupgrade ended with exit status )");
+    static const std::regex header(R"(^\x1e\[[^\]]+\] dbupgrade \S+ started: )");
+    static const std::regex closing(R"(^\x1e\[[^\]]+\] dbupgrade ended with exit status )");
     std::istringstream log(reliability::ReadBytes(dir / "dbupgrade.log"));
     std::string kinds;
     for (std::string line; std::getline(log, line);) {

@@ -6,6 +6,7 @@
 // statements sent and the databases stay as they are.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -18,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-const std::regex kHeader(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
-const std::regex kClosing(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
+const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
+const std::regex kClosing(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
 
 // One run's record: the command line of its header, what it printed and the
 // exit status of its closing line (-1 when it has none), with the verdict's
@@ -165,8 +166,8 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
     for (const auto& statement : reliability::ReadStatementLog(reference / "statements.log")) sent.push_back(statement.text);
 
     const auto directory = [](const fs::path& log) { fs::create_directory(log); };
-    const auto fullDevice = [](const fs::path& log) { fs::create_symlink("/dev/full", log); };
-    const fs::path shared = temporary / "dbupgrade.log";
+    const auto link = [](const fs::path& log) { fs::create_symlink("/dev/full", log); };
+    const fs::path shared = temporary / ("dbupgrade-" + std::to_string(geteuid()) + ".log");
     const struct {
         const char* name;
         void (*block)(const fs::path& log);
@@ -175,9 +176,8 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
     } cases[] = {
         {"directory", directory, nullptr,
          "dbupgrade: cannot write the run log dbupgrade.log (Is a directory); it goes to " + shared.string() + "\n"},
-        {"full device", fullDevice, nullptr,
-         "dbupgrade: cannot write the run log dbupgrade.log (No space left on device); it goes to " + shared.string() +
-             "\n"},
+        {"link", link, nullptr,
+         "dbupgrade: cannot write the run log dbupgrade.log (it is a link); it goes to " + shared.string() + "\n"},
         {"neither", directory, directory,
          "dbupgrade: cannot write the run log dbupgrade.log (Is a directory) nor " + shared.string() +
              " (Is a directory); the run goes on without it\n"},
@@ -205,9 +205,9 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         if (c.blockShared != nullptr) continue;
 
         const std::string log = reliability::ReadBytes(shared);
-        const std::regex record(R"(\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_VERSION " started in " +
+        const std::regex record(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_VERSION " started in " +
                                 fs::canonical(dir.path()).string() + R"(: \S*dbupgrade\n([^]*))" +
-                                R"(\[[-0-9 :]{19}\] dbupgrade ended with exit status 0: Upgrade complete: .*\n)");
+                                R"(\x1e\[[-0-9 :]{19}\] dbupgrade ended with exit status 0: Upgrade complete: .*\n)");
         std::smatch match;
         ASSERT_TRUE(std::regex_match(log, match, record)) << c.name << ": " << log;
         // The line that names the shared log is the first the run prints.
@@ -218,7 +218,7 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
             reliability::RunInterruptible(dir.path(), logs / "status.log", 0, {"--status"}, environment);
         EXPECT_TRUE(status.output.ends_with(shared.string() +
                                             " (the run could not write dbupgrade.log here): last run " +
-                                            log.substr(1, 19) + ", exit status 0\n"))
+                                            log.substr(2, 19) + ", exit status 0\n"))
             << c.name << ": " << status.output;
         // Another directory's record there is not the reference's last run.
         const testing_db::ToolRun referenceStatus =

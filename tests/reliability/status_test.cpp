@@ -55,7 +55,7 @@ void NotADatabase(const fs::path& file) { std::ofstream(file, std::ios::binary) 
 // The date and time of the last run's header in dbupgrade.log.
 std::string LastRunStarted(const fs::path& dir) {
     const std::string log = reliability::ReadBytes(dir / "dbupgrade.log");
-    static const std::regex header(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] dbupgrade [^\n]* started: )");
+    static const std::regex header(R"(\x1e\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] dbupgrade [^\n]* started: )");
     std::string started;
     for (auto match = std::sregex_iterator(log.begin(), log.end(), header); match != std::sregex_iterator(); ++match) {
         started = (*match)[1];

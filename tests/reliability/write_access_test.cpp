@@ -123,7 +123,8 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     const std::string directory = fs::canonical(client).string();
     std::string refusal = c.refusal;
     if (const size_t at = refusal.find("DIR"); at != std::string::npos) refusal.replace(at, 3, directory);
-    const fs::path log = (c.sharedLog ? temporary : client) / "dbupgrade.log";
+    const fs::path log =
+        c.sharedLog ? temporary / ("dbupgrade-" + std::to_string(testing_db::kUnprivilegedUser) + ".log") : client / "dbupgrade.log";
     const std::string printed =
         c.sharedLog ? "dbupgrade: cannot write the run log dbupgrade.log (Permission denied); it goes to " +
                           log.string() + "\n" + refusal
@@ -133,9 +134,9 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     EXPECT_EQ(run.errors, printed);
     // The log holds what the run printed between its header and its closing
     // line; the shared log's header names the directory.
-    const std::string header = std::string(R"(\[[-0-9 :]{19}\] dbupgrade )") + DBUPGRADE_VERSION + " started" +
+    const std::string header = std::string(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )") + DBUPGRADE_VERSION + " started" +
                                (c.sharedLog ? " in " + directory : std::string()) + ": .*dbupgrade\n";
-    const std::regex record(header + "([^]*)" + R"(\[[-0-9 :]{19}\] dbupgrade ended with exit status 5\n)");
+    const std::regex record(header + "([^]*)" + R"(\x1e\[[-0-9 :]{19}\] dbupgrade ended with exit status 5\n)");
     std::smatch match;
     const std::string logged = reliability::ReadBytes(log);
     ASSERT_TRUE(std::regex_match(logged, match, record)) << logged;

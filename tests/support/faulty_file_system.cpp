@@ -79,6 +79,18 @@ platform::Opened FaultyFileSystem::OpenToRead(const fs::path& file) {
     return opened;
 }
 
+platform::Opened FaultyFileSystem::OpenToAppend(const fs::path& file) {
+    if (auto failure = Count("OpenToAppend " + file.string())) return {-1, *failure};
+    const platform::Opened opened = system_.OpenToAppend(file);
+    if (!opened.failure.empty()) return opened;
+    const platform::EntryStatus status = system_.StatusOf(opened.handle);
+    const Identity identity{status.device, status.file};
+    open_[opened.handle] = {file, identity};
+    // What the file held before is taken to be on the disk.
+    written_.try_emplace(identity, WrittenFile{Normal(file), status.size, false});
+    return opened;
+}
+
 platform::EntryStatus FaultyFileSystem::StatusOf(int handle) {
     if (Count("StatusOf " + Describe(handle))) return {};
     return system_.StatusOf(handle);
@@ -87,6 +99,11 @@ platform::EntryStatus FaultyFileSystem::StatusOf(int handle) {
 platform::ReadBytes FaultyFileSystem::Read(int handle, char* buffer, size_t size) {
     if (auto failure = Count("Read " + Describe(handle))) return {0, *failure};
     return system_.Read(handle, buffer, size);
+}
+
+platform::ReadBytes FaultyFileSystem::ReadAt(int handle, uint64_t offset, char* buffer, size_t size) {
+    if (auto failure = Count("ReadAt " + Describe(handle) + " " + std::to_string(offset))) return {0, *failure};
+    return system_.ReadAt(handle, offset, buffer, size);
 }
 
 std::string FaultyFileSystem::Write(int handle, const char* bytes, size_t size) {

@@ -59,8 +59,10 @@ public:
 
     platform::Opened CreateNew(const std::filesystem::path& file, uint32_t mode) override;
     platform::Opened OpenToRead(const std::filesystem::path& file) override;
+    platform::Opened OpenToAppend(const std::filesystem::path& file) override;
     platform::EntryStatus StatusOf(int handle) override;
     platform::ReadBytes Read(int handle, char* buffer, size_t size) override;
+    platform::ReadBytes ReadAt(int handle, uint64_t offset, char* buffer, size_t size) override;
     std::string Write(int handle, const char* bytes, size_t size) override;
     std::string Flush(int handle) override;
     std::string SetOwnerAndMode(int handle, uint32_t owner, uint32_t group, uint32_t mode) override;
