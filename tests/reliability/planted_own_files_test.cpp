@@ -224,9 +224,12 @@ TEST_P(PlantedOwnFileTest, IsNeitherFollowedNorWaitedOnAndTouchesNothingOutside)
     const std::string line = WithShared(c.status, places.shared);
     EXPECT_NE(status.output.find("\n" + line), std::string::npos) << status.output;
     if (c.killAfter > 0) {
-        EXPECT_NE(reliability::ReadBytes(places.client / "dbupgrade.log").find(std::string("\n") + kForgedEnd + "\n"),
-                  std::string::npos)
-            << "the forged line did not reach the log";
+        // The stored line end is shown escaped, so the forged text stays
+        // within the version line; and were it to start a line, it would
+        // still lack the record's mark.
+        const std::string log = reliability::ReadBytes(places.client / "dbupgrade.log");
+        EXPECT_NE(log.find(std::string("x\\x0A") + kForgedEnd), std::string::npos) << log;
+        EXPECT_EQ(log.find(std::string("\n") + kForgedEnd), std::string::npos) << log;
         EXPECT_NE(status.output.find(", did not finish: run dbupgrade again to continue\n"), std::string::npos)
             << status.output;
     }
