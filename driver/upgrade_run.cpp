@@ -164,7 +164,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    std::optional<int32_t> mainVersion;
+    std::optional<int64_t> mainVersion;
     const VersionTable mainTable = VersionTableOf(*main, [&] {
         const MainVersionRead read = ReadMainVersion(*main);
         mainVersion = read.version;
@@ -174,7 +174,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         closeBoth();
         return {RefuseVersionTable(kMainDatabaseFile, mainTable), {}};
     }
-    std::optional<int32_t> arbitrageVersion;
+    std::optional<int64_t> arbitrageVersion;
     const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {
         const ArbitrageVersionRead read = ReadArbitrageVersion(*firstArbitrage);
         arbitrageVersion = read.version;
@@ -185,7 +185,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         return {RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable), {}};
     }
 
-    const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
+    const int64_t from = startVersion ? *startVersion : ReadStartVersion(*main);
     // No transaction is open now, so the files are as the engine holds them.
     // A newer version is stamped down, which changes the file as much as a
     // step: it is backed up as well.
@@ -255,7 +255,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         }
     }
 
-    const auto newer = [](std::optional<int32_t> version, int32_t finalVersion) {
+    const auto newer = [](std::optional<int64_t> version, int32_t finalVersion) {
         return version && *version > finalVersion ? version : std::nullopt;
     };
     std::vector<DatabaseOutcome> databases{
