@@ -75,7 +75,9 @@ int64_t ExpectedVersion(const testing_db::Row& row) {
         const char* digits = text->c_str();
         if (*digits == '+' || *digits == '-') ++digits;
         bool allDigits = *digits != '\0';
-        for (const char* c = digits; *c != '\0'; ++c) allDigits = allDigits && std::isdigit(static_cast<unsigned char>(*c));
+        for (const char* c = digits; *c != '\0'; ++c) {
+            allDigits = allDigits && std::isdigit(static_cast<unsigned char>(*c));
+        }
         if (allDigits) {
             errno = 0;
             const long long value = std::strtoll(text->c_str(), nullptr, 10);
