@@ -63,7 +63,6 @@ class KeylessRows {
 public:
     KeylessRows(const char* table, const char* key) : table_(table), key_(key) {}
     void Count() { ++rows_; }
-    size_t rows() const { return rows_; }
     void Report() const;
 
 private:

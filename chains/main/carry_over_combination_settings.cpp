@@ -91,6 +91,7 @@ void CarryOverCombinationSettings(const Databases& databases) {
             const std::optional<long long> legId = ReadMatchKey(leg, 0);
             if (!legId) {
                 legsWithoutId.Count();
+                // Each leg ends with a commit, as below.
                 Send(db, kCommitTransaction);
                 return;
             }
