@@ -26,7 +26,7 @@ constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile}
 // holds pages the engine counts as the database's.
 constexpr const char* kBackedUpEndings[] = {"", "-wal"};
 
-std::string VersionText(const std::optional<int32_t>& version) {
+std::string VersionText(const std::optional<int64_t>& version) {
     return version ? std::to_string(*version) : "none";
 }
 

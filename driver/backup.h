@@ -23,8 +23,8 @@ inline constexpr char kUnfinishedRecordName[] = "unfinished-upgrade.txt";
 // The stored versions a run read before its first write; nothing for a
 // database without a readable version.
 struct StoredVersions {
-    std::optional<int32_t> main;
-    std::optional<int32_t> arbitrage;
+    std::optional<int64_t> main;
+    std::optional<int64_t> arbitrage;
 };
 
 // The backup of one run. Made before the run opens the databases: it reads

@@ -70,9 +70,9 @@ RunFiles RunFileSizes() {
     return {SizeOf(main), SizeOf(main + "-wal"), SizeOf(arbitrage), SizeOf(arbitrage + "-wal")};
 }
 
-uint64_t EstimatedRunPeak(const RunFiles& sizes, int32_t mainStartVersion, std::optional<int32_t> arbitrageVersion) {
+uint64_t EstimatedRunPeak(const RunFiles& sizes, int64_t mainStartVersion, std::optional<int64_t> arbitrageVersion) {
     const bool mainSteps = mainStartVersion <= MainChainSteps().back().number;
-    const int32_t arbitrageFrom = std::max<int32_t>(arbitrageVersion.value_or(0), 0);
+    const int64_t arbitrageFrom = std::max<int64_t>(arbitrageVersion.value_or(0), 0);
     const bool arbitrageSteps = arbitrageFrom <= ArbitrageChainSteps().back().number;
     if (!mainSteps && !arbitrageSteps) return 0;
 

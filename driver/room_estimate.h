@@ -30,6 +30,6 @@ RunFiles RunFileSizes();
 // the room each step's own check asks for before the step (the larger
 // database file and kRoomMargin), whichever is the most at any step. The
 // caller adds the bytes a new backup takes. 0 when no step is to be sent.
-uint64_t EstimatedRunPeak(const RunFiles& sizes, int32_t mainStartVersion, std::optional<int32_t> arbitrageVersion);
+uint64_t EstimatedRunPeak(const RunFiles& sizes, int64_t mainStartVersion, std::optional<int64_t> arbitrageVersion);
 
 }  // namespace upgrade

@@ -28,10 +28,10 @@ std::optional<int32_t> ParseStartVersion(const char* argument) {
                                                            : static_cast<int32_t>(magnitude);
 }
 
-int32_t ReadStartVersion(DbConnection& main) {
+int64_t ReadStartVersion(DbConnection& main) {
     const MainVersionRead read = ReadMainVersion(main);
     if (!read.version) return kFallbackStartVersion;
-    PrintFormatted("dbversion: %d, product version: %s", *read.version,
+    PrintFormatted("dbversion: %d, product version: %s", read.versionLineValue,
                    EscapeStoredText(read.productVersion).c_str());
     return *read.version;
 }

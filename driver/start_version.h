@@ -14,8 +14,9 @@ namespace upgrade {
 // end of the 32-bit range beyond it; nothing for any other argument.
 std::optional<int32_t> ParseStartVersion(const char* argument);
 
-// The main database's stored version, printing the version line; the fallback
-// when it cannot be read.
-int32_t ReadStartVersion(DbConnection& main);
+// The main database's stored version in full, printing the client's version
+// line (which shows it as GetInt reads it); the fallback when it cannot be
+// read.
+int64_t ReadStartVersion(DbConnection& main);
 
 }  // namespace upgrade

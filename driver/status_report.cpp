@@ -44,7 +44,7 @@ bool Opened(DbConnection& db, const char* file, std::string& report) {
     return false;
 }
 
-std::string StepsLine(const std::vector<Step>& steps, int32_t version) {
+std::string StepsLine(const std::vector<Step>& steps, int64_t version) {
     std::vector<int> numbers;
     for (const Step* step : StepsToSend(steps, version)) numbers.push_back(step->number);
     if (numbers.empty()) return "  a plain run sends no step\n";
@@ -82,7 +82,7 @@ std::string Heading(const char* name, const char* what) {
 // The main database as a run reads it: by the cursor alone, from the
 // fallback version when it gives no row; `version` gets the one a plain run
 // starts from.
-bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVersion) {
+bool ReportMainDatabase(DbConnection& db, std::string& report, int64_t& startVersion) {
     report += Heading(kMainDatabaseFile, "main database");
     if (!Opened(db, kMainDatabaseFile, report)) return false;
     MainVersionRead read = ReadMainVersion(db);
@@ -97,7 +97,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVer
             return false;
         }
     }
-    int32_t version = kFallbackStartVersion;
+    int64_t version = kFallbackStartVersion;
     std::string versionLine;
     bool runStoresVersion = true;
     if (table == VersionTable::Absent) {
@@ -129,11 +129,11 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, int32_t& startVer
 // The arbitrage database as a run reads it: by the query's result first;
 // a version table or row that is missing is set up with version 0, which
 // `storedVersion` then gets.
-bool ReportArbitrageDatabase(DbConnection& db, std::string& report, int32_t& storedVersion) {
+bool ReportArbitrageDatabase(DbConnection& db, std::string& report, int64_t& storedVersion) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
     ArbitrageVersionRead read = ReadArbitrageVersion(db);
-    int32_t version = 0;
+    int64_t version = 0;
     std::string versionLine;
     std::optional<VersionTable> table;
     if (read.refused) {

@@ -15,8 +15,8 @@ namespace upgrade {
 
 // The versions a plain run starts its chains from, as the report read them.
 struct PlainRunStart {
-    int32_t mainVersion = 0;
-    int32_t arbitrageVersion = 0;
+    int64_t mainVersion = 0;
+    int64_t arbitrageVersion = 0;
 };
 
 // Opens each database without creating it, prints the report and gives

@@ -72,10 +72,10 @@ std::optional<std::string> QuickCheckFinding(DbConnection& db) {
 
 // How many of the tables the first main steps change `main` holds; nothing
 // when the catalogue cannot be read.
-std::optional<int32_t> FirstStepsTablesIn(DbConnection& main) {
+std::optional<int64_t> FirstStepsTablesIn(DbConnection& main) {
     DbResultSet* cursor = nullptr;
     const int result = main.Query(FirstStepsTablesQuery().c_str(), &cursor);
-    const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
+    const std::optional<int64_t> count = TakeFirstRowInteger(cursor);
     if (result != 0) return std::nullopt;
     return count;
 }
@@ -184,7 +184,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A version table that is there and cannot be read must not be taken for
     // a missing one; and progress records go only where a version table is.
-    std::optional<int32_t> mainVersion;
+    std::optional<int64_t> mainVersion;
     const VersionTable mainTable = VersionTableOf(*main, [&] {
         const MainVersionRead read = ReadMainVersion(*main);
         mainVersion = read.version;
@@ -197,7 +197,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // A readable version table is the client's; without one, the steps
     // would create the client's tables in any file the name leads to.
     if (mainTable == VersionTable::Absent) {
-        const std::optional<int32_t> clientTables = FirstStepsTablesIn(*main);
+        const std::optional<int64_t> clientTables = FirstStepsTablesIn(*main);
         if (!clientTables || *clientTables == 0) {
             closeBoth();
             return {clientTables ? RefuseForeignMainDatabase()
@@ -205,7 +205,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                     {}};
         }
     }
-    std::optional<int32_t> arbitrageVersion;
+    std::optional<int64_t> arbitrageVersion;
     const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {
         const ArbitrageVersionRead read = ReadArbitrageVersion(*firstArbitrage);
         arbitrageVersion = read.version;
@@ -216,7 +216,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         return {RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable), {}};
     }
 
-    const int32_t from = startVersion ? *startVersion : ReadStartVersion(*main);
+    const int64_t from = startVersion ? *startVersion : ReadStartVersion(*main);
     // No transaction is open now, so the files are as the engine holds them.
     // A newer version is stamped down, which changes the file as much as a
     // step: it is backed up as well.
@@ -286,7 +286,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         }
     }
 
-    const auto newer = [](std::optional<int32_t> version, int32_t finalVersion) {
+    const auto newer = [](std::optional<int64_t> version, int32_t finalVersion) {
         return version && *version > finalVersion ? version : std::nullopt;
     };
     std::vector<DatabaseOutcome> databases{

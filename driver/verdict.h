@@ -72,7 +72,7 @@ struct DatabaseOutcome {
     int32_t finalVersion;
     bool versionStored;
     // The version read before the run, when it was above the final one.
-    std::optional<int32_t> newerVersion;
+    std::optional<int64_t> newerVersion;
     // The statements of this database the run reported as refused.
     std::vector<RefusedStatement> refused;
 };

@@ -17,7 +17,7 @@ constexpr const char kCreateVersionTable[] = "create table verInfo(idx integer P
 constexpr const char kInsertVersionRow[] = "insert into verInfo values(0,0);";
 
 struct StoredVersion {
-    int32_t version;
+    int64_t version;
     // False when the version table is not there and could not be created.
     bool recordsProgress;
 };

@@ -25,8 +25,9 @@ inline constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where 
 // result first; a cursor that comes with a refusal is released unread.
 struct ArbitrageVersionRead {
     bool refused = false;
-    // Column 0 of the first row, when the query was answered with one.
-    std::optional<int32_t> version;
+    // Column 0 of the first row in full, when the query was answered with
+    // one.
+    std::optional<int64_t> version;
 };
 ArbitrageVersionRead ReadArbitrageVersion(DbConnection& db);
 

@@ -21,17 +21,17 @@ void BackfillLegRecords(const Databases& databases) {
     ForEachRowInTransaction(
         db, "select ArId,id,Offset,LegNum,ValidDate,InvestorId,Hedge,Hedge1,investor2,AutoOffset from ArOrder;",
         [&db](DbResultSet& order) {
-            const long long arId = ReadKey(order, 0);
-            const long long id = ReadKey(order, 1);
-            const int validDate = order.GetInt(4);
+            const long long arId = ReadInteger(order, 0);
+            const long long id = ReadInteger(order, 1);
+            const long long validDate = ReadInteger(order, 4);
             // An order whose offset is chosen automatically records the flag '7'.
-            const int offset = order.GetInt(9) == 1 ? '7' : FlagCode(order.GetString(2));
+            const int offset = ReadInteger(order, 9) == 1 ? '7' : FlagCode(order.GetString(2));
             const std::string firstLeg =
-                Compose("insert into ArOrderLegInfo values(%lld,%lld,0,%d,%d,1,%s,%d);", arId, id, offset,
+                Compose("insert into ArOrderLegInfo values(%lld,%lld,0,%d,%d,1,%s,%lld);", arId, id, offset,
                         FlagCode(order.GetString(6)), SqlLiteral(order.GetString(5)).c_str(), validDate);
             Send(db, firstLeg);
             const std::string secondLeg =
-                Compose("insert into ArOrderLegInfo values(%lld,%lld,1,%d,%d,-1,%s,%d);", arId, id, offset,
+                Compose("insert into ArOrderLegInfo values(%lld,%lld,1,%d,%d,-1,%s,%lld);", arId, id, offset,
                         FlagCode(order.GetString(7)), SqlLiteral(order.GetString(8)).c_str(), validDate);
             Send(db, secondLeg);
         });

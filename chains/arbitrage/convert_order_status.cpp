@@ -40,12 +40,27 @@ void ConvertOrderStatus(const Databases& databases) {
     DbConnection& db = databases.arbitrage;
     Send(db, "ALTER TABLE ArOrder ADD OrderStatus int Default 0;", R2);
 
-    // A refused update is passed over inside the one transaction.
-    ForEachRowInTransaction(db, "select ArId,id,OrderStatusMsg from ArOrder;", [&db](DbResultSet& order) {
+    // A refused update is passed over inside the one transaction. An order
+    // without its keys has no update that would change it alone.
+    KeylessRows withoutArId("ArOrder", "ArId");
+    KeylessRows withoutId("ArOrder", "id");
+    ForEachRowInTransaction(db, "select ArId,id,OrderStatusMsg from ArOrder;", [&](DbResultSet& order) {
+        const std::optional<long long> arId = ReadMatchKey(order, 0);
+        const std::optional<long long> id = ReadMatchKey(order, 1);
+        if (!arId) {
+            withoutArId.Count();
+            return;
+        }
+        if (!id) {
+            withoutId.Count();
+            return;
+        }
         const std::string update = Compose("update ArOrder set OrderStatus = %d where ArID = %lld and id = %lld;",
-                                           StatusCode(order.GetString(2)), ReadKey(order, 0), ReadKey(order, 1));
+                                           StatusCode(order.GetString(2)), *arId, *id);
         Send(db, update);
     });
+    withoutArId.Report();
+    withoutId.Report();
 }
 
 }  // namespace upgrade

@@ -29,10 +29,12 @@ void RebuildGridStrategyOrders(const Databases& databases) {
         "ArSetName,bContinuous,TriggerType from _GridStrategyOrder_old_202101229 group by Instrument;",
         [&db](DbResultSet& order) {
             const std::string insert =
-                Compose("insert into GridStrategyOrder values(%lld,%d,%d,%d,%d,%d,%d,%s,%s,%d,%d,0,0,0,0,0);",
-                        ReadKey(order, 0), order.GetInt(1), order.GetInt(2), order.GetInt(3), order.GetInt(4),
-                        order.GetInt(5), order.GetInt(6), SqlLiteral(order.GetString(7)).c_str(),
-                        SqlLiteral(order.GetString(8)).c_str(), order.GetInt(9), order.GetInt(10));
+                Compose("insert into GridStrategyOrder values(%lld,%lld,%lld,%lld,%lld,%lld,%lld,%s,%s,%lld,%lld,"
+                        "0,0,0,0,0);",
+                        ReadInteger(order, 0), ReadInteger(order, 1), ReadInteger(order, 2), ReadInteger(order, 3),
+                        ReadInteger(order, 4), ReadInteger(order, 5), ReadInteger(order, 6),
+                        SqlLiteral(order.GetString(7)).c_str(), SqlLiteral(order.GetString(8)).c_str(),
+                        ReadInteger(order, 9), ReadInteger(order, 10));
             Send(db, insert);
         });
 

@@ -3,6 +3,8 @@
 // database, and each combination's trading settings are handed down to its
 // stored orders and each trade leg's to the matching leg records. Queries
 // read the main database; everything written goes to the arbitrage database.
+#include <optional>
+
 #include "chains/arbitrage/procedures.h"
 #include "chains/common/row_loop.h"
 #include "chains/common/send.h"
@@ -13,7 +15,7 @@ namespace {
 
 // The instrument type of a combination's orders: 1 for a default-insert
 // combination, otherwise by how the combination sends its orders.
-int OrderInstrumentType(int defaultInsert, int sendOrderType) {
+long long OrderInstrumentType(long long defaultInsert, long long sendOrderType) {
     if (defaultInsert == 1) return 1;
     switch (sendOrderType) {
         case 0: return 0;
@@ -64,29 +66,33 @@ void TransferCombinationDefinitions(const Databases& databases) {
     Send(arbitrage, kBeginTransaction);
     combinations.ForEach([&arbitrage](DbResultSet& row) {
         const std::string insert = Compose(
-            "insert into ArbitrageInstrumentInfo values(%lld,%s,%s,%s,%s, %d,%d,%d,%s,%s,%d, "
-            "%d,%d,%d,%d,%s,%d,%d,%s,%d,%d,%d,%d,%d,%s,%d,%s,%d,%d,%d);",
-            ReadKey(row, 0), SqlLiteral(row.GetString(1)).c_str(), SqlLiteral(row.GetString(2)).c_str(),
-            SqlLiteral(row.GetString(3)).c_str(), SqlLiteral(row.GetString(4)).c_str(), row.GetInt(5),
-            row.GetInt(6), row.GetInt(7), ExactDoubleSql(row.GetDouble(8)).c_str(),
-            SqlLiteral(row.GetString(9)).c_str(), row.GetInt(10), row.GetInt(11), row.GetInt(12), row.GetInt(13),
-            row.GetInt(14), SqlLiteral(row.GetString(15)).c_str(), row.GetInt(16), row.GetInt(17),
-            ExactDoubleSql(row.GetDouble(18)).c_str(), row.GetInt(19), row.GetInt(20), row.GetInt(21),
-            row.GetInt(22), row.GetInt(23), ExactDoubleSql(row.GetDouble(24)).c_str(), row.GetInt(25),
-            ExactDoubleSql(row.GetDouble(26)).c_str(), row.GetInt(27), row.GetInt(28), row.GetInt(29));
+            "insert into ArbitrageInstrumentInfo values(%lld,%s,%s,%s,%s, %lld,%lld,%lld,%s,%s,%lld, "
+            "%lld,%lld,%lld,%lld,%s,%lld,%lld,%s,%lld,%lld,%lld,%lld,%lld,%s,%lld,%s,%lld,%lld,%lld);",
+            ReadInteger(row, 0), SqlLiteral(row.GetString(1)).c_str(), SqlLiteral(row.GetString(2)).c_str(),
+            SqlLiteral(row.GetString(3)).c_str(), SqlLiteral(row.GetString(4)).c_str(), ReadInteger(row, 5),
+            ReadInteger(row, 6), ReadInteger(row, 7), ExactDoubleSql(row.GetDouble(8)).c_str(),
+            SqlLiteral(row.GetString(9)).c_str(), ReadInteger(row, 10), ReadInteger(row, 11), ReadInteger(row, 12),
+            ReadInteger(row, 13), ReadInteger(row, 14), SqlLiteral(row.GetString(15)).c_str(), ReadInteger(row, 16),
+            ReadInteger(row, 17), ExactDoubleSql(row.GetDouble(18)).c_str(), ReadInteger(row, 19),
+            ReadInteger(row, 20), ReadInteger(row, 21), ReadInteger(row, 22), ReadInteger(row, 23),
+            ExactDoubleSql(row.GetDouble(24)).c_str(), ReadInteger(row, 25), ExactDoubleSql(row.GetDouble(26)).c_str(),
+            ReadInteger(row, 27), ReadInteger(row, 28), ReadInteger(row, 29));
         Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from TradeContract;", [&arbitrage](DbResultSet& row) {
         const std::string insert =
-            Compose("insert into TradeContract values(%lld, %lld, %lld, %s, %d, %d,%d,%d,%d,%d,%d);", ReadKey(row, 0),
-                    ReadKey(row, 1), ReadKey(row, 2), ExactDoubleSql(row.GetDouble(3)).c_str(), row.GetInt(4),
-                    row.GetInt(5), row.GetInt(6), row.GetInt(7), row.GetInt(8), row.GetInt(9), row.GetInt(10));
+            Compose("insert into TradeContract values(%lld, %lld, %lld, %s, %lld, %lld,%lld,%lld,%lld,%lld,%lld);",
+                    ReadInteger(row, 0), ReadInteger(row, 1), ReadInteger(row, 2),
+                    ExactDoubleSql(row.GetDouble(3)).c_str(), ReadInteger(row, 4), ReadInteger(row, 5),
+                    ReadInteger(row, 6), ReadInteger(row, 7), ReadInteger(row, 8), ReadInteger(row, 9),
+                    ReadInteger(row, 10));
         Send(arbitrage, insert);
     });
     ForEachRow(main, "select * from QuoteContract;", [&arbitrage](DbResultSet& row) {
         const std::string insert =
-            Compose("insert into QuoteContract values(%lld, %lld, %lld, %s, %d);", ReadKey(row, 0), ReadKey(row, 1),
-                    ReadKey(row, 2), ExactDoubleSql(row.GetDouble(3)).c_str(), row.GetInt(4));
+            Compose("insert into QuoteContract values(%lld, %lld, %lld, %s, %lld);", ReadInteger(row, 0),
+                    ReadInteger(row, 1), ReadInteger(row, 2), ExactDoubleSql(row.GetDouble(3)).c_str(),
+                    ReadInteger(row, 4));
         Send(arbitrage, insert);
     });
     Send(arbitrage, kCommitTransaction);
@@ -126,32 +132,55 @@ void TransferCombinationDefinitions(const Databases& databases) {
                          "ensureaddtick,cmbsource,defaultinsert,fomula from ArbitrageInstrumentInfo;");
     Send(arbitrage, "CREATE INDEX IF NOT EXISTS dbupgrade_ArOrder_ArId ON ArOrder(ArId);");
     Send(arbitrage, kBeginTransaction);
-    settings.ForEach([&arbitrage](DbResultSet& combination) {
-        const int sendOrderType = combination.GetInt(1);
-        const int defaultInsert = combination.GetInt(9);
+    // A combination or leg with no key has no update that would change its
+    // own orders or leg records alone: it is passed over.
+    KeylessRows combinationsWithoutIdentifier("ArbitrageInstrumentInfo", "CombInstrumentIdentify");
+    settings.ForEach([&](DbResultSet& combination) {
+        const std::optional<long long> identifier = ReadMatchKey(combination, 0);
+        if (!identifier) {
+            combinationsWithoutIdentifier.Count();
+            return;
+        }
+        const long long sendOrderType = ReadInteger(combination, 1);
+        const long long defaultInsert = ReadInteger(combination, 9);
         // The orders of a default-insert combination come from no source.
-        const int source = defaultInsert == 1 ? 0 : combination.GetInt(8);
-        const int instrumentType = OrderInstrumentType(defaultInsert, sendOrderType);
+        const long long source = defaultInsert == 1 ? 0 : ReadInteger(combination, 8);
+        const long long instrumentType = OrderInstrumentType(defaultInsert, sendOrderType);
         const std::string update = Compose(
-            "update ArOrder set SendOrderType=%d,MainLeg=%d,reorder=%d,slip=%s,useslip=%d,aboveslipmod=%d,"
-            "ensureaddtick=%d,cmbsource=%d,InstrumentType=%d,fomula=%s where ArId=%lld;",
-            sendOrderType, combination.GetInt(2), combination.GetInt(3),
-            ExactDoubleSql(combination.GetDouble(4)).c_str(), combination.GetInt(5), combination.GetInt(6),
-            combination.GetInt(7), source, instrumentType, SqlLiteral(combination.GetString(10)).c_str(),
-            ReadKey(combination, 0));
+            "update ArOrder set SendOrderType=%lld,MainLeg=%lld,reorder=%lld,slip=%s,useslip=%lld,"
+            "aboveslipmod=%lld,ensureaddtick=%lld,cmbsource=%lld,InstrumentType=%lld,fomula=%s where ArId=%lld;",
+            sendOrderType, ReadInteger(combination, 2), ReadInteger(combination, 3),
+            ExactDoubleSql(combination.GetDouble(4)).c_str(), ReadInteger(combination, 5),
+            ReadInteger(combination, 6), ReadInteger(combination, 7), source, instrumentType,
+            SqlLiteral(combination.GetString(10)).c_str(), *identifier);
         Send(arbitrage, update);
     });
+    KeylessRows legsWithoutParent("TradeContract", "ParentId");
+    KeylessRows legsWithoutIndex("TradeContract", "LegIndex");
     ForEachRow(main, "select Rate,pricetype,ordertype,tick,ParentId,LegIndex from TradeContract;",
-               [&arbitrage](DbResultSet& leg) {
+               [&](DbResultSet& leg) {
+                   const std::optional<long long> parent = ReadMatchKey(leg, 4);
+                   const std::optional<long long> index = ReadMatchKey(leg, 5);
+                   if (!parent) {
+                       legsWithoutParent.Count();
+                       return;
+                   }
+                   if (!index) {
+                       legsWithoutIndex.Count();
+                       return;
+                   }
                    const std::string update = Compose(
-                       "update ArOrderLegInfo set PriceType=%d,ContractTick = %d,OrderType = %d,Rate = %s "
+                       "update ArOrderLegInfo set PriceType=%lld,ContractTick = %lld,OrderType = %lld,Rate = %s "
                        "where ArId=%lld and leg = %lld;",
-                       leg.GetInt(1), leg.GetInt(3), leg.GetInt(2), ExactDoubleSql(leg.GetDouble(0)).c_str(),
-                       ReadKey(leg, 4), ReadKey(leg, 5));
+                       ReadInteger(leg, 1), ReadInteger(leg, 3), ReadInteger(leg, 2),
+                       ExactDoubleSql(leg.GetDouble(0)).c_str(), *parent, *index);
                    Send(arbitrage, update);
                });
     Send(arbitrage, "DROP INDEX IF EXISTS dbupgrade_ArOrder_ArId;");
     Send(arbitrage, kCommitTransaction);
+    combinationsWithoutIdentifier.Report();
+    legsWithoutParent.Report();
+    legsWithoutIndex.Report();
 }
 
 }  // namespace upgrade

@@ -1,10 +1,12 @@
 #include "chains/common/row_loop.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
+#include "console/console.h"
 
 namespace upgrade {
 
@@ -46,23 +48,36 @@ bool ForEachRowInTransaction(DbConnection& connection, const char* query, const 
     return true;
 }
 
-long long ReadKey(DbResultSet& row, int column) {
+long long ReadInteger(DbResultSet& row, int column) {
     if (const char* stored = row.GetString(column); stored != nullptr) {
         std::string_view text(stored);
         // from_chars reads a minus sign but not a plus sign.
         if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-        long long key = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
-        if (error == std::errc() && end == text.data() + text.size()) return key;
+        long long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) return value;
     }
     return row.GetInt(column);
 }
 
-std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {
+std::optional<long long> ReadMatchKey(DbResultSet& row, int column) {
+    if (row.GetString(column) == nullptr) return std::nullopt;
+    return ReadInteger(row, column);
+}
+
+void KeylessRows::Report() const {
+    if (rows_ == 0) return;
+    // After what the chain printed so far, where a console shows both streams.
+    FlushConsole();
+    PrintError(std::string(table_) + ": " + std::to_string(rows_) + (rows_ == 1 ? " row" : " rows") + " with no " +
+               key_ + " passed over\n");
+}
+
+std::optional<int64_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {
     if (cursor == nullptr) return std::nullopt;
-    std::optional<int32_t> value;
+    std::optional<int64_t> value;
     if (!cursor->IsEof()) {
-        value = cursor->GetInt(0);
+        value = ReadInteger(*cursor, 0);
         if (alsoRead) alsoRead(*cursor);
     }
     cursor->Release();

@@ -1,7 +1,8 @@
 // The row loop of the procedures: query, visit every row, release the cursor;
-// and a row's keys read in full.
+// and a row's integers read in full.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,17 +44,37 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
 // result is looked at. A failed query sends neither.
 bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit);
 
-// An integer key of the current row (an identifier, a parent's identifier)
-// in full. GetInt keeps only the low 32 bits, which would turn 4294967306
-// into another row's key, 10; so the stored text is read instead when it is
-// an integer's (an optional sign and digits, within 64 bits). Any other
-// value reads as GetInt reads it.
-long long ReadKey(DbResultSet& row, int column);
+// An integer column of the current row (a key, a count, a position) in full.
+// GetInt keeps only the low 32 bits, which would turn 4294967306 into another
+// row's key, 10; so the stored text is read instead when it is an integer's
+// (an optional sign and digits, within 64 bits). Any other value (NULL, a
+// real such as 1.5, other text) reads as GetInt reads it.
+long long ReadInteger(DbResultSet& row, int column);
 
-// The integer in column 0 of the first row of `cursor`, when it stands on
-// one; `alsoRead` reads more of that row. The cursor is released here, once.
-// A null cursor gives nothing. How a version query's own result counts is the
-// caller's rule.
-std::optional<int32_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead = nullptr);
+// A key that a composed statement's WHERE matches rows on, as ReadInteger
+// reads it; nothing when it is NULL, which GetInt would read as 0, another
+// row's key.
+std::optional<long long> ReadMatchKey(DbResultSet& row, int column);
+
+// Rows a procedure passes over because a key its statement would match on is
+// NULL: counted, then named in one line on standard error,
+// "<table>: <n> row(s) with no <key> passed over", when there were any.
+class KeylessRows {
+public:
+    KeylessRows(const char* table, const char* key) : table_(table), key_(key) {}
+    void Count() { ++rows_; }
+    void Report() const;
+
+private:
+    const char* table_;
+    const char* key_;
+    size_t rows_ = 0;
+};
+
+// The integer in column 0 of the first row of `cursor`, in full as
+// ReadInteger reads it, when it stands on one; `alsoRead` reads more of that
+// row. The cursor is released here, once. A null cursor gives nothing. How a
+// version query's own result counts is the caller's rule.
+std::optional<int64_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead = nullptr);
 
 }  // namespace upgrade

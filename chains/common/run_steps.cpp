@@ -187,7 +187,7 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
 
 }  // namespace
 
-std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int32_t version) {
+std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int64_t version) {
     std::vector<const Step*> toSend;
     for (const Step& step : steps) {
         if (step.number >= version) toSend.push_back(&step);
@@ -195,7 +195,7 @@ std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int32_t ver
     return toSend;
 }
 
-StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
+StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Databases& databases, const Chain& chain,
                       DiskRoom& room) {
     const std::vector<const Step*> toSend = StepsToSend(steps, version);
     // Where a run cut off after each step must start again: the lowest number

@@ -92,11 +92,11 @@ inline constexpr char kBeginImmediateTransaction[] = "Begin Immediate Transactio
 // A step the engine refuses to keep (see StopCause) is rolled back on each
 // connection still in its transaction, its reports are dropped, and the
 // loop ends at once with the stop in the outcome.
-StepsOutcome RunSteps(const std::vector<Step>& steps, int version, const Databases& databases, const Chain& chain,
+StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Databases& databases, const Chain& chain,
                       DiskRoom& room);
 
 // The steps a run from `version` sends, in table order: those whose number is
 // at or above it.
-std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int32_t version);
+std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int64_t version);
 
 }  // namespace upgrade

@@ -16,7 +16,7 @@ void InsertOrderListColumns(const Databases& databases) {
         ReadNamePositions(db, "select name,idx from listcolumns where listid=117;", "委托价格");
     if (!layout) return;
     // Without "委托价格" every column moves and the new ones are shown first.
-    const int position = layout->marked.value_or(-1);
+    const long long position = layout->marked.value_or(-1);
 
     if (!Send(db, kBeginTransaction)) return;
     // A failed update is passed over inside the same transaction: rolling
@@ -27,7 +27,7 @@ void InsertOrderListColumns(const Databases& databases) {
         Send(db, Compose("update listcolumns set idx=%lld where listid=117 and name=%s;", idx + 2LL,
                          SqlLiteral(name.c_str()).c_str()));
     }
-    Send(db, Compose("update listcolumns set idx=%d where listid=117 and name='触发类型';", position));
+    Send(db, Compose("update listcolumns set idx=%lld where listid=117 and name='触发类型';", position));
     Send(db, Compose("update listcolumns set idx=%lld where listid=117 and name='触发条件';", position + 1LL));
     Send(db, kCommitTransaction);
 }

@@ -21,6 +21,7 @@ MainVersionRead ReadMainVersion(DbConnection& main) {
     read.refused = main.Query(kMainVersionQuery, &cursor) != 0;
     read.answered = cursor != nullptr;
     read.version = TakeFirstRowInteger(cursor, [&read](DbResultSet& row) {
+        read.versionLineValue = row.GetInt(0);
         const char* text = row.GetString(1);
         if (text != nullptr) read.productVersion = text;
     });
@@ -39,7 +40,7 @@ const std::vector<Step>& MainChainSteps() {
     return steps;
 }
 
-MainOutcome RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room) {
+MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room) {
     PrintMessage("软件正在操作,请勿关闭!\n");
     const Chain chain{ChainDatabase::Main, kStoreVersion, kMainDatabaseVersion, recordsProgress};
     StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room);

@@ -28,10 +28,12 @@ inline constexpr int32_t kFallbackStartVersion = 11;
 struct MainVersionRead {
     bool refused = false;   // the query's result was not 0
     bool answered = false;  // a cursor came back
-    // Column 0 of the first row, when there is one, and column 1 as text
-    // (NULL as an empty text).
-    std::optional<int32_t> version;
+    // Column 0 of the first row in full, when there is one, and column 1 as
+    // text (NULL as an empty text).
+    std::optional<int64_t> version;
     std::string productVersion;
+    // Column 0 as GetInt reads it, which the client's own version line shows.
+    int32_t versionLineValue = 0;
 };
 MainVersionRead ReadMainVersion(DbConnection& main);
 
@@ -64,7 +66,6 @@ using MainOutcome = std::variant<MainRanThrough, StepStop>;
 // main database has no version table to record in. A step the engine
 // refused to keep ends the chain there: no stamp, no finish message, no
 // pause, and the stop given back.
-MainOutcome RunMainChain(int32_t startVersion, const Databases& databases, bool recordsProgress,
-                                     DiskRoom& room);
+MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room);
 
 }  // namespace upgrade

@@ -1,5 +1,7 @@
 #include "chains/main/name_position_map.h"
 
+#include <string>
+
 #include "chains/common/row_loop.h"
 
 namespace upgrade {
@@ -8,9 +10,12 @@ std::optional<NamePositions> ReadNamePositions(DbConnection& connection, const c
                                                std::string_view markedName) {
     NamePositions layout;
     const bool read = ForEachRow(connection, query, [&](DbResultSet& row) {
-        const char* name = row.GetString(0);
-        if (name == nullptr) return;
-        const int idx = row.GetInt(1);
+        const char* stored = row.GetString(0);
+        if (stored == nullptr) return;
+        // Taken before `idx` is read through its text, which a library may
+        // give in the same buffer.
+        const std::string name = stored;
+        const long long idx = ReadInteger(row, 1);
         layout.positions.try_emplace(name, idx);
         if (name == markedName) layout.marked = idx;
     });

@@ -13,15 +13,15 @@ namespace upgrade {
 
 // Column name (GBK bytes) to `idx`, ordered by the names' bytes as unsigned
 // values, a prefix first; a name read twice keeps the first row's `idx`.
-using NamePositionMap = std::map<std::string, int>;
+using NamePositionMap = std::map<std::string, long long>;
 
 struct NamePositions {
     NamePositionMap positions;
     // The `idx` of the last row read whose name is the marked name, if any.
-    std::optional<int> marked;
+    std::optional<long long> marked;
 };
 
-// Reads `query` (name in column 0, `idx` in column 1). A row whose name is
+// Reads `query` (name in column 0, `idx` in column 1, in full). A row whose name is
 // NULL is passed over. Gives std::nullopt when the query failed or gave no
 // cursor.
 std::optional<NamePositions> ReadNamePositions(DbConnection& connection, const char* query,

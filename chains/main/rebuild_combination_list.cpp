@@ -16,7 +16,8 @@ void RebuildCombinationList(const Databases& databases) {
     // An entry that cannot be copied is passed over; the others are still
     // copied in the same transaction.
     ForEachRowInTransaction(db, "select ID,ShowIndex from _CombInstrumentList_old_20220127;", [&](DbResultSet& row) {
-        Send(db, Compose("insert into CombInstrumentList values(0,%lld,%d);", ReadKey(row, 0), row.GetInt(1)));
+        Send(db, Compose("insert into CombInstrumentList values(0,%lld,%lld);", ReadInteger(row, 0),
+                         ReadInteger(row, 1)));
     });
 
     Send(db, "CREATE TABLE ARINSTRUMENTGROUP(ID INTEGER PRIMARY KEY,GROUPNAME NVARCHAR(256),KEYCODE INTEGER);", R2);

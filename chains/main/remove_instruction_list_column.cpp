@@ -15,7 +15,7 @@ void RemoveInstructionListColumn(const Databases& databases) {
     if (!layout) return;
     // Without the column, 999 stands behind the columns of any usual layout,
     // so that nothing is deleted or moved.
-    const int removalIdx = layout->marked.value_or(999);
+    const long long removalIdx = layout->marked.value_or(999);
 
     if (!Send(db, kBeginTransaction)) return;
     for (const auto& [name, idx] : layout->positions) {

@@ -8,6 +8,7 @@
 #include "chains/arbitrage/procedures.h"
 #include "chains/common/step.h"
 #include "library/vemradb.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
@@ -296,6 +297,57 @@ TEST_F(StoredByProcedureTest, TransferCarriesDoublesAndKeysWhole) {
         {"select cmbsource from ArOrder where id=1;", 1},
     };
     for (const auto& [query, value] : cases) EXPECT_EQ(ArbitrageDouble(query), value) << query;
+}
+
+// Integers beyond 32 bits arrive whole, and a leg with no ParentId changes
+// no leg record of order group 0; its copy keeps 0, as a copy always did.
+TEST_F(StoredByProcedureTest, TransferCarriesWideIntegersAndPassesOverALegWithNoParent) {
+    // MainLeg..VisibleType; a send-order type whose low 32 bits are 1.
+    OnMain({kCombinations, kTradeLegs, kQuoteLegs,
+            Combination(5, "5000000000,1,0,'f',-2147483649,9223372036854775807,0.5,1,0,5000000000,4294967297,1,1.0,"
+                           "0,0.5,0,0,1"),
+            "insert into TradeContract values(1,5,0,1.0,1,0,5000000000,-2147483649,48,49,9223372036854775807);",
+            "insert into TradeContract values(2,NULL,0,0.5,1,0,0,0,48,49,0);"});
+    OnArbitrage({"CREATE TABLE ArOrder(ArId integer,id integer);",
+                 "CREATE TABLE ArOrderLegInfo(ArID integer,leg integer);", "insert into ArOrder values(5,1);",
+                 "insert into ArOrder values(0,2);", "insert into ArOrderLegInfo values(5,0);",
+                 "insert into ArOrderLegInfo values(0,0);"});
+    CapturedConsole console;
+    upgrade::TransferCombinationDefinitions({*main_, *arbitrage_});
+    EXPECT_EQ(console.errors, "TradeContract: 1 row with no ParentId passed over\n");
+
+    const std::pair<std::string, Rows> cases[] = {
+        {"select MainLeg,ticknum,reorder,ensureaddtick,SendOrderType from ArbitrageInstrumentInfo;",
+         {{"5000000000", "-2147483649", "9223372036854775807", "5000000000", "4294967297"}}},
+        {"select ParentId,ordertype,pricetype,tick from TradeContract order by ID;",
+         {{"5", "5000000000", "-2147483649", "9223372036854775807"}, {"0", "0", "0", "0"}}},
+        {"select ArId,SendOrderType,MainLeg,reorder,ensureaddtick,InstrumentType from ArOrder order by id;",
+         {{"5", "4294967297", "5000000000", "9223372036854775807", "5000000000", "0"}, {"0", "0", "0", "0", "0", "0"}}},
+        {"select ArID,PriceType,ContractTick,OrderType,Rate from ArOrderLegInfo order by ArID desc;",
+         {{"5", "-2147483649", "9223372036854775807", "5000000000", "1.0"}, {"0", "0", "0", "0", std::nullopt}}},
+    };
+    for (const auto& [query, rows] : cases) {
+        EXPECT_EQ(Arbitrage(query, static_cast<int>(rows.front().size())), rows) << query;
+    }
+}
+
+// An order with no ArId or id is left as it is and changes no other order.
+TEST_F(StoredByProcedureTest, StatusConversionPassesOverOrdersWithNoKey) {
+    OnArbitrage({kOrdersWithStatusTexts,
+                 "insert into ArOrder values(0,1,'全部触发');",
+                 "insert into ArOrder values(NULL,1,'待审核');",
+                 "insert into ArOrder values(0,0,'已排队');",
+                 "insert into ArOrder values(0,NULL,'待审核');",
+                 "insert into ArOrder values(5000000000,-2147483649,'部分触发');"});
+    CapturedConsole console;
+    upgrade::ConvertOrderStatus({*main_, *arbitrage_});
+    EXPECT_EQ(console.errors, "ArOrder: 1 row with no ArId passed over\nArOrder: 1 row with no id passed over\n");
+    EXPECT_EQ(Arbitrage("select ArId,id,OrderStatus from ArOrder order by rowid;", 3),
+              (Rows{{"0", "1", "48"},
+                    {std::nullopt, "1", "0"},
+                    {"0", "0", "51"},
+                    {"0", std::nullopt, "0"},
+                    {"5000000000", "-2147483649", "49"}}));
 }
 
 }  // namespace

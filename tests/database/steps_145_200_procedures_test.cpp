@@ -174,4 +174,30 @@ TEST_F(RemoveInstructionListColumnOnFile, ClosesTheGapAndLeavesOtherListsAlone) 
                                     Texts({"128", "买卖", "2"}), Texts({"128", "开平", "4"})}));
 }
 
+// Positions are read whole, a real one as GetInt reads it: 5000000000 moves
+// to 4999999999, not to the 705032703 of its low 32 bits.
+TEST_F(RemoveInstructionListColumnOnFile, MovesPositionsBeyond32BitsWhole) {
+    Make({"create table listcolumns(ID integer primary key,listid integer,name varchar(50),idx integer);",
+          "insert into listcolumns values(NULL,128,'合约',1),(NULL,128,'指令编号',2),(NULL,128,'买卖',5000000000),"
+          "(NULL,128,'开平',9223372036854775807),(NULL,128,'组名',7.5),(NULL,128,'投保',-2147483649);"});
+    EXPECT_EQ(Run(upgrade::RemoveInstructionListColumn), "");
+    EXPECT_EQ(Rows("select name,idx from listcolumns order by ID;", 2),
+              (std::vector<TextRow>{Texts({"合约", "1"}), Texts({"买卖", "4999999999"}),
+                                    Texts({"开平", "9223372036854775806"}), Texts({"组名", "6"}),
+                                    Texts({"投保", "-2147483649"})}));
+}
+
+// The slip setting stored as a real is read as an integer, as before; the
+// tick default beyond 32 bits is read whole.
+TEST_F(CarryOverCombinationSettingsOnFile, ReadsARealSettingAsAnIntegerAndAWideTickWhole) {
+    MakeCombinations(*this);
+    Make({"update SYSTEMCONFIGS set VALUE = 2.5 where ID = 58;",
+          "update EnsureOrderStrategy set AddTick = 5000000000 where BatchIndex = 1;"});
+    Run(upgrade::CarryOverCombinationSettings);
+    EXPECT_EQ(Rows("select name,dflt_value from pragma_table_info('ArbitrageInstrumentInfo') "
+                   "where name in ('slip','ticknum') order by name;",
+                   2),
+              (std::vector<TextRow>{Texts({"slip", "2"}), Texts({"ticknum", "5000000000"})}));
+}
+
 }  // namespace

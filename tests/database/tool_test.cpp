@@ -23,7 +23,7 @@ std::string ArbitrageVersion(const fs::path& dir) {
 }
 
 // Databases newer than every step: only the frames of both chains run.
-void BuildCurrentDatabases(const fs::path& dir, int mainVersion, int arbitrageVersion) {
+void BuildCurrentDatabases(const fs::path& dir, long long mainVersion, long long arbitrageVersion) {
     for (const auto& [file, statements] :
          {std::pair<const char*, std::vector<std::string>>{
               "vemradb.dat",
@@ -56,6 +56,27 @@ TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
         << Utf8(run.output);
     EXPECT_EQ(MainVersion(dir.path()), "201");
     EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
+}
+
+// Versions beyond 32 bits are newer too: no step is sent on either file (step
+// 0 would create arpos), while the client's version line shows the main
+// version as GetInt reads it.
+TEST(ToolTest, VersionsBeyond32BitsAreNewerAndGetOnlyTheirVersionsStored) {
+    ScratchDirectory dir;
+    BuildCurrentDatabases(dir.path(), 5000000201, 4294967296);
+    const ToolRun run = RunTool(dir.path());
+    EXPECT_EQ(run.exitStatus, 12) << run.errors;
+    for (const char* line : {"vemradb.dat held version 5000000201, newer than this tool: 201 was stored over it.\n",
+                             "VarUruzuvozi.dat held version 4294967296, newer than this tool: 44 was stored over "
+                             "it.\n"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(run.output,
+              Gbk("dbversion: 705032905, product version: 客户端软件正在操作,请勿关闭!\nExecute Finished!"))
+        << Utf8(run.output);
+    EXPECT_EQ(MainVersion(dir.path()), "201");
+    EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
+    EXPECT_TRUE(QueryRows(dir / "VarUruzuvozi.dat", "select name from sqlite_master where name='arpos';", 1).empty());
 }
 
 TEST(ToolTest, OneArgumentSetsTheStartVersionWithoutReadingIt) {

@@ -3,12 +3,14 @@
 // procedures. Every statement a procedure composes must be one statement
 // that the engine prepares against the tables the procedure works on, with
 // nothing after it, no comment, and only whole stored values (or the fixed
-// texts of its format) as literals; every cursor must be released.
+// texts of its format) as literals; every cursor must be released; and
+// standard error holds only the lines naming rows passed over for a NULL key.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "chains/common/step.h"
 #include "chains/main/procedures.h"
 #include "tests/fuzz/fuzzed_rows.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/statement_check.h"
 
@@ -171,7 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         // One statement in eight fails, as a refused or locked one would.
         db->FailWhen([&data](const std::string&) { return data.ConsumeIntegral<uint8_t>() < 32; });
     }
+    testing_db::CapturedConsole console;
     kTargets[target].procedure(connections.databases);
+    static const std::regex passedOver("([A-Za-z]+: [1-9][0-9]* rows? with no [A-Za-z]+ passed over\n)*");
+    if (!std::regex_match(console.errors, passedOver)) Fail("either", console.errors, "standard error holds more");
 
     for (const testing_db::Call& call : connections.log.calls) {
         if (call.operation != "Execute" && call.operation != "Query") continue;

@@ -1,12 +1,16 @@
 // libFuzzer target: arbitrary command-line arguments and arbitrary version
 // rows through the start-version reading. An argument reads as the C
 // library's strtoll reads it (base 10), held to the 32-bit range, when
-// nothing but white space follows the number, and as nothing otherwise; a version row gives its first column as the
-// engine converts it to an integer, whatever its type, and a query without a
-// row or without a cursor gives the fallback version.
+// nothing but white space follows the number, and as nothing otherwise; a
+// version row gives its first column in full when it is an integer or an
+// integer's text, and otherwise as the engine converts it to a 32-bit
+// integer, whatever its type, while the version line always shows that
+// 32-bit reading; a query without a row or without a cursor gives the
+// fallback version and no line.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +21,7 @@
 
 #include "driver/start_version.h"
 #include "tests/fuzz/fuzzed_rows.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -40,7 +45,7 @@ std::optional<int32_t> ExpectedReading(const std::string& argument) {
 // conversions: an integer's low 32 bits, a double cut towards zero and held
 // to the 64-bit range first, a text by its leading decimal number, NULL and
 // a missing column as 0.
-int32_t ExpectedVersion(const testing_db::Row& row) {
+int32_t ExpectedLineVersion(const testing_db::Row& row) {
     if (row.empty()) return 0;
     const testing_db::Cell& cell = row[0];
     int64_t value = 0;
@@ -58,6 +63,28 @@ int32_t ExpectedVersion(const testing_db::Row& row) {
     }
     if (const auto* text = std::get_if<std::string>(&cell)) value = std::strtoll(text->c_str(), nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// The stored version in full: an integer, or a text of an optional sign and
+// decimal digits only within 64 bits; anything else as the version line
+// shows it.
+int64_t ExpectedVersion(const testing_db::Row& row) {
+    if (row.empty()) return 0;
+    if (const auto* integer = std::get_if<int64_t>(&row[0])) return *integer;
+    if (const auto* text = std::get_if<std::string>(&row[0])) {
+        const char* digits = text->c_str();
+        if (*digits == '+' || *digits == '-') ++digits;
+        bool allDigits = *digits != '\0';
+        for (const char* c = digits; *c != '\0'; ++c) {
+            allDigits = allDigits && std::isdigit(static_cast<unsigned char>(*c));
+        }
+        if (allDigits) {
+            errno = 0;
+            const long long value = std::strtoll(text->c_str(), nullptr, 10);
+            if (errno == 0) return value;
+        }
+    }
+    return ExpectedLineVersion(row);
 }
 
 }  // namespace
@@ -85,12 +112,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     main.Rows(kVersionQuery, version);
     const bool noCursor = data.ConsumeBool();
     if (noCursor) main.NoCursor(kVersionQuery);
-    const int32_t read = upgrade::ReadStartVersion(main);
+    testing_db::CapturedConsole console;
+    const int64_t read = upgrade::ReadStartVersion(main);
     if (main.openCursors() != 0) std::abort();
     if (noCursor || version.empty()) {
-        if (read != upgrade::kFallbackStartVersion) std::abort();
-    } else if (read != ExpectedVersion(version[0])) {
-        std::abort();
+        if (read != upgrade::kFallbackStartVersion || !console.output.empty()) std::abort();
+    } else {
+        if (read != ExpectedVersion(version[0])) {
+            std::fprintf(stderr, "version read as %lld, not %lld\n", static_cast<long long>(read),
+                         static_cast<long long>(ExpectedVersion(version[0])));
+            std::abort();
+        }
+        // The product version is compared where it is stored as text; other
+        // cells show as the engine's own text of them.
+        const std::string line =
+            "dbversion: " + std::to_string(ExpectedLineVersion(version[0])) + ", product version: ";
+        const std::string* product = version[0].size() > 1 ? std::get_if<std::string>(&version[0][1]) : nullptr;
+        if (console.output.compare(0, line.size(), line) != 0 ||
+            (product != nullptr && console.output != line + *product)) {
+            std::fprintf(stderr, "version line \"%s\", not \"%s...\"\n", console.output.c_str(), line.c_str());
+            std::abort();
+        }
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 // bytes that are not GBK, long texts, NULL in every column a procedure reads,
 // integers at the ends of the 32-bit range, huge and non-finite doubles.
 // Every such value arrives where its procedure puts it, whole and unchanged;
-// no statement fails that does not fail without these rows; and every
+// no statement fails that does not fail without these rows; a row whose key
+// an update would match on is NULL is passed over and named; and every
 // statement sent is one statement, with no comment and no open quote.
 // Under the sanitizer build the same runs also show no memory or undefined
 // behaviour fault.
@@ -153,6 +154,8 @@ struct Scenario {
     const char* arbitrageFixture;
     void (*prepareArbitrage)(const fs::path& arbitrage);
     void (*addArbitrageRows)(const fs::path& arbitrage);
+    // The lines of the rows passed over for a NULL key, before the verdict.
+    const char* passedOver;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -218,8 +221,10 @@ protected:
 TEST_P(HostileRowsTest, RunEndsCleanlyWithEveryStatementWhole) {
     ASSERT_EQ(hostile_.tool.signal, 0) << hostile_.tool.errors;
     EXPECT_EQ(hostile_.tool.exitStatus, 0) << hostile_.tool.errors;
-    EXPECT_TRUE(reliability::OnlyACompleteVerdict(testing_db::WithoutBackupLine(hostile_.tool.errors)))
-        << hostile_.tool.errors;
+    const std::string errors = testing_db::WithoutBackupLine(hostile_.tool.errors);
+    const std::string passedOver = GetParam().passedOver;
+    ASSERT_EQ(errors.substr(0, passedOver.size()), passedOver) << hostile_.tool.errors;
+    EXPECT_TRUE(reliability::OnlyACompleteVerdict(errors.substr(passedOver.size()))) << hostile_.tool.errors;
     for (const char* file : {kMainFile, kArbitrageFile}) {
         EXPECT_EQ(reliability::IntegrityCheck(hostileDir_ / file), "ok") << file;
     }
@@ -352,8 +357,15 @@ TEST_P(HostileGridOrdersTest, GridOrdersKeepTheirTexts) {
     for (const Row& copy : rebuilt) EXPECT_EQ(originals.count(copy), 1u) << Text(copy[1]).substr(0, 40);
 }
 
-const Scenario kOrders{"orders", "arbitrage_initial", PrepareOrders, AddHostileOrders};
-const Scenario kGridOrders{"grid", "arbitrage_v28", PrepareNothing, AddHostileGridOrders};
+// The settings row with no name (step 145), the order with no ArId (step 25)
+// and the trade leg with no ParentId (step 32).
+const Scenario kOrders{"orders", "arbitrage_initial", PrepareOrders, AddHostileOrders,
+                       "arset: 1 row with no name passed over\n"
+                       "ArOrder: 1 row with no ArId passed over\n"
+                       "TradeContract: 1 row with no ParentId passed over\n"};
+const Scenario kGridOrders{"grid", "arbitrage_v28", PrepareNothing, AddHostileGridOrders,
+                           "arset: 1 row with no name passed over\n"
+                           "TradeContract: 1 row with no ParentId passed over\n"};
 std::string ScenarioName(const testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Samples, HostileRowsTest, testing::Values(kOrders, kGridOrders), ScenarioName);

@@ -21,7 +21,7 @@ const char kBegin[] = "Begin Transaction;";
 const char kCommit[] = "Commit Transaction;";
 
 // The update that puts the columns named `quoted` (its quotes doubled) at `idx`.
-std::string Move(const std::string& quoted, int idx) {
+std::string Move(const std::string& quoted, int64_t idx) {
     return "update listcolumns set idx=" + std::to_string(idx) + " where listid=117 and name='" + quoted + "';";
 }
 
@@ -33,7 +33,7 @@ std::string Readable(const std::vector<std::string>& statements) {
 
 struct Column {
     std::optional<std::string> name;  // UTF-8; std::nullopt for NULL
-    int idx;
+    int64_t idx;
 };
 
 struct Case {
@@ -90,6 +90,10 @@ const Case kCases[] = {
      {kInsertType, kInsertCondition, kQuery, kBegin, Move("委托价格", 7), Move("触发类型", 5), Move("触发条件", 6),
       kCommit},
      std::string("\n Execute sql fail: [") + kInsertType + "]\n Execute sql fail: [" + kInsertCondition + "]"},
+    {"positions beyond 32 bits are read and moved whole", {{"委托价格", 5000000000}, {"合约", -2147483649}}, {},
+     {kInsertType, kInsertCondition, kQuery, kBegin, Move("委托价格", 5000000002), Move("触发类型", 5000000000),
+      Move("触发条件", 5000000001), kCommit},
+     ""},
     {"a failed begin ends the step", kExample, {kBegin}, {kInsertType, kInsertCondition, kQuery, kBegin}, ""},
     {"a failed query ends the step", kExample, {kQuery}, {kInsertType, kInsertCondition, kQuery}, ""},
     {"a query without cursor ends the step", kExample, {}, {kInsertType, kInsertCondition, kQuery}, "", true},
@@ -102,7 +106,7 @@ TEST(InsertOrderListColumnsTest, SendsTheStatementsOfEachLayout) {
         RecordingDb& db = databases.main;
         std::vector<Row> rows;
         for (const Column& column : c.list117) {
-            rows.push_back({column.name ? Cell(Gbk(*column.name)) : Null, int64_t{column.idx}});
+            rows.push_back({column.name ? Cell(Gbk(*column.name)) : Null, column.idx});
         }
         db.Rows(Gbk(kQuery), rows);
         if (c.noCursor) db.NoCursor(Gbk(kQuery));

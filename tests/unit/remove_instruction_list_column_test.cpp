@@ -19,9 +19,9 @@ constexpr char kLayout[] = "select name,idx from listcolumns where listid=128;";
 constexpr char kBegin[] = "Begin Transaction;";
 constexpr char kCommit[] = "Commit Transaction;";
 
-Row Column(const char* utf8Name, int idx) { return {Gbk(utf8Name), int64_t{idx}}; }
+Row Column(const char* utf8Name, int64_t idx) { return {Gbk(utf8Name), idx}; }
 std::string Delete() { return Gbk("delete from Listcolumns where listid = 128 and name = '指令编号';"); }
-std::string Move(const char* utf8Name, int idx) {
+std::string Move(const char* utf8Name, int64_t idx) {
     return Gbk("update listcolumns set idx=" + std::to_string(idx) + " where listid=128 and name='" + utf8Name + "';");
 }
 
@@ -57,6 +57,14 @@ TEST(RemoveInstructionListColumnTest, DeletesTheColumnAndMovesThoseBehindIt) {
         // The last row named so gives the position, the first its entry.
         {"the column twice", {Column("指令编号", 5), Column("组名", 6), Column("指令编号", 3)},
          {Move("指令编号", 4), Move("组名", 5)}},
+        // Positions beyond 32 bits are read and moved whole; a real one is
+        // read as GetInt reads it.
+        {"a position beyond 32 bits", {Column("指令编号", 2), Column("组名", 5000000000)},
+         {Delete(), Move("组名", 4999999999)}},
+        {"the column beyond 32 bits", {Column("指令编号", 4294967298), Column("组名", 2)}, {Delete()}},
+        {"a position at the 64-bit end", {Column("指令编号", 2), Column("组名", INT64_MAX)},
+         {Delete(), Move("组名", INT64_MAX - 1)}},
+        {"a real position", {Column("指令编号", 2), {Gbk("组名"), 5.5}}, {Delete(), Move("组名", 4)}},
     };
     for (const Case& c : cases) {
         Removal run;

@@ -296,6 +296,53 @@ TEST(DriverTest, NullProductVersionPrintsAsEmptyText) {
     EXPECT_EQ(output.rfind(Gbk("dbversion: 250, product version: 软件"), 0), 0u) << testing_db::Utf8(output);
 }
 
+// Stored versions are read whole: one beyond 32 bits is newer than this
+// tool, so no step is sent again and the verdict says it was stamped over,
+// while the client's version line shows the version as GetInt reads it.
+TEST(DriverTest, StoredVersionsBeyond32BitsAreNewer) {
+    struct Case {
+        const char* name;
+        testing_db::Cell mainVersion;
+        testing_db::Cell arbitrageVersion;
+        const char* versionLine;
+        std::string newer;  // the verdict's lines after its first
+    };
+    const std::string complete = "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was "
+                                 "refused.\n";
+    const Case cases[] = {
+        {"main", int64_t{5000000201}, int64_t{44}, "dbversion: 705032905, product version: p",
+         "vemradb.dat held version 5000000201, newer than this tool: 201 was stored over it.\n"},
+        {"arbitrage", int64_t{201}, int64_t{4294967296}, "dbversion: 201, product version: p",
+         "VarUruzuvozi.dat held version 4294967296, newer than this tool: 44 was stored over it.\n"},
+        {"both as text", std::string("5000000201"), std::string("4294967296"),
+         "dbversion: 705032905, product version: p",
+         "vemradb.dat held version 5000000201, newer than this tool: 201 was stored over it.\n"
+         "VarUruzuvozi.dat held version 4294967296, newer than this tool: 44 was stored over it.\n"},
+        // A real version reads as GetInt reads it.
+        {"a real main version", 250.5, int64_t{44}, "dbversion: 250, product version: p",
+         "vemradb.dat held version 250, newer than this tool: 201 was stored over it.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun run;
+        run.main.Rows(kVersionQuery, {{c.mainVersion, std::string("p")}});
+        run.firstArbitrage.Rows(kArbitrageVersionQuery, {{c.arbitrageVersion}});
+        run.arbitrage.Rows(kArbitrageVersionQuery, {{c.arbitrageVersion}});
+        const std::string output = run.Run({});
+        EXPECT_EQ(run.status, upgrade::kExitDone);
+        EXPECT_EQ(output.rfind(std::string(c.versionLine) + Gbk("软件正在操作"), 0), 0u) << testing_db::Utf8(output);
+        EXPECT_FALSE(run.MainStepsRan());
+        // The arbitrage chain's statements, before the verdict reads the tables.
+        std::vector<std::string> arbitrageChain = run.factory.log.Statements("arbitrage-2");
+        arbitrageChain.erase(std::find(arbitrageChain.begin(), arbitrageChain.end(), kTableList), arbitrageChain.end());
+        EXPECT_EQ(arbitrageChain,
+                  (std::vector<std::string>{kArbitrageVersionQuery, "update verInfo set ver=44 where idx=0;"}));
+        const std::string errors = testing_db::WithoutBackupLine(run.errors);
+        EXPECT_EQ(errors.substr(0, std::min(errors.size(), complete.size())), complete);
+        EXPECT_EQ(errors.substr(std::min(errors.size(), complete.size())), c.newer);
+    }
+}
+
 // How the start version is chosen: from the one argument, else from the
 // main database, else the fallback 11 that runs every main step.
 TEST(DriverTest, StartVersionSource) {
