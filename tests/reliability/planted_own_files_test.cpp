@@ -220,7 +220,8 @@ TEST_P(PlantedOwnFileTest, IsNeitherFollowedNorWaitedOnAndTouchesNothingOutside)
     options.environment.resize(1);
     const testing_db::ToolRun status = testing_db::RunTool(places.client, {"--status"}, options);
     ASSERT_FALSE(status.timedOut) << "--status hangs";
-    EXPECT_LT(status.peakKiB, 64 * 1024) << "--status read the planted file";
+    // Far below the planted 3 GB, and above what AddressSanitizer adds.
+    EXPECT_LT(status.peakKiB, 256 * 1024) << "--status read the planted file";
     const std::string line = WithShared(c.status, places.shared);
     EXPECT_NE(status.output.find("\n" + line), std::string::npos) << status.output;
     if (c.killAfter > 0) {
