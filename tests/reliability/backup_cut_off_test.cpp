@@ -310,7 +310,8 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCu
                     << where << ": --status lists " << name << " as verified";
             }
             const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
-            EXPECT_EQ(run.exitStatus, 0) << where << ": " << run.errors;
+            EXPECT_EQ(run.exitStatus, 0) << where << ": signal " << run.signal << (run.timedOut ? ", timed out" : "")
+                                         << ", " << run.elapsed.count() << " ms: " << run.errors;
             const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
             EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
             for (const std::string& name : FolderNames(client)) {
