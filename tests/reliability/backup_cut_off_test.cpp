@@ -122,6 +122,7 @@ struct Pair {
     ScratchDirectory pristine;
     Files files;
     reliability::Outcome upgraded;
+    Files upgradedFiles;  // the same files as bytes: an upgrade of one pair gives the same bytes
 };
 
 void Upgrade(Pair& pair) {
@@ -131,6 +132,7 @@ void Upgrade(Pair& pair) {
     const testing_db::ToolRun run = testing_db::RunTool(reference.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     pair.upgraded = reliability::DumpOutcome(reference.path());
+    pair.upgradedFiles = DatabaseFiles(reference.path());
 }
 
 const Pair& SamplePair() {
@@ -239,28 +241,31 @@ reliability::Outcome DumpAlone(const fs::path& directory) {
 }
 
 struct Case {
+    const char* name;
     const char* what;
     bool powerCut;
     const Pair& (*pair)();
 };
 
 const Case kCases[] = {
-    {"killed", false, SamplePair},
-    {"killed, then the power cut", true, SamplePair},
-    {"killed, with a -wal", false, PairWithAWal},
-    {"killed, then the power cut, with a -wal", true, PairWithAWal},
+    {"Killed", "killed", false, SamplePair},
+    {"KilledThenPowerCut", "killed, then the power cut", true, SamplePair},
+    {"KilledWithAWal", "killed, with a -wal", false, PairWithAWal},
+    {"KilledThenPowerCutWithAWal", "killed, then the power cut, with a -wal", true, PairWithAWal},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // What follows a cut: checks made at once, and jobs run side by side.
 using Next = std::function<void(const std::string& where, const Pair& pair, const fs::path& client,
                                 const CutOff& cut, std::vector<std::function<void()>>& jobs)>;
 
-// For each case and every operation n of its backup until one completes
-// without reaching n: a client directory with the pair and the tool, its
-// backup cut off at n, then `next`. Gives the number of cuts.
-size_t ForEachCutOff(const Next& next) {
+// For every operation n of the case's backup until one completes without
+// reaching n: a client directory with the pair and the tool, its backup cut
+// off at n, then `next`. Gives the number of cuts.
+size_t ForEachCutOff(const Case& c, const Next& next) {
     size_t points = 0;
-    for (const Case& c : kCases) {
+    {
         const Pair& pair = c.pair();
         const ScratchDirectory scratch;
         // Installed once and linked into each client: the runs only read it.
@@ -294,10 +299,15 @@ size_t ForEachCutOff(const Next& next) {
     return points;
 }
 
-TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCut) {
+// One test for each case, so that each has its own time limit and the cases
+// may run side by side.
+class BackupCutOffAtEachOperationTest : public testing::TestWithParam<Case> {};
+
+TEST_P(BackupCutOffAtEachOperationTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCut) {
     const auto started = std::chrono::steady_clock::now();
-    const size_t points = ForEachCutOff([](const std::string& where, const Pair& pair, const fs::path& client,
-                                           const CutOff&, std::vector<std::function<void()>>& jobs) {
+    const size_t points = ForEachCutOff(GetParam(), [](const std::string& where, const Pair& pair,
+                                                       const fs::path& client, const CutOff&,
+                                                       std::vector<std::function<void()>>& jobs) {
         for (const std::string& name : FolderNames(client)) {
             if (!name.ends_with(".partial")) {
                 EXPECT_EQ(NotWhole(client / kBackups / name, pair.files), "") << where << ": " << name;
@@ -312,8 +322,12 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCu
             const testing_db::ToolRun run = testing_db::RunProgram(client / "dbupgrade", client, {});
             EXPECT_EQ(run.exitStatus, 0) << where << ": signal " << run.signal << (run.timedOut ? ", timed out" : "")
                                          << ", " << run.elapsed.count() << " ms: " << run.errors;
-            const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
-            EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
+            // Files of the reference's bytes hold its rows; only others are
+            // dumped, which is slow in a sanitized build, to tell how they differ.
+            if (DatabaseFiles(client) != pair.upgradedFiles) {
+                const auto differences = reliability::CompareOutcomes(pair.upgraded, DumpAlone(client));
+                EXPECT_TRUE(differences.empty()) << where << ": " << reliability::Describe(differences);
+            }
             for (const std::string& name : FolderNames(client)) {
                 EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left";
             }
@@ -325,35 +339,42 @@ TEST(BackupCutOffTest, LeavesThePairAndNoFalseSetAndTheNextRunEndsAsWithoutTheCu
               << " s\n";
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, BackupCutOffAtEachOperationTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
 // Once the set had its final name, --restore takes it when the cut left it
 // whole (a power cut may have taken the name back) and gives the pair back
 // as it was; else it refuses and changes nothing.
 TEST(BackupCutOffTest, ARestoreAfterTheSetWasNamedGivesThePairBack) {
     size_t restores = 0;
-    ForEachCutOff([&](const std::string& where, const Pair& pair, const fs::path& client, const CutOff& cut,
-                      std::vector<std::function<void()>>& jobs) {
-        if (!cut.named) {
-            fs::remove_all(client);
-            return;
-        }
-        ++restores;
-        jobs.push_back([&pair, client, where] {
-            std::string whole;
-            for (const std::string& name : FolderNames(client)) {
-                if (!name.ends_with(".partial") && NotWhole(client / kBackups / name, pair.files).empty()) whole = name;
+    for (const Case& c : kCases) {
+        ForEachCutOff(c, [&](const std::string& where, const Pair& pair, const fs::path& client,
+                             const CutOff& cut, std::vector<std::function<void()>>& jobs) {
+            if (!cut.named) {
+                fs::remove_all(client);
+                return;
             }
-            const testing_db::ToolRun restore = testing_db::RunProgram(client / "dbupgrade", client, {"--restore"});
-            if (whole.empty()) {
-                EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
-            } else {
-                EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
-                EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
-                    << where << ": " << restore.errors;
-            }
-            EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
-            fs::remove_all(client);
+            ++restores;
+            jobs.push_back([&pair, client, where] {
+                std::string whole;
+                for (const std::string& name : FolderNames(client)) {
+                    if (!name.ends_with(".partial") && NotWhole(client / kBackups / name, pair.files).empty()) {
+                        whole = name;
+                    }
+                }
+                const testing_db::ToolRun restore = testing_db::RunProgram(client / "dbupgrade", client, {"--restore"});
+                if (whole.empty()) {
+                    EXPECT_EQ(restore.exitStatus, 10) << where << ": " << restore.errors;
+                } else {
+                    EXPECT_EQ(restore.exitStatus, 0) << where << ": " << restore.errors;
+                    EXPECT_EQ(restore.errors.find("Restored the backup dbupgrade-backup/" + whole + " "), 0u)
+                        << where << ": " << restore.errors;
+                }
+                EXPECT_EQ(Differing(DatabaseFiles(client), pair.files), "") << where;
+                fs::remove_all(client);
+            });
         });
-    });
+    }
     EXPECT_GT(restores, 0u);
 }
 
