@@ -10,6 +10,21 @@
 namespace upgrade {
 namespace {
 
+// The log is a text file of the system's: its lines end as the console's
+// text mode ends them there.
+std::string WithSystemLineEnds(std::string_view bytes) {
+    std::string written;
+    written.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (c == '\n') {
+            written += platform::kLineEnd;
+        } else {
+            written += c;
+        }
+    }
+    return written;
+}
+
 // Each after kRecordMark:
 // "[<date and time>] dbupgrade <version> started: <command line>"
 // "[<date and time>] dbupgrade <version> started in <directory>: <command line>"
@@ -224,6 +239,7 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
     if (failure.empty()) {
         std::string line = LogEndsAtLineStart(files_, file) ? "" : "\n";
         line += Stamped(platform::LocalDateTime(), header);
+        line = WithSystemLineEnds(line);
         failure = files_.Write(handle_, line.data(), line.size());
     }
     if (failure.empty()) return {};
@@ -257,7 +273,8 @@ void RunLog::Finish(int exitStatus, const std::string& summary) {
 
 void RunLog::Append(std::string_view bytes) {
     if (handle_ < 0) return;
-    const std::string failure = files_.Write(handle_, bytes.data(), bytes.size());
+    const std::string written = WithSystemLineEnds(bytes);
+    const std::string failure = files_.Write(handle_, written.data(), written.size());
     if (!failure.empty()) GiveUp(failure);
 }
 

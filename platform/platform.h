@@ -14,6 +14,14 @@
 
 namespace platform {
 
+// The line end of a text file on this system, as the C library's text mode
+// writes it: CR LF on Windows, LF elsewhere.
+#ifdef _WIN32
+inline constexpr char kLineEnd[] = "\r\n";
+#else
+inline constexpr char kLineEnd[] = "\n";
+#endif
+
 // A library bound by its Windows file name ("vemradb.dll"). Elsewhere the name
 // is bound as lib<name>.so, looked for in the executable's directory first and
 // then in the working directory, the order in which Windows finds an

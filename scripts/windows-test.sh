@@ -175,8 +175,9 @@ compare_runs() {
 check_log() {
     local arch=$1 dir=$2 log=$2/dbupgrade.log
     local backup_line='s/(\r\n)?The databases are backed up in [^\r]*\r\n//'
-    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade .* started: .*\r$' &&
-        tail -n 1 "$log" | grep -q $'^\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
+    # The log's own record lines begin with its mark, the byte 0x1E.
+    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade .* started: .*\r$' &&
+        tail -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
         cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$backup_line") \
             <(cat "$dir/out"; perl -0pe "$backup_line" "$dir/err"); then
         pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
@@ -337,8 +338,8 @@ expect_check_refusal() {
 check_shared_log() {
     local arch=$1 dir=$2 directory_path=$3 log label="$1 program, read-only directory"
     log=$(find "$user_home/wineprefix/drive_c/users" -path '*/Temp/dbupgrade.log' | head -n 1)
-    if [ -n "$log" ] && head -n 1 "$dir/err" | grep -q $'^dbupgrade: cannot write the run log dbupgrade.log (Permission denied); it goes to C:\\\\.*\\\\Temp\\\\dbupgrade.log\r$' &&
-        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: [^\r\n]*\r\n(.*?)\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
+    if [ -n "$log" ] && head -n 1 "$dir/err" | grep -q $'^dbupgrade: cannot write the run log dbupgrade.log (Access denied.); it goes to C:\\\\.*\\\\Temp\\\\dbupgrade.log\r$' &&
+        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: [^\r\n]*\r\n(.*?)\x1e\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
         cmp -s - "$dir/err"; then
         pass "$label: the run log in %TEMP%, its header naming the directory, with the refusal"
     else
