@@ -95,6 +95,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Stored text as the tool shows it: each control character but the tab,
+// and 0x7F, as \x and two upper-case hex digits.
+std::string Shown(const std::string& stored) {
+    std::string shown;
+    for (const char c : stored) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const std::string argument = data.ConsumeRandomLengthString(64);
@@ -129,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             "dbversion: " + std::to_string(ExpectedLineVersion(version[0])) + ", product version: ";
         const std::string* product = version[0].size() > 1 ? std::get_if<std::string>(&version[0][1]) : nullptr;
         if (console.output.compare(0, line.size(), line) != 0 ||
-            (product != nullptr && console.output != line + *product)) {
+            (product != nullptr && console.output != line + Shown(*product))) {
             std::fprintf(stderr, "version line \"%s\", not \"%s...\"\n", console.output.c_str(), line.c_str());
             std::abort();
         }
