@@ -9,7 +9,7 @@
 #include "driver/database_location.h"
 #include "driver/mebibytes.h"
 #include "driver/stored_files.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -20,7 +20,6 @@ using Kind = platform::EntryStatus::Kind;
 
 constexpr char kUnfinishedHeading[] = "dbupgrade unfinished upgrade";
 constexpr uint64_t kRecordLimit = 64 * 1024;
-constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile};
 // What a run backup copies of each database: by the time it is made the
 // engine has rolled back any journal a killed run left, and a -wal file
 // holds pages the engine counts as the database's.
@@ -41,7 +40,7 @@ struct RunSources {
 };
 RunSources FindRunSources(platform::FileSystem& files) {
     RunSources found;
-    for (const char* database : kDatabases) {
+    for (const char* database : kDatabaseFiles) {
         const DatabaseLocation location = LocateDatabase(files, database);
         if (!location.refusal.empty()) {
             found.refusal = location.refusal;

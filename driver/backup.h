@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/backup_set.h"
+#include "driver/database_files.h"
 #include "driver/exit_status.h"
 #include "platform/file_system.h"
 
@@ -19,13 +20,6 @@ namespace upgrade {
 // before the upgrade began and the files as the run left them, so that the
 // next run, which continues the upgrade, takes no second backup.
 inline constexpr char kUnfinishedRecordName[] = "unfinished-upgrade.txt";
-
-// The stored versions a run read before its first write; nothing for a
-// database without a readable version.
-struct StoredVersions {
-    std::optional<int64_t> main;
-    std::optional<int64_t> arbitrage;
-};
 
 // The backup of one run. Made before the run opens the databases: it reads
 // what an earlier unfinished run left and compares the files with it.

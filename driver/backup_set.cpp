@@ -8,7 +8,7 @@
 
 #include "driver/sha256.h"
 #include "driver/stored_files.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -21,12 +21,10 @@ constexpr char kRecordHeading[] = "dbupgrade " DBUPGRADE_VERSION " backup";
 constexpr char kRecordEnd[] = "end";
 constexpr uint64_t kRecordLimit = 64 * 1024;
 constexpr size_t kTimeLength = 19;  // 2026-12-18_23-45-23
-constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile};
-
 // The only names a set may hold: a database, or a journal the engine needs
 // beside it. Anything else in a record (a path, "..") is a stranger's.
 bool HoldableName(const std::string& name) {
-    for (const char* database : kDatabases) {
+    for (const char* database : kDatabaseFiles) {
         for (const char* ending : kSetEndings) {
             if (name == std::string(database) + ending) return true;
         }
@@ -35,12 +33,12 @@ bool HoldableName(const std::string& name) {
 }
 
 bool IsDatabase(const std::string& name) {
-    return std::find(std::begin(kDatabases), std::end(kDatabases), name) != std::end(kDatabases);
+    return std::find(std::begin(kDatabaseFiles), std::end(kDatabaseFiles), name) != std::end(kDatabaseFiles);
 }
 
 // The database a held file belongs to.
 std::string DatabaseOf(const std::string& name) {
-    for (const char* database : kDatabases) {
+    for (const char* database : kDatabaseFiles) {
         if (name.rfind(database, 0) == 0) return database;
     }
     return {};
@@ -200,7 +198,7 @@ std::optional<SetRecord> ParseSetRecord(std::string_view text) {
     if (formatSeen) {
         const bool checksums = std::all_of(record.files.begin(), record.files.end(),
                                            [](const SetRecord::File& file) { return !file.checksum.empty(); });
-        const bool bothNamed = std::all_of(std::begin(kDatabases), std::end(kDatabases),
+        const bool bothNamed = std::all_of(std::begin(kDatabaseFiles), std::end(kDatabaseFiles),
                                            [&](const char* database) { return named.count(database) != 0; });
         if (!ended || !checksumNamed || !checksums || !bothNamed || record.sequence == 0 || record.utcTime.empty() ||
             record.mainVersion.empty() || record.arbitrageVersion.empty()) {

@@ -14,7 +14,7 @@
 #include "driver/run_checks.h"
 #include "driver/start_version.h"
 #include "driver/status_report.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/file_system.h"
 
 namespace upgrade {

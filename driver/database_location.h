@@ -7,14 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "driver/database_files.h"
 #include "platform/file_system.h"
 
 namespace upgrade {
-
-// The files beside a database that belong to it: a -wal file holds
-// committed pages, a -journal a rollback the engine has yet to do, a -shm
-// file the index of the -wal file.
-inline constexpr const char* kJournalEndings[] = {"-wal", "-journal", "-shm"};
 
 struct DatabaseLocation {
     std::string name;            // as the client names it: "vemradb.dat"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
 
 std::optional<DiskFigures> DatabaseVolumeRoom::Measure() {
     std::optional<DiskFigures> figures;
-    for (const char* file : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+    for (const char* file : kDatabaseFiles) {
         const std::optional<uint64_t> available = platform::SpaceAvailableFor(file);
         if (!available) continue;
         std::error_code missing;

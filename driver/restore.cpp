@@ -13,7 +13,7 @@
 #include "driver/restore_record.h"
 #include "driver/run_checks.h"
 #include "driver/stored_files.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = platform::EntryStatus::Kind;
 
-constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile};
 constexpr uint64_t kRecordLimit = 64 * 1024;
 // The mode of a database restored where there was none, as the engine
 // creates one.
@@ -204,7 +203,7 @@ std::vector<fs::path> Leftovers(platform::FileSystem& files) {
     if (temporary.kind == Kind::Regular && OwnedByRunnerOrDirectoryOwner(files, temporary)) {
         found.push_back(TemporaryRecord());
     }
-    for (const char* name : kDatabases) {
+    for (const char* name : kDatabaseFiles) {
         const DatabaseLocation location = LocateDatabase(files, name);
         if (!location.refusal.empty()) continue;
         for (const fs::path& staging : StagingNames(location)) {
@@ -343,7 +342,7 @@ ChosenSet ChooseSet(platform::FileSystem& files, const std::string& folder) {
         }
         chosen.set = *set;
     }
-    for (const char* database : kDatabases) {
+    for (const char* database : kDatabaseFiles) {
         const std::vector<std::string>& absent = chosen.set.record.absent;
         if (FilesOf(chosen.set.record, database).empty() &&
             std::find(absent.begin(), absent.end(), database) == absent.end()) {
@@ -390,7 +389,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     std::vector<SetSource> sources;
     std::vector<std::string> absent;
     uint64_t asTheyAre = 0;
-    for (const char* database : kDatabases) {
+    for (const char* database : kDatabaseFiles) {
         DatabaseLocation location = LocateDatabase(files, database);
         if (!location.refusal.empty()) return Refused(kExitBackupFailed, location.refusal + "; nothing was changed.");
         for (const char* ending : kJournalEndings) {
@@ -451,8 +450,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     }
     std::string refusal = InTheWay(files, TemporaryRecord(), {}, leftovers);
     for (size_t i = 0; i < locations.size() && refusal.empty(); ++i) {
-        for (const SetRecord::File* file : FilesOf(chosen.set.record, kDatabases[i])) {
-            const std::string ending = file->name.substr(std::string(kDatabases[i]).size());
+        for (const SetRecord::File* file : FilesOf(chosen.set.record, kDatabaseFiles[i])) {
+            const std::string ending = file->name.substr(std::string(kDatabaseFiles[i]).size());
             refusal =
                 InTheWay(files, StagingOf(JournalOf(locations[i], ending.c_str())), locations[i].status, leftovers);
             if (!refusal.empty()) break;
@@ -477,7 +476,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     std::vector<fs::path> staged;
     for (size_t i = 0; i < locations.size() && failure.empty(); ++i) {
         const DatabaseLocation& location = locations[i];
-        RestoreRecord::Database database{kDatabases[i], Narrow(location.file), {}, {}};
+        RestoreRecord::Database database{kDatabaseFiles[i], Narrow(location.file), {}, {}};
         const std::vector<const SetRecord::File*> held = FilesOf(chosen.set.record, database.name);
         database.removed = RemovedBeforeTheMoves(database.target, !held.empty());
         for (const SetRecord::File* file : held) {

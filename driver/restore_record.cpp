@@ -5,14 +5,13 @@
 
 #include "driver/database_location.h"
 #include "driver/restore.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 
 namespace upgrade {
 namespace {
 
 constexpr char kHeading[] = "dbupgrade restore record";
 constexpr char kEnd[] = "end";
-constexpr const char* kDatabases[] = {kMainDatabaseFile, kArbitrageDatabaseFile};
 // The journals a set may hold beside its database, in the order staged.
 constexpr const char* kHeldJournals[] = {"-wal", "-journal"};
 
@@ -95,7 +94,7 @@ std::optional<RestoreRecord> ParseRestoreRecord(std::string_view text) {
     if (!before || before->find_first_of("/\\") != std::string_view::npos) return std::nullopt;
     record.set = *set;
     record.before = *before;
-    for (const char* name : kDatabases) {
+    for (const char* name : kDatabaseFiles) {
         std::optional<std::string_view> rest = lines.After("database ");
         if (!rest || Word(*rest) != name || rest->empty()) return std::nullopt;
         if (!record.databases.empty() && record.databases[0].target == *rest) return std::nullopt;

@@ -7,16 +7,10 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/disk_room.h"
 #include "chains/main/main_chain.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 
 namespace upgrade {
 namespace {
-
-uint64_t SizeOf(const std::string& file) {
-    std::error_code missing;
-    const uintmax_t size = std::filesystem::file_size(file, missing);
-    return missing ? 0 : size;
-}
 
 // What an arbitrage step does to the file, in thousandths of an order unit,
 // the size of an arbitrage database of the client's first layout with the
@@ -63,12 +57,6 @@ uint64_t PerMille(uint64_t bytes, uint64_t perMille) {
 }
 
 }  // namespace
-
-RunFiles RunFileSizes() {
-    const std::string main = kMainDatabaseFile;
-    const std::string arbitrage = kArbitrageDatabaseFile;
-    return {SizeOf(main), SizeOf(main + "-wal"), SizeOf(arbitrage), SizeOf(arbitrage + "-wal")};
-}
 
 uint64_t EstimatedRunPeak(const RunFiles& sizes, int64_t mainStartVersion, std::optional<int64_t> arbitrageVersion) {
     const bool mainSteps = mainStartVersion <= MainChainSteps().back().number;

@@ -8,20 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "driver/database_files.h"
+
 namespace upgrade {
-
-// The sizes of the run's files as they are before the run; a missing file is
-// 0. A -wal file holds pages of its database that the engine writes back in
-// there.
-struct RunFiles {
-    uint64_t main = 0;
-    uint64_t mainWal = 0;
-    uint64_t arbitrage = 0;
-    uint64_t arbitrageWal = 0;
-};
-
-// The sizes in the working directory now.
-RunFiles RunFileSizes();
 
 // The bytes beyond what the files hold now that a run from `mainStartVersion`
 // over an arbitrage database of the stored `arbitrageVersion` (none: the

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "driver/mebibytes.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -32,7 +32,7 @@ std::string MissingMainDatabaseRefusal() {
 }
 
 std::string HeldDatabaseRefusal() {
-    for (const char* file : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+    for (const char* file : kDatabaseFiles) {
         if (Exists(file) && platform::OpenInAnotherProcess(file)) {
             return std::string(file) + " is open in another program; close the client and run dbupgrade again.";
         }

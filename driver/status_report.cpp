@@ -17,7 +17,7 @@
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/start_version.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "driver/verdict.h"
 
 namespace upgrade {

@@ -8,14 +8,11 @@
 
 #include "chains/common/disk_room.h"
 #include "chains/common/run_steps.h"
-#include "driver/backup.h"
+#include "driver/database_files.h"
 #include "driver/exit_status.h"
 #include "library/vemradb.h"
 
 namespace upgrade {
-
-inline constexpr const char kMainDatabaseFile[] = "vemradb.dat";
-inline constexpr const char kArbitrageDatabaseFile[] = "VarUruzuvozi.dat";
 
 inline constexpr char kQuickCheck[] = "pragma quick_check;";
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/database_location.h"
-#include "driver/upgrade_run.h"
+#include "driver/database_files.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -32,7 +32,7 @@ JournalDirectory JournalDirectoryOf(const char* file) {
 
 std::string WriteAccessRefusal() {
     std::vector<JournalDirectory> directories;
-    for (const char* file : {kMainDatabaseFile, kArbitrageDatabaseFile}) {
+    for (const char* file : kDatabaseFiles) {
         // Before the library would open, or create, whatever a link names.
         const DatabaseLocation location = LocateDatabase(platform::SystemFileSystem(), file);
         if (location.link && !location.refusal.empty()) {
