@@ -28,11 +28,4 @@ struct CommandLine {
 // option stands alone.
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 
-// The usage, plain ASCII, ending with a line end.
-const char* Usage();
-
-// Handles a request other than Upgrade and Restore: prints what it asks for and gives
-// the exit status. Only --status binds the library and opens the databases.
-int RunOption(const CommandLine& commandLine);
-
 }  // namespace upgrade

@@ -1,45 +1,44 @@
-// The tool's exit statuses, as the usage and README list them.
+// The tool's exit statuses. The numbers are part of the interface: scripts
+// test them, so a number never changes its meaning; several meanings may
+// share one. Each meaning has its own name and its row in ExitStatusMeanings,
+// from which the usage lists them.
 #pragma once
+
+#include <span>
 
 namespace upgrade {
 
 enum ExitStatus : int {
-    // The run went through; statements that failed were reported and passed over.
     kExitDone = 0,
-    // --status: a database file is missing or could not be opened or queried.
     kExitDatabaseUnreadable = 1,
-    // The library cannot be loaded or lacks its factory.
     kExitLibraryNotBound = 2,
-    // The library's factory gave no connection.
     kExitNoConnection = 3,
-    // The command line is neither start versions nor one option.
     kExitUsageError = 4,
-    // An upgrade run may not write a database file or create the engine's
-    // journal beside it; nothing was sent.
     kExitNoWriteAccess = 5,
-    // There is no main database in the working directory (the tool was
-    // started elsewhere); nothing was created or sent.
     kExitNoMainDatabase = 6,
-    // A database cannot be read now (another program, typically the client,
-    // holds it), or another dbupgrade is running in this directory, or the
-    // lock file is not one the tool trusts; nothing was sent.
-    kExitDatabaseBusy = 7,
-    // The volume of the databases has too little room for what the run may
-    // write; nothing was sent.
+    kExitDatabaseHeld = 7,
+    kExitVersionTableHeld = 7,
+    kExitRunLockHeld = 7,
     kExitNoRoom = 8,
-    // A database holds a version table of a layout this tool cannot read, or
-    // the engine's quick check found a file damaged; nothing was sent to it.
+    kExitDatabaseDamaged = 9,
     kExitUnknownVersionTable = 9,
-    // The backup before the first write could not be made and verified, or
-    // --restore found no complete backup to put back; nothing was sent.
+    kExitForeignDatabase = 9,
     kExitBackupFailed = 10,
-    // The engine refused to keep a step (a begin, a progress record or a
-    // commit refused, the step's transaction ended by the engine, or the disk
-    // nearly full): the step was rolled back and the run stopped there.
+    kExitNoBackupToRestore = 10,
+    kExitNameInTheWay = 10,
+    kExitRestoreNotFinished = 10,
     kExitStepRefused = 11,
-    // The run went through, but the layout the release expects is not all
-    // there, a final version was not stored, or the schema could not be read.
     kExitIncomplete = 12,
 };
+
+// One meaning of an exit status, as the usage and the manual give it.
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* meaning;
+    const char* whatToDo;
+};
+
+// Every meaning, by number, in the order the usage lists them.
+std::span<const ExitStatusMeaning> ExitStatusMeanings();
 
 }  // namespace upgrade

@@ -12,33 +12,27 @@
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
+#include "driver/status_command.h"
 #include "driver/upgrade_run.h"
-#include "driver/write_access.h"
+#include "driver/usage.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The run after its log is opened: the checks that name a database, so that
-// the log keeps their refusals, then the library and the run itself.
-upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
-    platform::FileSystem& files = platform::SystemFileSystem();
+// The run after its log is opened and its checks under the lock are made:
+// the library, the run itself, the backup's end and the pruning.
+upgrade::RunOutcome Upgrade(platform::FileSystem& files, std::optional<int32_t> startVersion) {
     // The write-access check has refused every link a run may not follow.
-    for (const char* name : {upgrade::kMainDatabaseFile, upgrade::kArbitrageDatabaseFile}) {
+    for (const char* name : upgrade::kDatabaseFiles) {
         const std::string note = upgrade::LinkNote(upgrade::LocateDatabase(files, name));
         if (!note.empty()) upgrade::PrintError(std::string(name) + " is " + note + "; the run upgrades that file.\n");
-    }
-    const std::string held = upgrade::HeldDatabaseRefusal();
-    if (!held.empty()) {
-        upgrade::PrintError(held + "\n");
-        return {upgrade::kExitDatabaseBusy, {}};
     }
     upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.factory == nullptr) {
-        upgrade::PrintError(binding.failure + "\n");
-        return {upgrade::kExitLibraryNotBound, {}};
+        return {upgrade::Refuse({upgrade::kExitLibraryNotBound, binding.failure}), {}};
     }
     const upgrade::RunOutcome outcome =
         upgrade::RunUpgrade(binding.factory, startVersion, room, backup.BytesNeeded(),
@@ -51,51 +45,64 @@ upgrade::RunOutcome Upgrade(std::optional<int32_t> startVersion) {
     return outcome;
 }
 
-}  // namespace
-
-static int RunCommandLine(int argc, char** argv) {
-    const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
-    const bool restore = commandLine.request == upgrade::Request::Restore;
-    if (commandLine.request != upgrade::Request::Upgrade && !restore) return upgrade::RunOption(commandLine);
-    // The wrong directory is to get no file, and the log of a run in
-    // progress is that run's: these refusals come before the run log is
-    // opened. A restore may bring back a main database that is gone, and
-    // says itself what it cannot write.
-    const std::string missing = restore ? std::string() : upgrade::MissingMainDatabaseRefusal();
-    if (!missing.empty()) {
-        upgrade::PrintError(missing + "\n");
-        return upgrade::kExitNoMainDatabase;
+// An upgrade or a restore: the checks of the table in their phases around
+// the run lock and the run log, then the command.
+upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int argc, char** argv) {
+    platform::FileSystem& files = platform::SystemFileSystem();
+    const upgrade::Command command =
+        commandLine.request == upgrade::Request::Restore ? upgrade::Command::Restore : upgrade::Command::Upgrade;
+    const upgrade::CheckContext context{.files = files};
+    if (const upgrade::CheckResult refusal = FirstRefusal(upgrade::CheckPhase::BeforeTheLog, command, context)) {
+        return upgrade::Refuse(*refusal);
     }
-    const std::string refusal = restore ? std::string() : upgrade::WriteAccessRefusal();
-    if (!refusal.empty()) {
-        // Logged, in the shared log when the directory cannot be written,
-        // so that the reason stays after the window has closed.
+    if (const upgrade::CheckResult refusal = FirstRefusal(upgrade::CheckPhase::BeforeTheLock, command, context)) {
         upgrade::RunLog log(argc, argv);
-        upgrade::PrintError(refusal + "\n");
-        log.Finish(upgrade::kExitNoWriteAccess, {});
-        return upgrade::kExitNoWriteAccess;
+        log.Finish(upgrade::Refuse(*refusal), {});
+        return refusal->status;
     }
     const upgrade::RunLockResult lock = upgrade::LockTheRun();
-    if (!lock.mayRun) {
-        upgrade::PrintError(lock.message + "\n");
-        return upgrade::kExitDatabaseBusy;
-    }
+    if (lock.refusal) return upgrade::Refuse(*lock.refusal);
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
-    if (!lock.message.empty()) upgrade::PrintError(lock.message + "\n");
-    // Under the lock, before anything opens a database: a restore cut off
-    // is finished first, so that no database is used beside another's
-    // journal.
-    platform::FileSystem& files = platform::SystemFileSystem();
-    const upgrade::ExitStatus finished = upgrade::FinishInterruptedRestore(files);
-    upgrade::RunOutcome outcome{finished, {}};
-    if (finished == upgrade::kExitDone) {
-        outcome = restore ? upgrade::RunOutcome{upgrade::Restore(files, commandLine.restoreFolder), {}}
-                          : Upgrade(commandLine.startVersion);
+    if (!lock.warning.empty()) upgrade::PrintError(lock.warning + "\n");
+    // Before anything opens a database: a restore cut off is finished first,
+    // so that no database is used beside another's journal.
+    upgrade::RunOutcome outcome{upgrade::FinishInterruptedRestore(files), {}};
+    if (outcome.status == upgrade::kExitDone) {
+        if (const upgrade::CheckResult refusal = FirstRefusal(upgrade::CheckPhase::UnderTheLock, command, context)) {
+            outcome.status = upgrade::Refuse(*refusal);
+        } else if (command == upgrade::Command::Restore) {
+            outcome.status = upgrade::Restore(files, commandLine.restoreFolder);
+        } else {
+            outcome = Upgrade(files, commandLine.startVersion);
+        }
     }
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }
+
+upgrade::ExitStatus RunCommandLine(int argc, char** argv) {
+    const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
+    switch (commandLine.request) {
+        case upgrade::Request::Help:
+            upgrade::PrintMessage(upgrade::Usage());
+            return upgrade::kExitDone;
+        case upgrade::Request::Version:
+            upgrade::PrintMessage(upgrade::VersionText());
+            return upgrade::kExitDone;
+        case upgrade::Request::Status:
+            return upgrade::ShowStatus();
+        case upgrade::Request::UsageError:
+            upgrade::PrintError(commandLine.usageError + "\n" + upgrade::Usage());
+            return upgrade::kExitUsageError;
+        case upgrade::Request::Upgrade:
+        case upgrade::Request::Restore:
+            break;
+    }
+    return RunOrRestore(commandLine, argc, argv);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     platform::SettleConsoleStreams();

@@ -378,8 +378,6 @@ std::string InTheWay(platform::FileSystem& files, const fs::path& name, const pl
 }  // namespace
 
 ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
-    const std::string held = HeldDatabaseRefusal();
-    if (!held.empty()) return Refused(kExitDatabaseBusy, held);
     const std::string backups = BackupDirectoryRefusal(files);
     if (!backups.empty()) return Refused(kExitBackupFailed, backups + "; nothing was changed.");
     ChosenSet chosen = ChooseSet(files, folder);
@@ -509,8 +507,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
         return stopped(kExitBackupFailed, "The restore stopped before it changed anything: " + failure +
                                               ". The databases are as they were (a copy is in " + kept + ").");
     }
-    const std::string heldNow = HeldDatabaseRefusal();
-    if (!heldNow.empty()) return stopped(kExitDatabaseBusy, heldNow);
+    if (const CheckResult held = DatabaseHeld({.files = files})) return stopped(held->status, held->line);
 
     // Phase (d): the record in place and lasting before the first move.
     const std::string text = FormatRestoreRecord(record);
@@ -573,8 +570,7 @@ ExitStatus FinishInterruptedRestore(platform::FileSystem& files) {
         case Interrupted::Kind::Record:
             break;
     }
-    const std::string held = HeldDatabaseRefusal();
-    if (!held.empty()) return Refused(kExitDatabaseBusy, held);
+    if (const CheckResult held = DatabaseHeld({.files = files})) return Refused(held->status, held->line);
     const std::string failure = Finish(files, found.record);
     if (!failure.empty()) {
         return Refused(kExitBackupFailed,

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 
+#include "console/console.h"
+#include "console/stored_text.h"
 #include "driver/mebibytes.h"
-#include "driver/database_files.h"
+#include "driver/room_estimate.h"
+#include "driver/write_access.h"
+#include "chains/main/main_chain.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -16,50 +20,174 @@ bool Exists(const std::string& file) {
     return std::filesystem::exists(platform::SystemPath(file), error);
 }
 
+CheckResult NoWriteAccess(const CheckContext&) {
+    std::string line = WriteAccessRefusal();
+    if (line.empty()) return std::nullopt;
+    return Refusal{kExitNoWriteAccess, std::move(line)};
+}
+
+CheckResult Damaged(const char* file, const std::optional<std::string>& finding) {
+    if (!finding) return std::nullopt;
+    return Refusal{kExitDatabaseDamaged, std::string(file) + " is damaged: the engine's check found \"" +
+                                             EscapeStoredText(*finding) +
+                                             "\". Nothing was changed: keep the file as it is for support."};
+}
+
+CheckResult MainDatabaseDamaged(const CheckContext& context) {
+    return Damaged(kMainDatabaseFile, context.state->mainDamage);
+}
+
+CheckResult ArbitrageDatabaseDamaged(const CheckContext& context) {
+    return Damaged(kArbitrageDatabaseFile, context.state->arbitrageDamage);
+}
+
+CheckResult UnusableVersionTable(const char* file, VersionTable table) {
+    if (table != VersionTable::Unreadable && table != VersionTable::UnknownLayout) return std::nullopt;
+    return VersionTableRefusal(file, table);
+}
+
+CheckResult MainVersionTable(const CheckContext& context) {
+    if (!context.state->main) return std::nullopt;
+    const MainDatabaseState& main = *context.state->main;
+    // A catalogue that cannot be read is a version table that cannot be
+    // read now.
+    if (main.table == VersionTable::Absent && !main.clientTables) {
+        return VersionTableRefusal(kMainDatabaseFile, VersionTable::Unreadable);
+    }
+    return UnusableVersionTable(kMainDatabaseFile, main.table);
+}
+
+CheckResult ForeignMainDatabase(const CheckContext& context) {
+    if (!context.state->main || !ForeignOrUnreadable(*context.state->main)) return std::nullopt;
+    std::string tables;
+    for (const char* table : FirstStepsTables()) tables += std::string(tables.empty() ? "" : ", ") + table;
+    return Refusal{kExitForeignDatabase,
+                   std::string(kMainDatabaseFile) + " is not a database of the client: it holds none of the tables " +
+                       tables + " that the upgrade begins with; nothing was changed: run dbupgrade in the client's "
+                       "directory, on the client's own " + kMainDatabaseFile + "."};
+}
+
+CheckResult ArbitrageVersionTable(const CheckContext& context) {
+    if (!context.state->arbitrage) return std::nullopt;
+    return UnusableVersionTable(kArbitrageDatabaseFile, context.state->arbitrage->table);
+}
+
+CheckResult RoomForTheRun(const CheckContext& context) {
+    const StoredState& state = *context.state;
+    if (!state.main || !state.arbitrage) return std::nullopt;
+    const int64_t from =
+        context.startVersion ? *context.startVersion : state.main->version.value_or(kFallbackStartVersion);
+    const uint64_t stepBytes = EstimatedRunPeak(context.sizes, from, state.arbitrage->version);
+    // A run that only stamps a version down needs no room.
+    if (stepBytes == 0) return std::nullopt;
+    return TooLittleRoom(*context.room, context.backupBytes, stepBytes);
+}
+
+struct Check {
+    CheckPhase phase;
+    // The commands it refuses, and whether --status reports what it finds.
+    bool upgrade;
+    bool restore;
+    bool status;
+    CheckResult (*run)(const CheckContext&);
+};
+
+// In the order a run meets them.
+constexpr Check kChecks[] = {
+    {CheckPhase::BeforeTheLog, true, false, true, MainDatabaseMissing},
+    {CheckPhase::BeforeTheLock, true, false, false, NoWriteAccess},
+    {CheckPhase::UnderTheLock, true, true, true, DatabaseHeld},
+    {CheckPhase::OfTheStoredState, true, false, false, MainDatabaseDamaged},
+    {CheckPhase::OfTheStoredState, true, false, false, ArbitrageDatabaseDamaged},
+    {CheckPhase::OfTheStoredState, true, false, false, MainVersionTable},
+    {CheckPhase::OfTheStoredState, true, false, false, ForeignMainDatabase},
+    {CheckPhase::OfTheStoredState, true, false, false, ArbitrageVersionTable},
+    {CheckPhase::BeforeTheFirstWrite, true, false, true, RoomForTheRun},
+};
+
+bool Makes(const Check& check, Command command) {
+    switch (command) {
+        case Command::Upgrade:
+            return check.upgrade;
+        case Command::Restore:
+            return check.restore;
+        case Command::Status:
+            return check.status;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::string MissingMainDatabaseRefusal() {
-    if (Exists(kMainDatabaseFile)) return {};
+CheckResult FirstRefusal(CheckPhase phase, Command command, const CheckContext& context) {
+    for (const Check& check : kChecks) {
+        if (check.phase != phase || !Makes(check, command)) continue;
+        if (CheckResult refusal = check.run(context)) return refusal;
+    }
+    return std::nullopt;
+}
+
+std::vector<Refusal> StatusFindings(CheckPhase phase, const CheckContext& context) {
+    std::vector<Refusal> findings;
+    for (const Check& check : kChecks) {
+        if (check.phase != phase || !check.status) continue;
+        if (CheckResult finding = check.run(context)) findings.push_back(std::move(*finding));
+    }
+    return findings;
+}
+
+Refusal VersionTableRefusal(const char* file, VersionTable table) {
+    if (table == VersionTable::Unreadable) {
+        return {kExitVersionTableHeld,
+                std::string(file) +
+                    " cannot be read now: another program, such as the client, may hold it, or the file is damaged. "
+                    "Nothing was changed: close the client, then run dbupgrade again; if it says so again, keep the "
+                    "file for support."};
+    }
+    return {kExitUnknownVersionTable, std::string(file) +
+                                          " holds a version table this tool cannot read. Nothing was changed: keep "
+                                          "the file as it is for support."};
+}
+
+CheckResult MainDatabaseMissing(const CheckContext&) {
+    if (Exists(kMainDatabaseFile)) return std::nullopt;
     std::string line = std::string("There is no ") + kMainDatabaseFile + " in the working directory " +
                        platform::WorkingDirectory();
     std::string toolDirectory = platform::ExecutableDirectory();
     if (!toolDirectory.empty() && Exists(toolDirectory + kMainDatabaseFile)) {
         toolDirectory.pop_back();
-        return line + "; the tool's own directory " + toolDirectory + " holds one: run dbupgrade there (" +
-               platform::ChangeDirectoryCommand(toolDirectory) + ").";
+        line += "; the tool's own directory " + toolDirectory + " holds one: run dbupgrade there (" +
+                platform::ChangeDirectoryCommand(toolDirectory) + ").";
+    } else {
+        line += ": run dbupgrade in the client's directory.";
     }
-    return line + ": run dbupgrade in the client's directory.";
+    return Refusal{kExitNoMainDatabase, std::move(line)};
 }
 
-std::string HeldDatabaseRefusal() {
+CheckResult DatabaseHeld(const CheckContext&) {
     for (const char* file : kDatabaseFiles) {
         if (Exists(file) && platform::OpenInAnotherProcess(file)) {
-            return std::string(file) + " is open in another program; close the client and run dbupgrade again.";
+            return Refusal{kExitDatabaseHeld, std::string(file) +
+                                                  " is open in another program; close the client and run dbupgrade "
+                                                  "again."};
         }
     }
-    return {};
+    return std::nullopt;
 }
 
-std::string RoomRefusal(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes) {
+CheckResult TooLittleRoom(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes) {
     const std::optional<DiskFigures> figures = room.Measure();
-    if (!figures) return {};
+    if (!figures) return std::nullopt;
     const uint64_t needed = backupBytes + stepBytes;
-    if (figures->available >= needed) return {};
+    if (figures->available >= needed) return std::nullopt;
     // The parts add up to the whole as shown.
     const uint64_t whole = MebibyteTenths(needed, Rounding::Up);
     const uint64_t backup = MebibyteTenths(backupBytes, Rounding::Up);
-    return "Too little room on the volume of " + platform::WorkingDirectory() + ": the run needs about " +
-           MebibyteTenthsText(whole) + " at its peak (the backup " + MebibyteTenthsText(backup) + ", the steps " +
-           MebibyteTenthsText(whole - backup) + "), " + Mebibytes(figures->available, Rounding::Down) +
-           " are free; free space there and run dbupgrade again.";
-}
-
-std::vector<std::string> RunCheckFindings() {
-    std::vector<std::string> findings;
-    for (std::string finding : {MissingMainDatabaseRefusal(), HeldDatabaseRefusal()}) {
-        if (!finding.empty()) findings.push_back(std::move(finding));
-    }
-    return findings;
+    return Refusal{kExitNoRoom, "Too little room on the volume of " + platform::WorkingDirectory() +
+                                    ": the run needs about " + MebibyteTenthsText(whole) + " at its peak (the backup " +
+                                    MebibyteTenthsText(backup) + ", the steps " + MebibyteTenthsText(whole - backup) +
+                                    "), " + Mebibytes(figures->available, Rounding::Down) +
+                                    " are free; free space there and run dbupgrade again."};
 }
 
 }  // namespace upgrade

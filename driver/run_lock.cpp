@@ -30,16 +30,17 @@ RunLockResult LockTheRun() {
         case platform::RunLock::Outcome::Taken:
             return {};
         case platform::RunLock::Outcome::Held:
-            return {false, AnotherRunMessage()};
+            return {Refusal{kExitRunLockHeld, AnotherRunMessage()}, {}};
         case platform::RunLock::Outcome::Refused:
-            return {false, std::string("dbupgrade: ") + kRunLockFile +
-                               " is not a file of yours or of the folder's owner (" + lock.reason +
-                               "): move it away, then run dbupgrade again"};
+            return {Refusal{kExitRunLockHeld, std::string("dbupgrade: ") + kRunLockFile +
+                                                  " is not a file of yours or of the folder's owner (" + lock.reason +
+                                                  "): move it away, then run dbupgrade again"},
+                    {}};
         case platform::RunLock::Outcome::Unavailable:
             break;
     }
-    return {true, std::string("dbupgrade: cannot lock ") + kRunLockFile + " (" + lock.reason +
-                      "); the run goes on, but a second dbupgrade started now would not be stopped"};
+    return {std::nullopt, std::string("dbupgrade: cannot lock ") + kRunLockFile + " (" + lock.reason +
+                              "); the run goes on, but a second dbupgrade started now would not be stopped"};
 }
 
 bool RunInProgress() { return platform::LockHeld(kRunLockFile); }

@@ -5,18 +5,19 @@
 
 #include <string>
 
+#include "driver/refusal.h"
+
 namespace upgrade {
 
 inline constexpr char kRunLockFile[] = "dbupgrade.lock";
 
 struct RunLockResult {
-    // False when another run holds the lock, or the lock file is one the
-    // tool does not trust: this run sends and logs nothing.
-    bool mayRun = true;
-    // The line for standard error, without its line end: who holds the lock,
-    // what stands in the lock file's place, or why the system gave none (the run goes on unguarded); empty when
-    // the lock was taken.
-    std::string message;
+    // When another run holds the lock, or the lock file is one the tool does
+    // not trust: this run sends and logs nothing.
+    CheckResult refusal;
+    // Why the system gave no lock, when the run goes on unguarded; without
+    // its line end.
+    std::string warning;
 };
 
 // Takes the lock in the working directory for the rest of the process.

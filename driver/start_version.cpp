@@ -3,8 +3,6 @@
 #include <cctype>
 #include <limits>
 
-#include "console/console.h"
-#include "console/stored_text.h"
 
 namespace upgrade {
 
@@ -26,14 +24,6 @@ std::optional<int32_t> ParseStartVersion(const char* argument) {
     if (negative) return static_cast<int32_t>(-magnitude);
     return magnitude > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                            : static_cast<int32_t>(magnitude);
-}
-
-int64_t ReadStartVersion(DbConnection& main) {
-    const MainVersionRead read = ReadMainVersion(main);
-    if (!read.version) return kFallbackStartVersion;
-    PrintFormatted("dbversion: %d, product version: %s", read.versionLineValue,
-                   EscapeStoredText(read.productVersion).c_str());
-    return *read.version;
 }
 
 }  // namespace upgrade

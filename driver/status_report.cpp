@@ -16,7 +16,7 @@
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
-#include "driver/start_version.h"
+#include "driver/stored_state.h"
 #include "driver/database_files.h"
 #include "driver/verdict.h"
 
@@ -25,16 +25,6 @@ namespace {
 
 // Whether the arbitrage database holds the table its step 0 creates.
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
-
-// The integer in column 0 of the first row of `query`; nothing when the query
-// fails or gives no row.
-std::optional<int> QueryCount(DbConnection& db, const char* query) {
-    DbResultSet* cursor = nullptr;
-    const int result = db.Query(query, &cursor);
-    const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
-    if (result != 0) return std::nullopt;
-    return count;
-}
 
 // Opens an existing file only, so that a missing one is never created.
 bool Opened(DbConnection& db, const char* file, std::string& report) {
@@ -79,42 +69,31 @@ std::string Heading(const char* name, const char* what) {
     return std::string(name) + " (" + what + (note.empty() ? "" : ", " + note) + ")\n";
 }
 
-// The main database as a run reads it: by the cursor alone, from the
-// fallback version when it gives no row; `version` gets the one a plain run
-// starts from.
-bool ReportMainDatabase(DbConnection& db, std::string& report, int64_t& startVersion) {
+// The main database as a run reads it, from the fallback version when it
+// gives no row; `state` gets what was read.
+bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState& state) {
     report += Heading(kMainDatabaseFile, "main database");
     if (!Opened(db, kMainDatabaseFile, report)) return false;
-    MainVersionRead read = ReadMainVersion(db);
-    std::optional<VersionTable> table;
-    if (!read.answered) {
-        table = AskVersionTable(db, [&] {
-            read = ReadMainVersion(db);
-            return read.answered;
-        });
-        if (table == VersionTable::Unreadable) {
-            report += "  cannot be queried\n";
-            return false;
-        }
+    state = ReadMainDatabaseState(db);
+    if (state.table == VersionTable::Unreadable) {
+        report += "  cannot be queried\n";
+        return false;
     }
     int64_t version = kFallbackStartVersion;
-    std::string versionLine;
     bool runStoresVersion = true;
-    if (table == VersionTable::Absent) {
-        versionLine = "  no version table\n";
+    if (state.table == VersionTable::Absent) {
+        report += "  no version table\n";
         runStoresVersion = false;
-    } else if (table == VersionTable::UnknownLayout) {
-        versionLine = "  version row cannot be read\n";
-    } else if (read.version) {
-        version = *read.version;
-        versionLine = "  stored version " + std::to_string(version) + ", product version " +
-                      EscapeStoredText(read.productVersion) + "\n";
+    } else if (state.table == VersionTable::UnknownLayout) {
+        report += "  version row cannot be read\n";
+    } else if (state.version) {
+        version = *state.version;
+        report += "  stored version " + std::to_string(version) + ", product version " +
+                  EscapeStoredText(state.productVersion) + "\n";
     } else {
-        versionLine = "  no version row\n";
+        report += "  no version row\n";
         runStoresVersion = false;
     }
-    startVersion = version;
-    report += versionLine;
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
     report += StepsLine(MainChainSteps(), version);
     if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
@@ -126,46 +105,37 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, int64_t& startVer
     return true;
 }
 
-// The arbitrage database as a run reads it: by the query's result first;
-// a version table or row that is missing is set up with version 0, which
-// `storedVersion` then gets.
-bool ReportArbitrageDatabase(DbConnection& db, std::string& report, int64_t& storedVersion) {
+// The arbitrage database as a run reads it: a version table or row that is
+// missing is set up with version 0; `state` gets what was read.
+bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
-    ArbitrageVersionRead read = ReadArbitrageVersion(db);
+    state = ReadArbitrageDatabaseState(db);
+    if (state.table == VersionTable::Unreadable) {
+        report += "  cannot be queried\n";
+        return false;
+    }
     int64_t version = 0;
     std::string versionLine;
-    std::optional<VersionTable> table;
-    if (read.refused) {
-        table = AskVersionTable(db, [&] {
-            read = ReadArbitrageVersion(db);
-            return !read.refused;
-        });
-        if (table == VersionTable::Unreadable) {
-            report += "  cannot be queried\n";
-            return false;
-        }
-    }
-    if (table == VersionTable::Absent) {
+    if (state.table == VersionTable::Absent) {
         versionLine = "  no version table yet (a run creates it)\n";
-    } else if (table == VersionTable::UnknownLayout) {
+    } else if (state.table == VersionTable::UnknownLayout) {
         versionLine = "  version row cannot be read\n";
-    } else if (!read.version) {
+    } else if (!state.version) {
         versionLine = "  no version row yet (a run adds it)\n";
     } else {
-        version = *read.version;
+        version = *state.version;
         versionLine = "  stored version " + std::to_string(version) + "\n";
     }
     bool positionTableExists = false;
     if (version <= 0) {
-        const std::optional<int> tables = QueryCount(db, kPositionTableQuery);
+        const std::optional<int64_t> tables = QueryFirstInteger(db, kPositionTableQuery);
         if (!tables) {
             report += "  cannot be queried\n";
             return false;
         }
         positionTableExists = *tables != 0;
     }
-    storedVersion = version;
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
     report += StepsLine(ArbitrageChainSteps(), version);
@@ -218,7 +188,7 @@ std::string StepRanges(std::vector<int> numbers) {
     return ranges;
 }
 
-int ReportStatus(CreateVemraDBFunction factory, std::optional<PlainRunStart>* start) {
+ExitStatus ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
     DbConnection* main = factory();
     DbConnection* arbitrage = main != nullptr ? factory() : nullptr;
     if (arbitrage == nullptr) {
@@ -227,11 +197,15 @@ int ReportStatus(CreateVemraDBFunction factory, std::optional<PlainRunStart>* st
         return kExitNoConnection;
     }
     std::string report = "dbupgrade " DBUPGRADE_VERSION " status\n\n";
-    PlainRunStart versions;
-    const bool mainAnswered = ReportMainDatabase(*main, report, versions.mainVersion);
+    MainDatabaseState mainState;
+    const bool mainAnswered = ReportMainDatabase(*main, report, mainState);
     report += "\n";
-    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report, versions.arbitrageVersion);
-    if (start != nullptr && mainAnswered && arbitrageAnswered) *start = versions;
+    ArbitrageDatabaseState arbitrageState;
+    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report, arbitrageState);
+    if (state != nullptr && mainAnswered && arbitrageAnswered) {
+        state->main = mainState;
+        state->arbitrage = arbitrageState;
+    }
     report += '\n';
     report += LastRunLine();
     main->Close();

@@ -3,15 +3,12 @@
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
-#include "chains/common/row_loop.h"
-#include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
-#include "driver/room_estimate.h"
 #include "driver/run_checks.h"
-#include "driver/start_version.h"
+#include "driver/stored_state.h"
 #include "driver/verdict.h"
 
 namespace upgrade {
@@ -27,73 +24,28 @@ const char* FileOf(ChainDatabase database) {
     return database == ChainDatabase::Main ? kMainDatabaseFile : kArbitrageDatabaseFile;
 }
 
-// Reports a version table that is there and cannot be read; gives the exit
-// status that goes with it.
-ExitStatus RefuseVersionTable(const char* file, VersionTable table) {
-    if (table == VersionTable::Unreadable) {
-        PrintError(std::string(file) +
-                   " cannot be read now: another program, such as the client, may hold it, or the file is damaged. "
-                   "Nothing was changed: close the client, then run dbupgrade again; if it says so again, keep the "
-                   "file for support.\n");
-        return kExitDatabaseBusy;
+// The run's connections, closed by their owner on every way out in the
+// order the library sees on each: the first arbitrage connection, then the
+// main one, then the arbitrage chain's own.
+class RunConnections {
+public:
+    RunConnections() = default;
+    RunConnections(const RunConnections&) = delete;
+    RunConnections& operator=(const RunConnections&) = delete;
+    ~RunConnections() {
+        CloseFirstArbitrage();
+        if (main != nullptr) main->Close();
+        if (arbitrage != nullptr) arbitrage->Close();
     }
-    PrintError(std::string(file) +
-               " holds a version table this tool cannot read. Nothing was changed: keep the file as it is for "
-               "support.\n");
-    return kExitUnknownVersionTable;
-}
+    void CloseFirstArbitrage() {
+        if (firstArbitrage != nullptr) firstArbitrage->Close();
+        firstArbitrage = nullptr;
+    }
 
-// What the chains printed comes first on a console where standard output
-// and standard error meet.
-void PrintStop(const char* chainFile, const StepStop& stop) {
-    FlushConsole();
-    PrintError(StopLine(chainFile, stop) + "\n");
-}
-
-// Where a database's version table stands before anything is sent: its
-// version query answered, or what the catalogue says after a refusal.
-VersionTable VersionTableOf(DbConnection& db, const std::function<bool()>& versionQueryAnswers) {
-    if (versionQueryAnswers()) return VersionTable::Readable;
-    return AskVersionTable(db, versionQueryAnswers);
-}
-
-// The engine's first finding when its quick check finds `db` damaged. A
-// refused check, or one that gives no row, means an engine without it.
-std::optional<std::string> QuickCheckFinding(DbConnection& db) {
-    std::optional<std::string> finding;
-    ForEachRow(db, kQuickCheck, [&](DbResultSet& row) {
-        if (finding) return;
-        const char* text = row.GetString(0);
-        finding = text != nullptr ? text : "";
-    });
-    if (finding == "ok") return std::nullopt;
-    return finding;
-}
-
-// How many of the tables the first main steps change `main` holds; nothing
-// when the catalogue cannot be read.
-std::optional<int64_t> FirstStepsTablesIn(DbConnection& main) {
-    DbResultSet* cursor = nullptr;
-    const int result = main.Query(FirstStepsTablesQuery().c_str(), &cursor);
-    const std::optional<int64_t> count = TakeFirstRowInteger(cursor);
-    if (result != 0) return std::nullopt;
-    return count;
-}
-
-ExitStatus RefuseForeignMainDatabase() {
-    std::string tables;
-    for (const char* table : FirstStepsTables()) tables += std::string(tables.empty() ? "" : ", ") + table;
-    PrintError(std::string(kMainDatabaseFile) + " is not a database of the client: it holds none of the tables " +
-               tables + " that the upgrade begins with; nothing was changed: run dbupgrade in the client's "
-               "directory, on the client's own " + kMainDatabaseFile + ".\n");
-    return kExitUnknownVersionTable;
-}
-
-ExitStatus RefuseDamagedFile(const char* file, const std::string& finding) {
-    PrintError(std::string(file) + " is damaged: the engine's check found \"" + EscapeStoredText(finding) +
-               "\". Nothing was changed: keep the file as it is for support.\n");
-    return kExitUnknownVersionTable;
-}
+    DbConnection* main = nullptr;
+    DbConnection* firstArbitrage = nullptr;
+    DbConnection* arbitrage = nullptr;
+};
 
 // The statements the run reported as refused on the main database, or on
 // the arbitrage one, with the chain that sent each: a main step's statement
@@ -160,100 +112,66 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
                       uint64_t backupBytes,
                       const std::function<std::optional<std::string>(const StoredVersions&)>& backUp) {
-    DbConnection* main = factory();
-    if (main == nullptr) return {kExitNoConnection, {}};
-    OpenWithRetry(*main, kMainDatabaseFile);
-    DbConnection* firstArbitrage = factory();
-    if (firstArbitrage == nullptr) {
-        main->Close();
-        return {kExitNoConnection, {}};
-    }
-    OpenWithRetry(*firstArbitrage, kArbitrageDatabaseFile);
-    const auto closeBoth = [&] {
-        firstArbitrage->Close();
-        main->Close();
-    };
+    RunConnections connections;
+    connections.main = factory();
+    if (connections.main == nullptr) return {kExitNoConnection, {}};
+    DbConnection& main = *connections.main;
+    OpenWithRetry(main, kMainDatabaseFile);
+    connections.firstArbitrage = factory();
+    if (connections.firstArbitrage == nullptr) return {kExitNoConnection, {}};
+    OpenWithRetry(*connections.firstArbitrage, kArbitrageDatabaseFile);
 
-    // A damaged file is refused before anything is written to either.
-    for (auto [db, file] : {std::pair{main, kMainDatabaseFile}, std::pair{firstArbitrage, kArbitrageDatabaseFile}}) {
-        if (const std::optional<std::string> finding = QuickCheckFinding(*db)) {
-            closeBoth();
-            return {RefuseDamagedFile(file, *finding), {}};
-        }
+    // A damaged file, or a version table that is there and cannot be read,
+    // refuses the run before anything is written to either database.
+    const StoredState state = ReadStoredState(main, *connections.firstArbitrage);
+    CheckContext context{.files = platform::SystemFileSystem(),
+                         .state = &state,
+                         .startVersion = startVersion,
+                         .sizes = {},
+                         .backupBytes = backupBytes,
+                         .room = &room};
+    if (const CheckResult refusal = FirstRefusal(CheckPhase::OfTheStoredState, Command::Upgrade, context)) {
+        return {Refuse(*refusal), {}};
     }
+    const MainDatabaseState& mainState = *state.main;
+    const std::optional<int64_t> mainVersion = mainState.version;
+    const std::optional<int64_t> arbitrageVersion = state.arbitrage->version;
 
-    // A version table that is there and cannot be read must not be taken for
-    // a missing one; and progress records go only where a version table is.
-    std::optional<int64_t> mainVersion;
-    const VersionTable mainTable = VersionTableOf(*main, [&] {
-        const MainVersionRead read = ReadMainVersion(*main);
-        mainVersion = read.version;
-        return !read.refused;
-    });
-    if (mainTable == VersionTable::Unreadable || mainTable == VersionTable::UnknownLayout) {
-        closeBoth();
-        return {RefuseVersionTable(kMainDatabaseFile, mainTable), {}};
+    // The client's version line, as its own upgrade shows it, where a plain
+    // run reads its start version.
+    const bool versionLineShown = !startVersion && mainVersion;
+    if (versionLineShown) {
+        PrintFormatted("dbversion: %d, product version: %s", mainState.versionLineValue,
+                       EscapeStoredText(mainState.productVersion).c_str());
     }
-    // A readable version table is the client's; without one, the steps
-    // would create the client's tables in any file the name leads to.
-    if (mainTable == VersionTable::Absent) {
-        const std::optional<int64_t> clientTables = FirstStepsTablesIn(*main);
-        if (!clientTables || *clientTables == 0) {
-            closeBoth();
-            return {clientTables ? RefuseForeignMainDatabase()
-                                 : RefuseVersionTable(kMainDatabaseFile, VersionTable::Unreadable),
-                    {}};
-        }
-    }
-    std::optional<int64_t> arbitrageVersion;
-    const VersionTable arbitrageTable = VersionTableOf(*firstArbitrage, [&] {
-        const ArbitrageVersionRead read = ReadArbitrageVersion(*firstArbitrage);
-        arbitrageVersion = read.version;
-        return !read.refused;
-    });
-    if (arbitrageTable == VersionTable::Unreadable || arbitrageTable == VersionTable::UnknownLayout) {
-        closeBoth();
-        return {RefuseVersionTable(kArbitrageDatabaseFile, arbitrageTable), {}};
-    }
+    const int64_t from = startVersion ? *startVersion : mainVersion.value_or(kFallbackStartVersion);
+    // On its own line after the version line, where a console shows both
+    // streams.
+    const std::string afterVersionLine = versionLineShown ? "\n" : "";
 
-    const int64_t from = startVersion ? *startVersion : ReadStartVersion(*main);
     // No transaction is open now, so the files are as the engine holds them.
+    context.sizes = RunFileSizes();
+    if (const CheckResult refusal = FirstRefusal(CheckPhase::BeforeTheFirstWrite, Command::Upgrade, context)) {
+        return {Refuse({refusal->status, afterVersionLine + refusal->line}), {}};
+    }
     // A newer version is stamped down, which changes the file as much as a
     // step: it is backed up as well.
     const bool writes = from < kMainDatabaseVersion || !arbitrageVersion ||
                         *arbitrageVersion != kArbitrageDatabaseVersion ||
                         (mainVersion && *mainVersion > kMainDatabaseVersion);
-    // Once the steps to be sent are known, and before the backup, which
-    // takes room too; a run that only stamps a version down needs none.
-    const uint64_t stepBytes = EstimatedRunPeak(RunFileSizes(), from, arbitrageVersion);
-    const std::string cramped = stepBytes > 0 ? RoomRefusal(room, backupBytes, stepBytes) : std::string();
-    if (!cramped.empty()) {
-        closeBoth();
-        // On its own line after the version line, where a console shows
-        // both streams.
-        FlushConsole();
-        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + cramped + "\n");
-        return {kExitNoRoom, {}};
-    }
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
-        if (!backedUp) {
-            closeBoth();
-            return {kExitBackupFailed, {}};
-        }
-        // On its own line after the version line, where a console shows both
-        // streams, and before the chains' output.
+        if (!backedUp) return {kExitBackupFailed, {}};
+        // Before the chains' output.
         FlushConsole();
-        PrintError(std::string(!startVersion && mainVersion ? "\n" : "") + *backedUp + "\n");
+        PrintError(afterVersionLine + *backedUp + "\n");
     }
 
     ReportedStatements mainRefused;
-    const MainOutcome mainOutcome =
-        RunMainChain(from, {*main, *firstArbitrage}, mainTable != VersionTable::Absent, room);
+    const MainOutcome mainOutcome = RunMainChain(from, {main, *connections.firstArbitrage},
+                                                 mainState.table != VersionTable::Absent, room);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
-        PrintStop(kMainDatabaseFile, *stop);
-        closeBoth();
-        return {kExitStepRefused, {}};
+        return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
     }
     // With no version row the stamp updates nothing; a refused stamp leaves
     // a final version that was there before.
@@ -262,24 +180,21 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // The arbitrage chain works on a connection of its own, opened after the
     // main chain has written the arbitrage database through the first one.
-    firstArbitrage->Close();
-    DbConnection* arbitrage = factory();
-    ExitStatus status = arbitrage != nullptr ? kExitDone : kExitNoConnection;
-    const bool arbitrageOpened =
-        arbitrage != nullptr && arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0;
+    connections.CloseFirstArbitrage();
+    connections.arbitrage = factory();
+    ExitStatus status = connections.arbitrage != nullptr ? kExitDone : kExitNoConnection;
+    const bool arbitrageOpened = connections.arbitrage != nullptr &&
+                                 connections.arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0;
     std::optional<ReportedStatements> arbitrageRefused;
     bool arbitrageStored = false;
     if (arbitrageOpened) {
         arbitrageRefused.emplace();
-        const ArbitrageOutcome outcome = RunArbitrageChain({*main, *arbitrage}, room);
+        const ArbitrageOutcome outcome = RunArbitrageChain({main, *connections.arbitrage}, room);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
-            PrintStop(kArbitrageDatabaseFile, *stop);
-            main->Close();
-            arbitrage->Close();
-            return {kExitStepRefused, {}};
+            return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
-            status = RefuseVersionTable(kArbitrageDatabaseFile, *table);
+            status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table));
         } else {
             arbitrageStored = std::get<ArbitrageRanThrough>(outcome).versionStored ||
                               arbitrageVersion == kArbitrageDatabaseVersion;
@@ -290,10 +205,10 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         return version && *version > finalVersion ? version : std::nullopt;
     };
     std::vector<DatabaseOutcome> databases{
-        {kMainDatabaseFile, main, MainDatabaseLayout(), kMainDatabaseVersion, mainStored,
+        {kMainDatabaseFile, &main, MainDatabaseLayout(), kMainDatabaseVersion, mainStored,
          newer(mainVersion, kMainDatabaseVersion),
          RefusedOn(false, mainRefused, nullptr)},
-        {kArbitrageDatabaseFile, arbitrageOpened ? arbitrage : nullptr, ArbitrageDatabaseLayout(),
+        {kArbitrageDatabaseFile, arbitrageOpened ? connections.arbitrage : nullptr, ArbitrageDatabaseLayout(),
          kArbitrageDatabaseVersion, arbitrageStored, newer(arbitrageVersion, kArbitrageDatabaseVersion),
          RefusedOn(true, mainRefused, arbitrageRefused ? &*arbitrageRefused : nullptr)},
     };
@@ -302,9 +217,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     FlushConsole();
     PrintError("\n" + verdict.block);
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
-
-    main->Close();
-    if (arbitrage != nullptr) arbitrage->Close();
     return {status, verdict.summary};
 }
 

@@ -273,35 +273,35 @@ std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema) 
     return gaps;
 }
 
-Refusal ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement) {
+RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement) {
     const std::vector<Token> tokens = Tokens(statement);
     if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table") && IsName(tokens, 2) && IsWord(tokens, 3, "add")) {
         const size_t column = IsWord(tokens, 4, "column") ? 5 : 4;
         const SchemaTable* table = FindTable(schema, tokens[2].text);
         if (IsName(tokens, column) && table != nullptr && HasColumn(*table, tokens[column].text)) {
-            return Refusal::AlreadyThere;
+            return RefusalCause::AlreadyThere;
         }
-        return Refusal::Other;
+        return RefusalCause::Other;
     }
     if (IsWord(tokens, 0, "create")) {
         size_t at = 1;
         if (IsWord(tokens, at, "temp") || IsWord(tokens, at, "temporary") || IsWord(tokens, at, "unique")) ++at;
         if (IsWord(tokens, at, "table")) {
             at = AfterIfNotExists(tokens, at + 1);
-            return IsName(tokens, at) && FindTable(schema, tokens[at].text) != nullptr ? Refusal::AlreadyThere
-                                                                                       : Refusal::Other;
+            return IsName(tokens, at) && FindTable(schema, tokens[at].text) != nullptr ? RefusalCause::AlreadyThere
+                                                                                       : RefusalCause::Other;
         }
         if (IsWord(tokens, at, "index")) {
             at = AfterIfNotExists(tokens, at + 1);
-            return IsName(tokens, at) && IndexIsThere(db, schema, tokens[at].text) ? Refusal::AlreadyThere
-                                                                                  : Refusal::Other;
+            return IsName(tokens, at) && IndexIsThere(db, schema, tokens[at].text) ? RefusalCause::AlreadyThere
+                                                                                  : RefusalCause::Other;
         }
-        return Refusal::Other;
+        return RefusalCause::Other;
     }
     if (IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) {
-        return KeyIsThere(db, schema, statement, tokens, 2) ? Refusal::RowWithItsKey : Refusal::Other;
+        return KeyIsThere(db, schema, statement, tokens, 2) ? RefusalCause::RowWithItsKey : RefusalCause::Other;
     }
-    return Refusal::Other;
+    return RefusalCause::Other;
 }
 
 Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases) {
@@ -333,7 +333,7 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases) {
             }
             for (const RefusedStatement& statement : database.refused) {
                 if (!schema.read ||
-                    ClassifyRefusal(*database.connection, schema, statement.reported.text) == Refusal::Other) {
+                    ClassifyRefusal(*database.connection, schema, statement.reported.text) == RefusalCause::Other) {
                     others.push_back(Where(statement, database.file) + ": " + statement.reported.text);
                 }
             }

@@ -42,7 +42,7 @@ Schema ReadSchema(DbConnection& db, const Layout& layout);
 // by its name, a column of a table that is there as "TABLE.COLUMN".
 std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema);
 
-enum class Refusal {
+enum class RefusalCause {
     // It adds a column, table or index that is there.
     AlreadyThere,
     // An insert whose table holds a row with the same primary key.
@@ -54,7 +54,7 @@ enum class Refusal {
 // insert is checked with one query for its key ("select count(*) from T
 // where K=V;"), an index with one for the indexes, both on `db`: the
 // schema alone cannot tell either.
-Refusal ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
+RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
 
 // A statement the run reported as refused, with the chain that sent it.
 struct RefusedStatement {

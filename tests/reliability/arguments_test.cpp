@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "driver/usage.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
@@ -21,66 +22,6 @@ using testing_db::ScratchDirectory;
 
 constexpr char kVersionQuery[] = "select dbversion,productver from verinfo;";
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
-
-constexpr char kUsage[] =
-    "Usage: dbupgrade [START_VERSION]\n"
-    "       dbupgrade --help | --version | --status\n"
-    "       dbupgrade --restore [FOLDER]\n"
-    "\n"
-    "Upgrades the client's databases in the working directory, vemradb.dat to\n"
-    "version 201 and VarUruzuvozi.dat to version 44, through the client's\n"
-    "library vemradb.dll. The main database's steps run from its stored\n"
-    "version; with START_VERSION they run from that version instead, so the\n"
-    "steps from it on run again even where they have run before. Before its\n"
-    "first write a run backs both files up into dbupgrade-backup/, each copy\n"
-    "recorded with its SHA-256 checksum; one backup serves an upgrade that\n"
-    "takes several runs.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help, -?, /?, /h  show this help\n"
-    "  --version               show this tool's version and the versions it\n"
-    "                          brings the databases to\n"
-    "  --status                show each database's version, pending steps and\n"
-    "                          warnings, and the backups, sending queries only\n"
-    "  --restore [FOLDER]      put back the backup FOLDER of dbupgrade-backup/\n"
-    "                          (or a path), or the newest verified one a run\n"
-    "                          made; the files as they were go into a\n"
-    "                          -before-restore folder. Close the client first;\n"
-    "                          a restore cut off is finished by the next\n"
-    "                          dbupgrade command\n"
-    "\n"
-    "Exit status, and what to do next:\n"
-    "  0  done (statements that failed are reported and passed over): nothing\n"
-    "  1  --status: a database file is missing or cannot be read: run it in\n"
-    "     the client's directory, with the client closed\n"
-    "  2  the library cannot be loaded or lacks CreateVemraDB: use the program\n"
-    "     of the library's bitness, beside the client's vemradb.dll\n"
-    "  3  the library gave no connection: keep dbupgrade.log for support\n"
-    "  4  usage error: see this usage\n"
-    "  5  no write access to a database file or its directory: run as\n"
-    "     administrator, or give the rights\n"
-    "  6  no vemradb.dat in the working directory: nothing was created; run\n"
-    "     dbupgrade in the client's directory\n"
-    "  7  a database is open in another program, or another dbupgrade is\n"
-    "     running here: nothing was changed; close the client or wait for\n"
-    "     the other run, then run again\n"
-    "  8  too little room on the volume of the databases: nothing was\n"
-    "     changed; free space, then run again\n"
-    "  9  the engine found a database damaged, or it holds a version table\n"
-    "     this tool cannot read: nothing was changed; keep the file for\n"
-    "     support\n"
-    "  10 the backup could not be made, a name in the folder was planted, or\n"
-    "     --restore found no verified backup or a damaged one: nothing was\n"
-    "     changed; free space, move the named file away, or name a backup\n"
-    "     (see --status)\n"
-    "  11 the database refused to keep a step (full disk, another program):\n"
-    "     the step was rolled back; free space or close the client, then\n"
-    "     run again to continue with that step\n"
-    "  12 the run went through but the upgrade is incomplete (the last lines\n"
-    "     say what is missing): keep dbupgrade.log for support\n"
-    "\n"
-    "Every upgrade run is recorded in dbupgrade.log in the working directory,\n"
-    "or in the temporary folder when the working directory cannot be written.\n";
 
 enum class Outcome { Stored, All, From150, None, Help, Version, Status, UsageError };
 
@@ -142,8 +83,8 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
                 << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);
             EXPECT_TRUE(run.runLogWritten);
-            // Once before anything else, and once more to start from it.
-            EXPECT_EQ(run.versionQueries, c.outcome == Outcome::Stored ? 2 : 1);
+            // Once, before anything else, whether or not the run starts from it.
+            EXPECT_EQ(run.versionQueries, 1);
             EXPECT_EQ(run.tool.output.rfind("dbversion: 30, ", 0) == 0, c.outcome == Outcome::Stored);
             // The samples' stored version 30 lies below every step, as 0 does.
             static const long all = RunWith({"0"}).mainStatements;
@@ -156,7 +97,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
         }
         case Outcome::Help:
             EXPECT_EQ(run.tool.exitStatus, 0);
-            EXPECT_EQ(run.tool.output, kUsage);
+            EXPECT_EQ(run.tool.output, upgrade::Usage());
             EXPECT_EQ(run.tool.errors, "");
             break;
         case Outcome::Version:
@@ -174,7 +115,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
         case Outcome::UsageError:
             EXPECT_EQ(run.tool.exitStatus, 4);
             EXPECT_EQ(run.tool.output, "");
-            EXPECT_EQ(run.tool.errors, std::string(c.usageError) + "\n" + kUsage);
+            EXPECT_EQ(run.tool.errors, std::string(c.usageError) + "\n" + upgrade::Usage());
             break;
     }
     EXPECT_TRUE(run.filesUnchanged);

@@ -171,8 +171,8 @@ TEST(OlderClientTest, MainWithoutAVersionTableIsUpgradedFromTheFirstStep) {
     }
     std::vector<std::string> expected = kReadsUpToTheMainRefusal;
     // The sample arbitrage database has no version table either; the start
-    // version is read once more, and falls back.
-    expected.insert(expected.end(), {kArbitrageVersionQuery, kCatalogueQuery, kMainVersionQuery, "Begin Transaction;",
+    // version falls back without a second read.
+    expected.insert(expected.end(), {kArbitrageVersionQuery, kCatalogueQuery, "Begin Transaction;",
                                      upgrade::MainChainSteps().front().statements.front().text});
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat",

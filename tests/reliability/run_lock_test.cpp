@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using reliability::FileHolder;
 using testing_db::ScratchDirectory;
 
-constexpr int kExitDatabaseBusy = 7;
+constexpr int kExitRunLockHeld = 7;
 
 // A run log whose last run is in progress (or was killed), and one whose last
 // run ended.
@@ -64,7 +64,7 @@ TEST_P(HeldLockTest, SecondRunSendsAndWritesNothing) {
     const ScratchDirectory logs;
 
     const testing_db::ToolRun run = reliability::RunInterruptible(dir.path(), logs / "statements.log", 0);
-    EXPECT_EQ(run.exitStatus, kExitDatabaseBusy) << run.errors;
+    EXPECT_EQ(run.exitStatus, kExitRunLockHeld) << run.errors;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, c.line);
     EXPECT_TRUE(reliability::ReadStatementLog(logs / "statements.log").empty());
@@ -74,7 +74,7 @@ TEST_P(HeldLockTest, SecondRunSendsAndWritesNothing) {
 
     // The library is not even looked for: without one the status is the same.
     const testing_db::ToolRun withoutLibrary = testing_db::RunTool(dir.path(), {}, {.libraryBeside = false});
-    EXPECT_EQ(withoutLibrary.exitStatus, kExitDatabaseBusy) << withoutLibrary.errors;
+    EXPECT_EQ(withoutLibrary.exitStatus, kExitRunLockHeld) << withoutLibrary.errors;
     EXPECT_EQ(withoutLibrary.errors, c.line);
 }
 
@@ -129,7 +129,7 @@ TEST(RunLockTest, TwoRunsStartedTogetherNeverBothRun) {
             ++completed;
             continue;
         }
-        EXPECT_EQ(runs[i].exitStatus, kExitDatabaseBusy) << runs[i].errors;
+        EXPECT_EQ(runs[i].exitStatus, kExitRunLockHeld) << runs[i].errors;
         EXPECT_TRUE(reliability::ReadStatementLog(logs / std::to_string(i)).empty());
     }
     ASSERT_GE(completed, 1);

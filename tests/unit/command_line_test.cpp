@@ -6,7 +6,6 @@
 
 #include "driver/command_line.h"
 #include "driver/exit_status.h"
-#include "tests/support/captured_console.h"
 
 namespace {
 
@@ -71,15 +70,6 @@ TEST(CommandLineTest, NumbersUpgradeOptionsStandAloneAnythingElseIsAUsageError) 
         EXPECT_EQ(read.request, c.request) << shown;
         EXPECT_EQ(read.usageError, c.usageError) << shown;
     }
-}
-
-TEST(CommandLineTest, UsageErrorPrintsItsLineAndTheUsageOnStandardError) {
-    const char* arguments[] = {"help"};
-    testing_db::CapturedConsole console;
-    EXPECT_EQ(upgrade::RunOption(upgrade::ReadCommandLine(1, arguments)), upgrade::kExitUsageError);
-    EXPECT_EQ(console.output, "");
-    EXPECT_EQ(console.errors, std::string("dbupgrade: \"help\" is neither a start version nor an option\n") +
-                                  upgrade::Usage());
 }
 
 }  // namespace

@@ -51,12 +51,14 @@ TEST(RoomRefusalTest, RefusesBelowTheBackupAndTheStepsPeakWithTheFigures) {
     const std::string directory = std::filesystem::current_path().string();
     for (const Case& c : cases) {
         FixedRoom room(c.figures);
-        const std::string line = upgrade::RoomRefusal(room, c.backup, c.steps);
+        const upgrade::CheckResult refusal = upgrade::TooLittleRoom(room, c.backup, c.steps);
         if (c.needed == nullptr) {
-            EXPECT_EQ(line, "");
+            EXPECT_FALSE(refusal) << refusal->line;
             continue;
         }
-        EXPECT_EQ(line, "Too little room on the volume of " + directory + ": the run needs about " + c.needed +
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->status, upgrade::kExitNoRoom);
+        EXPECT_EQ(refusal->line, "Too little room on the volume of " + directory + ": the run needs about " + c.needed +
                             " MiB at its peak (the backup " + c.backupShown + " MiB, the steps " + c.stepsShown +
                             " MiB), " + c.free + " MiB are free; free space there and run dbupgrade again.");
     }

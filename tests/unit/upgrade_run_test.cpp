@@ -351,7 +351,7 @@ TEST(DriverTest, StartVersionSource) {
         std::vector<const char*> arguments;
         bool versionRow;   // verinfo holds version 250
         bool noCursor;     // the version query hands back no cursor
-        bool expectQuery;  // the version was read
+        bool fromStored;   // the stored version is where the chain starts
         bool expectSteps;  // main steps ran
     };
     const Case cases[] = {
@@ -367,9 +367,10 @@ TEST(DriverTest, StartVersionSource) {
         if (c.noCursor) run.main.NoCursor(kVersionQuery);
         const std::string output = run.Run(c.arguments);
         const auto statements = run.MainChainStatements();
-        // The first version query is the run's own, before anything else.
-        EXPECT_EQ(std::count(statements.begin(), statements.end(), kVersionQuery), c.expectQuery ? 2 : 1) << c.name;
-        EXPECT_EQ(output.find("dbversion:") != std::string::npos, c.expectQuery && c.versionRow) << c.name;
+        // The version is read once, before anything else, whatever the
+        // arguments.
+        EXPECT_EQ(std::count(statements.begin(), statements.end(), kVersionQuery), 1) << c.name;
+        EXPECT_EQ(output.find("dbversion:") != std::string::npos, c.fromStored && c.versionRow) << c.name;
         EXPECT_EQ(statements.back(), kMainStamp) << c.name;
         EXPECT_EQ(run.factory.connections[0]->openCursors(), 0) << c.name;
         if (!upgrade::MainChainSteps().empty()) {
@@ -450,13 +451,13 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
          {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery, kArbitrageVersionQuery}},
         {"main: none of the client's tables", true, 0, false, false, upgrade::kExitUnknownVersionTable,
          {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery}, 0},
-        {"main: the count of the client's tables refused", true, 0, false, false, upgrade::kExitDatabaseBusy,
+        {"main: the count of the client's tables refused", true, 0, false, false, upgrade::kExitVersionTableHeld,
          {kVersionQuery, kCatalogueQuery, kFirstStepsTablesQuery}, std::nullopt},
         {"main: a version table it cannot read", true, 1, false, false, upgrade::kExitUnknownVersionTable,
          {kVersionQuery, kCatalogueQuery, kVersionQuery}},
         {"main: read on the second try", true, 1, false, true, upgrade::kExitDone,
          {kVersionQuery, kCatalogueQuery, kVersionQuery, kArbitrageVersionQuery}},
-        {"main: the catalogue refused too", true, 0, true, false, upgrade::kExitDatabaseBusy,
+        {"main: the catalogue refused too", true, 0, true, false, upgrade::kExitVersionTableHeld,
          {kVersionQuery, kCatalogueQuery}},
         {"arbitrage: no version table", false, 0, false, false, upgrade::kExitDone,
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
@@ -464,7 +465,7 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
         {"arbitrage: read on the second try", false, 1, false, true, upgrade::kExitDone,
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery, kArbitrageVersionQuery}},
-        {"arbitrage: the catalogue refused too", false, 0, true, false, upgrade::kExitDatabaseBusy,
+        {"arbitrage: the catalogue refused too", false, 0, true, false, upgrade::kExitVersionTableHeld,
          {kVersionQuery, kArbitrageVersionQuery, kCatalogueQuery}},
     };
     for (const Case& c : cases) {

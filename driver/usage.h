@@ -1,0 +1,16 @@
+// The usage the tool prints for --help and after a usage error.
+#pragma once
+
+#include <string>
+
+namespace upgrade {
+
+// Plain ASCII, every line within 79 columns, ending with a line end; the exit
+// statuses as ExitStatusMeanings lists them, the versions from the chains'
+// constants.
+const std::string& Usage();
+
+// What --version prints.
+std::string VersionText();
+
+}  // namespace upgrade
