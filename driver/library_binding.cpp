@@ -41,14 +41,15 @@ LibraryBinding BindLibrary() {
     LibraryBinding binding;
     platform::Library library = platform::LoadLibraryByName(kLibraryFile);
     if (library.handle == nullptr) {
-        binding.failure =
-            "Cannot load the database library " + library.path + ": " + LoadFailureReason(library, kToolBits);
+        binding.refusal = Refusal{kExitLibraryNotBound, "Cannot load the database library " + library.path + ": " +
+                                                            LoadFailureReason(library, kToolBits)};
         return binding;
     }
     void* factory = platform::FindExport(library, kCreateVemraDBExport);
     if (factory == nullptr) {
-        binding.failure = std::string("The database library ") + library.path + " has no export " +
-                          kCreateVemraDBExport + ": " + library.error;
+        binding.refusal = Refusal{kExitLibraryNotBound, std::string("The database library ") + library.path +
+                                                            " has no export " + kCreateVemraDBExport + ": " +
+                                                            library.error};
         return binding;
     }
     binding.factory = reinterpret_cast<CreateVemraDBFunction>(factory);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/refusal.h"
 #include "library/vemradb.h"
 #include "platform/platform.h"
 
@@ -12,8 +13,8 @@ inline constexpr const char kLibraryFile[] = "vemradb.dll";
 
 struct LibraryBinding {
     CreateVemraDBFunction factory = nullptr;
-    // When binding failed: one line saying what happened, naming the file.
-    std::string failure;
+    // When binding failed: the line that says what happened, naming the file.
+    CheckResult refusal;
 };
 
 LibraryBinding BindLibrary();

@@ -31,9 +31,7 @@ upgrade::RunOutcome Upgrade(platform::FileSystem& files, std::optional<int32_t> 
     upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
-    if (binding.factory == nullptr) {
-        return {upgrade::Refuse({upgrade::kExitLibraryNotBound, binding.failure}), {}};
-    }
+    if (binding.refusal) return {upgrade::Refuse(*binding.refusal), {}};
     const upgrade::RunOutcome outcome =
         upgrade::RunUpgrade(binding.factory, startVersion, room, backup.BytesNeeded(),
                             [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });

@@ -33,14 +33,10 @@ ExitStatus ShowStatus() {
         for (Refusal& finding : StatusFindings(phase, context)) findings.push_back(std::move(finding));
     }
     const LibraryBinding binding = BindLibrary();
-    ExitStatus status = kExitLibraryNotBound;
-    if (binding.factory == nullptr) {
-        PrintError(binding.failure + "\n");
-    } else {
-        status = ReportStatus(binding.factory, &state);
-        for (Refusal& finding : StatusFindings(CheckPhase::BeforeTheFirstWrite, context)) {
-            findings.push_back(std::move(finding));
-        }
+    const ExitStatus status = binding.refusal ? Refuse(*binding.refusal) : ReportStatus(binding.factory, &state);
+    // The run's room check, from the versions the report read.
+    for (Refusal& finding : StatusFindings(CheckPhase::BeforeTheFirstWrite, context)) {
+        findings.push_back(std::move(finding));
     }
     // On standard error, which leaves the report on standard output as it
     // was.
