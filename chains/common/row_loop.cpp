@@ -84,4 +84,12 @@ std::optional<int64_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& 
     return value;
 }
 
+std::optional<int64_t> QueryFirstInteger(DbConnection& db, const char* query) {
+    DbResultSet* cursor = nullptr;
+    const int result = db.Query(query, &cursor);
+    const std::optional<int64_t> value = TakeFirstRowInteger(cursor);
+    if (result != 0) return std::nullopt;
+    return value;
+}
+
 }  // namespace upgrade

@@ -77,4 +77,8 @@ private:
 // version query's own result counts is the caller's rule.
 std::optional<int64_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead = nullptr);
 
+// The integer in column 0 of the first row of `query` on `db`; nothing when
+// the query fails or gives no such row.
+std::optional<int64_t> QueryFirstInteger(DbConnection& db, const char* query);
+
 }  // namespace upgrade

@@ -5,12 +5,15 @@
 namespace upgrade {
 
 VersionTable AskVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers) {
-    DbResultSet* cursor = nullptr;
-    const int result = db.Query(kVersionTableQuery, &cursor);
-    const std::optional<int32_t> count = TakeFirstRowInteger(cursor);
-    if (result != 0 || !count) return VersionTable::Unreadable;
+    const std::optional<int64_t> count = QueryFirstInteger(db, kVersionTableQuery);
+    if (!count) return VersionTable::Unreadable;
     if (*count == 0) return VersionTable::Absent;
     return versionQueryAnswers() ? VersionTable::Readable : VersionTable::UnknownLayout;
+}
+
+VersionTable FindVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers) {
+    if (versionQueryAnswers()) return VersionTable::Readable;
+    return AskVersionTable(db, versionQueryAnswers);
 }
 
 }  // namespace upgrade

@@ -5,7 +5,6 @@
 // missing one: every step would be sent again over an upgraded database.
 #pragma once
 
-
 #include <functional>
 
 #include "library/vemradb.h"
@@ -33,5 +32,9 @@ enum class VersionTable {
 // `versionQueryAnswers`, which sends the version query once more and tells
 // whether it was answered.
 VersionTable AskVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers);
+
+// Sends the version query through `versionQueryAnswers` and, when it is not
+// answered, asks the catalogue as AskVersionTable does.
+VersionTable FindVersionTable(DbConnection& db, const std::function<bool()>& versionQueryAnswers);
 
 }  // namespace upgrade
