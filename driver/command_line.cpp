@@ -12,8 +12,8 @@ struct Option {
     Request request;
 };
 
-// Spelled exactly so: "-H" or "--HELP" is a usage error, which shows the
-// usage all the same.
+// Spelled exactly so: "-H" or "--HELP" is a usage error, whose line points
+// to --help.
 constexpr Option kOptions[] = {
     {"-h", Request::Help},
     {"--help", Request::Help},
@@ -62,7 +62,9 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
             return UsageError(arguments[i], "is not a start version");
         }
     }
-    return {};
+    CommandLine upgrade;
+    upgrade.startVersionsIgnored = argumentCount >= 2;
+    return upgrade;
 }
 
 }  // namespace upgrade

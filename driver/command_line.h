@@ -21,6 +21,8 @@ struct CommandLine {
     std::optional<int32_t> startVersion;
     // For --restore: the backup folder named after it, empty for the newest.
     std::string restoreFolder;
+    // For an upgrade with two or more arguments, which it says it ignores.
+    bool startVersionsIgnored = false;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade

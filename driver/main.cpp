@@ -22,7 +22,12 @@ namespace {
 
 // The run after its log is opened and its checks under the lock are made:
 // the library, the run itself, the backup's end and the pruning.
-upgrade::RunOutcome Upgrade(platform::FileSystem& files, std::optional<int32_t> startVersion) {
+upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandLine& commandLine) {
+    if (commandLine.startVersionsIgnored) {
+        upgrade::PrintError(
+            "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
+            "stored version.\n");
+    }
     // The write-access check has refused every link a run may not follow.
     for (const char* name : upgrade::kDatabaseFiles) {
         const std::string note = upgrade::LinkNote(upgrade::LocateDatabase(files, name));
@@ -33,7 +38,7 @@ upgrade::RunOutcome Upgrade(platform::FileSystem& files, std::optional<int32_t> 
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.refusal) return {upgrade::Refuse(*binding.refusal), {}};
     const upgrade::RunOutcome outcome =
-        upgrade::RunUpgrade(binding.factory, startVersion, room, backup.BytesNeeded(),
+        upgrade::RunUpgrade(binding.factory, commandLine.startVersion, room, backup.BytesNeeded(),
                             [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });
     if (outcome.status == upgrade::kExitNoConnection) upgrade::PrintError(upgrade::NoConnectionMessage());
     backup.RunEnded(outcome.status);
@@ -72,7 +77,7 @@ upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int ar
         } else if (command == upgrade::Command::Restore) {
             outcome.status = upgrade::Restore(files, commandLine.restoreFolder);
         } else {
-            outcome = Upgrade(files, commandLine.startVersion);
+            outcome = Upgrade(files, commandLine);
         }
     }
     log.Finish(outcome.status, outcome.summary);
@@ -91,7 +96,8 @@ upgrade::ExitStatus RunCommandLine(int argc, char** argv) {
         case upgrade::Request::Status:
             return upgrade::ShowStatus();
         case upgrade::Request::UsageError:
-            upgrade::PrintError(commandLine.usageError + "\n" + upgrade::Usage());
+            // The line alone, so that it does not scroll away above the usage.
+            upgrade::PrintError(commandLine.usageError + "\ndbupgrade --help shows the options\n");
             return upgrade::kExitUsageError;
         case upgrade::Request::Upgrade:
         case upgrade::Request::Restore:

@@ -1,5 +1,6 @@
 #include "driver/status_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,25 @@
 #include "driver/library_binding.h"
 #include "driver/restore.h"
 #include "driver/run_checks.h"
+#include "driver/run_lock.h"
 #include "driver/status_report.h"
 #include "platform/file_system.h"
 
 namespace upgrade {
+namespace {
+
+// A refusal's line after "warning: ", its first word in lower case unless
+// it is a name ("VarUruzuvozi.dat", "dbupgrade:").
+std::string AsWarning(std::string line) {
+    const std::string firstWord = line.substr(0, line.find(' '));
+    const bool name = firstWord.find_first_of(".:") != std::string::npos ||
+                      std::any_of(firstWord.begin() + (firstWord.empty() ? 0 : 1), firstWord.end(),
+                                  [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!name && !line.empty() && line[0] >= 'A' && line[0] <= 'Z') line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    return "warning: " + line + "\n";
+}
+
+}  // namespace
 
 ExitStatus ShowStatus() {
     platform::FileSystem& files = platform::SystemFileSystem();
@@ -28,9 +44,13 @@ ExitStatus ShowStatus() {
                          .sizes = RunFileSizes(),
                          .backupBytes = RunBackup(files).BytesNeeded(),
                          .room = &room};
-    std::vector<Refusal> findings;
-    for (const CheckPhase phase : {CheckPhase::BeforeTheLog, CheckPhase::UnderTheLock}) {
-        for (Refusal& finding : StatusFindings(phase, context)) findings.push_back(std::move(finding));
+    std::vector<Refusal> findings = StatusFindings(CheckPhase::BeforeTheLog, context);
+    // A run in progress holds the files itself, which the report's last line
+    // says.
+    if (!RunInProgress()) {
+        for (Refusal& finding : StatusFindings(CheckPhase::UnderTheLock, context)) {
+            findings.push_back(std::move(finding));
+        }
     }
     const LibraryBinding binding = BindLibrary();
     const ExitStatus status = binding.refusal ? Refuse(*binding.refusal) : ReportStatus(binding.factory, &state);
@@ -40,7 +60,7 @@ ExitStatus ShowStatus() {
     }
     // On standard error, which leaves the report on standard output as it
     // was.
-    for (const Refusal& finding : findings) PrintError("warning: " + finding.line + "\n");
+    for (const Refusal& finding : findings) PrintError(AsWarning(finding.line));
     PrintError(BackupStatusLines(files));
     PrintError(InterruptedRestoreStatus(files));
     return status;

@@ -77,7 +77,14 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             // Steps left out leave the layout incomplete.
             const bool allSteps = c.outcome == Outcome::Stored || c.outcome == Outcome::All;
             EXPECT_EQ(run.tool.exitStatus, allSteps ? 0 : 12) << run.tool.errors;
-            EXPECT_EQ(testing_db::WithoutBackupLine(run.tool.errors)
+            // Numbers it ignores, it says it ignores, before anything else.
+            std::string errors = run.tool.errors;
+            const std::string ignored =
+                "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from "
+                "the stored version.\n";
+            EXPECT_EQ(errors.rfind(ignored, 0) == 0, c.arguments.size() >= 2) << errors;
+            if (c.arguments.size() >= 2) errors.erase(0, ignored.size());
+            EXPECT_EQ(testing_db::WithoutBackupLine(errors)
                           .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
                       0u)
                 << run.tool.errors;
@@ -115,7 +122,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
         case Outcome::UsageError:
             EXPECT_EQ(run.tool.exitStatus, 4);
             EXPECT_EQ(run.tool.output, "");
-            EXPECT_EQ(run.tool.errors, std::string(c.usageError) + "\n" + upgrade::Usage());
+            EXPECT_EQ(run.tool.errors, std::string(c.usageError) + "\ndbupgrade --help shows the options\n");
             break;
     }
     EXPECT_TRUE(run.filesUnchanged);

@@ -58,7 +58,6 @@ struct CheckCase {
     // through.
     std::string line;
     bool logged = false;        // refused after the run log opened
-    bool usage = false;         // the usage follows the line
     bool needsVolume = false;   // a small filesystem of its own
     bool readsFirst = false;    // refused once the versions have been read
 };
@@ -127,11 +126,11 @@ const CheckCase kCases[] = {
     {"TooLittleRoom", TooLittleRoom, {}, 8,
      "Too little room on the volume of {work}: the run needs about {needed} MiB at its peak (the backup {backup} "
      "MiB, the steps {steps} MiB), {free} MiB are free; free space there and run dbupgrade again.\n",
-     true, false, true, true},
-    {"LetterOForAZero", Nothing, {"2O1"}, 4, "dbupgrade: \"2O1\" is neither a start version nor an option\n", false,
-     true},
+     true, true, true},
+    {"LetterOForAZero", Nothing, {"2O1"}, 4,
+     "dbupgrade: \"2O1\" is neither a start version nor an option\ndbupgrade --help shows the options\n"},
     {"TextAfterTheNumber", Nothing, {"150abc"}, 4,
-     "dbupgrade: \"150abc\" is neither a start version nor an option\n", false, true},
+     "dbupgrade: \"150abc\" is neither a start version nor an option\ndbupgrade --help shows the options\n"},
 };
 
 std::optional<std::string> BytesIfThere(const fs::path& file) {
@@ -229,11 +228,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     // A check made once the versions are read comes after the version line.
     EXPECT_EQ(run.output, c.readsFirst ? testing_db::Gbk("dbversion: 30, product version: 期货套利客户端 3.0.2") : "");
     if (c.readsFirst) line = "\n" + line;
-    if (c.usage) {
-        EXPECT_EQ(run.errors.rfind(line + "Usage: dbupgrade ", 0), 0u) << run.errors;
-    } else {
-        EXPECT_TRUE(MatchesWithFigures(run.errors, line)) << run.errors << "expected:\n" << line;
-    }
+    EXPECT_TRUE(MatchesWithFigures(run.errors, line)) << run.errors << "expected:\n" << line;
     for (const reliability::LoggedStatement& statement : statements) {
         const bool read = statement.query || statement.text.rfind("pragma quick_check", 0) == 0;
         EXPECT_TRUE(c.readsFirst && read) << "sent " << statement.text;
@@ -282,7 +277,7 @@ TEST(RunChecksStatusTest, StatusWarnsOfTooLittleRoomForTheRun) {
     const std::shared_ptr<void> volume = TooLittleRoom(dirs);
     const testing_db::ToolRun status = testing_db::RunProgram(tool, dirs.work, {"--status"}, {});
     EXPECT_EQ(status.exitStatus, 0) << status.errors;
-    EXPECT_EQ(status.errors.rfind("warning: Too little room on the volume of " + fs::canonical(dirs.work).string() +
+    EXPECT_EQ(status.errors.rfind("warning: too little room on the volume of " + fs::canonical(dirs.work).string() +
                                       ": the run needs about ",
                                   0),
               0u)

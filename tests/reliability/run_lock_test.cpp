@@ -221,6 +221,19 @@ TEST_P(StatusDuringARunTest, TellsARunInProgressFromOneThatDidNotFinish) {
     EXPECT_EQ(reliability::EntryNames(dir.path()), before);
 }
 
+// The run in progress holds the databases itself: that is no warning of
+// another program.
+TEST(StatusDuringARunTest, TheRunsOwnHoldOnADatabaseIsNoWarning) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    WriteLog(dir.path(), kLogOfARunInProgress);
+    const FileHolder lock(dir / "dbupgrade.lock", FileHolder::Kind::Flock);
+    const reliability::LockHolder database(dir / "vemradb.dat", std::chrono::hours(1));
+    const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {"--status"});
+    EXPECT_EQ(run.errors.find("open in another program"), std::string::npos) << run.errors;
+    EXPECT_NE(run.output.find("a run is in progress (started 2026-12-18 19:46:04)"), std::string::npos) << run.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Locks, StatusDuringARunTest,
     testing::Values(

@@ -70,8 +70,13 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     const testing_db::ToolRun second = testing_db::RunTool(dir.path());
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
     // Nothing on standard error but each run's verdict, after what it printed
-    // (and the first run's backup line).
-    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors), reliability::kSampleVerdict);
+    // (and the first run's line on the numbers it ignores, and its backup
+    // line).
+    const std::string ignored =
+        "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
+        "stored version.\n";
+    ASSERT_EQ(first.errors.rfind(ignored, 0), 0u) << first.errors;
+    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors.substr(ignored.size())), reliability::kSampleVerdict);
     const std::string upgraded =
         "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was refused.";
     ASSERT_EQ(testing_db::WithoutBackupLine(second.errors), "\n" + upgraded + "\n");
@@ -79,10 +84,9 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed),
-              first.output + testing_db::WithoutBackupLine(first.errors));
+    const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors.substr(ignored.size()));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), ignored + first.output + firstVerdict);
     EXPECT_EQ(records[0].exitStatus, 0);
-    const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors);
     EXPECT_EQ(records[0].summary, firstVerdict.substr(1, firstVerdict.size() - 2));
     EXPECT_EQ(records[1].commandLine, Tool(dir));
     EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),

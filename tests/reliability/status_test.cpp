@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\n" +
                        std::string(kNoRun),
                    1,
-                   "warning: There is no vemradb.dat in the working directory {dir}: run dbupgrade in the client's "
+                   "warning: there is no vemradb.dat in the working directory {dir}: run dbupgrade in the client's "
                    "directory.\n"},
         StatusCase{"MissingArbitrageFile",
                    [](const fs::path& dir) { testing_db::BuildDatabase(dir / kMainFile, "main_v30"); },
