@@ -136,17 +136,16 @@ std::vector<Refusal> StatusFindings(CheckPhase phase, const CheckContext& contex
     return findings;
 }
 
-Refusal VersionTableRefusal(const char* file, VersionTable table) {
+Refusal VersionTableRefusal(const char* file, VersionTable table, const std::string& changed) {
     if (table == VersionTable::Unreadable) {
         return {kExitVersionTableHeld,
                 std::string(file) +
-                    " cannot be read now: another program, such as the client, may hold it, or the file is damaged. "
-                    "Nothing was changed: close the client, then run dbupgrade again; if it says so again, keep the "
-                    "file for support."};
+                    " cannot be read now: another program, such as the client, may hold it, or the file is damaged. " +
+                    changed +
+                    ": close the client, then run dbupgrade again; if it says so again, keep the file for support."};
     }
-    return {kExitUnknownVersionTable, std::string(file) +
-                                          " holds a version table this tool cannot read. Nothing was changed: keep "
-                                          "the file as it is for support."};
+    return {kExitUnknownVersionTable, std::string(file) + " holds a version table this tool cannot read. " + changed +
+                                          ": keep the file as it is for support."};
 }
 
 CheckResult MainDatabaseMissing(const CheckContext&) {

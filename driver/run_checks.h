@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "chains/common/disk_room.h"
@@ -63,8 +64,9 @@ CheckResult FirstRefusal(CheckPhase phase, Command command, const CheckContext& 
 std::vector<Refusal> StatusFindings(CheckPhase phase, const CheckContext& context);
 
 // The refusal for a version table that is there and cannot be read, now or
-// at all; also when the arbitrage chain finds one on its own connection.
-Refusal VersionTableRefusal(const char* file, VersionTable table);
+// at all; also when the arbitrage chain finds one on its own connection,
+// once the main chain has run: `changed` says what the run changed then.
+Refusal VersionTableRefusal(const char* file, VersionTable table, const std::string& changed = "Nothing was changed");
 
 // The rows of the table, for their own tests.
 CheckResult MainDatabaseMissing(const CheckContext& context);

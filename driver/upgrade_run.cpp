@@ -194,7 +194,8 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
             return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
-            status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table));
+            status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table,
+                                                "The main chain has run through, the arbitrage chain has not"));
         } else {
             arbitrageStored = std::get<ArbitrageRanThrough>(outcome).versionStored ||
                               arbitrageVersion == kArbitrageDatabaseVersion;

@@ -500,6 +500,34 @@ TEST(DriverTest, VersionQueriesBeforeAnythingElse) {
     }
 }
 
+// A version table the arbitrage chain cannot read on its own connection
+// comes after the main chain has run: the line says so, not that nothing
+// was changed.
+TEST(DriverTest, AnArbitrageVersionTableRefusedAfterTheMainChainSaysWhatRan) {
+    for (const bool catalogueRefused : {true, false}) {
+        DriverRun run;
+        run.main.Rows(kVersionQuery, {{int64_t{201}, std::string("p")}});
+        run.firstArbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
+        run.arbitrage.Fail(kArbitrageVersionQuery);
+        if (catalogueRefused) {
+            run.arbitrage.Fail(kCatalogueQuery);
+        } else {
+            run.arbitrage.Rows(kCatalogueQuery, {{int64_t{1}}});
+        }
+        run.Run({});
+        EXPECT_EQ(run.status, catalogueRefused ? upgrade::kExitVersionTableHeld : upgrade::kExitUnknownVersionTable);
+        const std::string line = catalogueRefused
+                                     ? "VarUruzuvozi.dat cannot be read now: another program, such as the client, may "
+                                       "hold it, or the file is damaged. The main chain has run through, the "
+                                       "arbitrage chain has not: close the client, then run dbupgrade again; if it "
+                                       "says so again, keep the file for support.\n"
+                                     : "VarUruzuvozi.dat holds a version table this tool cannot read. The main chain "
+                                       "has run through, the arbitrage chain has not: keep the file as it is for "
+                                       "support.\n";
+        EXPECT_EQ(run.errors.rfind(line, 0), 0u) << run.errors;
+    }
+}
+
 // After a stopped main chain nothing more is sent, the arbitrage chain is
 // not run and its connection not asked for; the stop's line names where and
 // what to do.
