@@ -42,6 +42,24 @@ std::string StepsLine(const std::vector<Step>& steps, int64_t version) {
            StepRanges(numbers) + "\n";
 }
 
+// What a run refuses without sending a step: a file the engine's quick
+// check finds damaged (the same read-only check a run makes first), or a
+// version table it cannot read.
+std::string DamageWarning(DbConnection& db) {
+    const std::optional<std::string> finding = QuickCheckFinding(db);
+    if (!finding) return {};
+    return "  warning: damaged: the engine's check found \"" + EscapeStoredText(*finding) +
+           "\"; a run refuses it (exit status 9): keep the file for support\n";
+}
+
+std::string StepsLineOf(const std::vector<Step>& steps, VersionTable table, int64_t version) {
+    if (table == VersionTable::UnknownLayout) {
+        return "  warning: a run refuses a version table it cannot read and sends no step (exit status 9): keep the "
+               "file for support\n";
+    }
+    return StepsLine(steps, version);
+}
+
 std::string NewerWarning(int32_t targetVersion) {
     return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
 }
@@ -74,6 +92,7 @@ std::string Heading(const char* name, const char* what) {
 bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState& state) {
     report += Heading(kMainDatabaseFile, "main database");
     if (!Opened(db, kMainDatabaseFile, report)) return false;
+    report += DamageWarning(db);
     state = ReadMainDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
         report += "  cannot be queried\n";
@@ -95,7 +114,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
         runStoresVersion = false;
     }
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
-    report += StepsLine(MainChainSteps(), version);
+    report += StepsLineOf(MainChainSteps(), state.table, version);
     if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
     if (!runStoresVersion) {
         report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
@@ -110,6 +129,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
+    report += DamageWarning(db);
     state = ReadArbitrageDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
         report += "  cannot be queried\n";
@@ -138,7 +158,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDat
     }
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
-    report += StepsLine(ArbitrageChainSteps(), version);
+    report += StepsLineOf(ArbitrageChainSteps(), state.table, version);
     if (version > kArbitrageDatabaseVersion) report += NewerWarning(kArbitrageDatabaseVersion);
     if (positionTableExists) {
         report += "  warning: table arpos exists already: a run would fail step 0 and never store " +

@@ -28,6 +28,7 @@ constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
 // The queries the report may send, besides "pragma table_info('NAME');" for
 // each table of the layout there.
 const std::set<std::string> kQueries = {
+    "pragma quick_check;",
     "select name from sqlite_master where type='table';",
     "select dbversion,productver from verinfo;",
     "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';",

@@ -62,6 +62,7 @@ TEST(StepsToSendTest, FromEachVersionTheStepsAtOrAboveIt) {
     EXPECT_EQ(upgrade::StepRanges({5, 3, 9, 4, 7}), "3-5, 7, 9");
 }
 
+constexpr char kQuickCheck[] = "pragma quick_check;";
 constexpr char kMainVersionQuery[] = "select dbversion,productver from verinfo;";
 constexpr char kVersionTableQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;";
@@ -106,9 +107,10 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.main.Rows(kMainVersionQuery, {{int64_t{150}, std::string("p")}});
              run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{20}}});
          },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
+         {"main Open vemradb.dat,1,2", std::string("main Query ") + kQuickCheck,
+          std::string("main Query ") + kMainVersionQuery,
           std::string("main Query ") + kTableListQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kTableListQuery,
+          std::string("arbitrage Query ") + kQuickCheck, std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kTableListQuery,
           "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
         {"no version tables: the catalogues and arpos are looked up",
@@ -119,9 +121,11 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.arbitrage.Rows(kVersionTableQuery, {{int64_t{0}}});
              run.arbitrage.Rows(kPositionTableQuery, {{int64_t{1}}});
          },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
+         {"main Open vemradb.dat,1,2", std::string("main Query ") + kQuickCheck,
+          std::string("main Query ") + kMainVersionQuery,
           std::string("main Query ") + kVersionTableQuery, std::string("main Query ") + kTableListQuery,
-          "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kArbitrageVersionQuery,
+          "arbitrage Open VarUruzuvozi.dat,1,2", std::string("arbitrage Query ") + kQuickCheck,
+          std::string("arbitrage Query ") + kArbitrageVersionQuery,
           std::string("arbitrage Query ") + kVersionTableQuery, std::string("arbitrage Query ") + kPositionTableQuery,
           std::string("arbitrage Query ") + kTableListQuery, "main Close ", "arbitrage Close "},
          upgrade::kExitDone},
@@ -130,9 +134,10 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
              run.main.FailEverything();
              run.arbitrage.FailEverything();
          },
-         {"main Open vemradb.dat,1,2", std::string("main Query ") + kMainVersionQuery,
+         {"main Open vemradb.dat,1,2", std::string("main Query ") + kQuickCheck,
+          std::string("main Query ") + kMainVersionQuery,
           std::string("main Query ") + kVersionTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
-          std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
+          std::string("arbitrage Query ") + kQuickCheck, std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
           "main Close ", "arbitrage Close "},
          upgrade::kExitDatabaseUnreadable},
         {"files that do not open are not opened again to create them",
@@ -151,6 +156,31 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
         EXPECT_EQ(run.main.openCursors() + run.arbitrage.openCursors(), 0) << c.name;
         EXPECT_EQ(run.errors, "") << c.name;
     }
+}
+
+// What a run would refuse without sending a step is said as such: a file the
+// engine's quick check finds damaged, a version table it cannot read.
+TEST(StatusReportTest, WhatARunRefusesIsAWarningNotAStepCount) {
+    StatusRun run;
+    run.main.Rows(kQuickCheck, {{std::string("*** in database main ***\nPage 7: never used")}});
+    run.main.Rows(kMainVersionQuery, {{int64_t{150}, std::string("p")}});
+    run.arbitrage.Fail(kArbitrageVersionQuery);
+    run.arbitrage.Rows(kVersionTableQuery, {{int64_t{1}}});
+    run.arbitrage.Rows(kPositionTableQuery, {{int64_t{0}}});
+    EXPECT_EQ(run.Run(), upgrade::kExitDone);
+    EXPECT_NE(run.output.find("vemradb.dat (main database)\n"
+                              "  warning: damaged: the engine's check found \"*** in database main ***\\x0APage 7: "
+                              "never used\"; a run refuses it (exit status 9): keep the file for support\n"
+                              "  stored version 150, product version p\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("  version row cannot be read\n"
+                              "  this tool brings it to 44\n"
+                              "  warning: a run refuses a version table it cannot read and sends no step (exit "
+                              "status 9): keep the file for support\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("a plain run sends 44 steps"), std::string::npos) << run.output;
 }
 
 TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {
