@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chains/common/layout.h"
-#include "console/console.h"
+#include "chains/common/reported_statements.h"
 #include "library/vemradb.h"
 
 namespace upgrade {
