@@ -1,16 +1,17 @@
 // The verdict's pieces over a recording connection: what a layout finds
-// wanting in a schema, and how a refused statement is classified.
+// wanting in a schema, and why a refused statement was refused.
 #include <gtest/gtest.h>
 #include <strings.h>
 
-#include "driver/verdict.h"
+#include "chains/common/schema.h"
+#include "driver/refusal_cause.h"
 #include "tests/support/recording_db.h"
 
 namespace {
 
 using testing_db::CallLog;
 using testing_db::RecordingDb;
-using upgrade::Refusal;
+using upgrade::RefusalCause;
 
 // A table with its columns; a name starting with '*' is in the primary key.
 testing_db::Row Column(int64_t cid, std::string name) {
@@ -101,32 +102,32 @@ TEST(VerdictTest, ASchemaThatCannotBeRead) {
 TEST(VerdictTest, ClassifyRefusal) {
     struct Case {
         const char* statement;
-        Refusal refusal;
+        RefusalCause cause;
         std::vector<std::string> queries;  // sent to classify it
         std::vector<testing_db::Row> answer{};
     };
     const std::string countZero = "select count(*) from BigUnilateralTime where ID=0;";
     const Case cases[] = {
-        {"ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;", Refusal::AlreadyThere, {}},
-        {"alter table quickinsertorder add column accountid varchar(32);", Refusal::AlreadyThere, {}},
-        {"ALTER TABLE QUICKINSERTORDER ADD ClientType INTEGER;", Refusal::Other, {}},
-        {"alter table Elsewhere add AccountType integer;", Refusal::Other, {}},
-        {"ALTER TABLE QUICKINSERTORDER RENAME TO _QUICKINSERTORDER_old;", Refusal::Other, {}},
-        {"CREATE TABLE BigUnilateralTime(ID INTEGER PRIMARY KEY,ExchangeID varchar(31))", Refusal::AlreadyThere, {}},
-        {"create table if not exists Other(a)", Refusal::AlreadyThere, {}},
-        {"create table Absent(a)", Refusal::Other, {}},
-        {"insert into BigUnilateralTime values(0,'INE',5,0);", Refusal::RowWithItsKey, {countZero}, {{int64_t{1}}}},
-        {"insert into BigUnilateralTime values(0,'INE',5,0);", Refusal::Other, {countZero}, {{int64_t{0}}}},
-        {"insert into BigUnilateralTime(ExchangeID,ID) values('a,b', 7);", Refusal::RowWithItsKey,
+        {"ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;", RefusalCause::AlreadyThere, {}},
+        {"alter table quickinsertorder add column accountid varchar(32);", RefusalCause::AlreadyThere, {}},
+        {"ALTER TABLE QUICKINSERTORDER ADD ClientType INTEGER;", RefusalCause::Other, {}},
+        {"alter table Elsewhere add AccountType integer;", RefusalCause::Other, {}},
+        {"ALTER TABLE QUICKINSERTORDER RENAME TO _QUICKINSERTORDER_old;", RefusalCause::Other, {}},
+        {"CREATE TABLE BigUnilateralTime(ID INTEGER PRIMARY KEY,ExchangeID varchar(31))", RefusalCause::AlreadyThere, {}},
+        {"create table if not exists Other(a)", RefusalCause::AlreadyThere, {}},
+        {"create table Absent(a)", RefusalCause::Other, {}},
+        {"insert into BigUnilateralTime values(0,'INE',5,0);", RefusalCause::RowWithItsKey, {countZero}, {{int64_t{1}}}},
+        {"insert into BigUnilateralTime values(0,'INE',5,0);", RefusalCause::Other, {countZero}, {{int64_t{0}}}},
+        {"insert into BigUnilateralTime(ExchangeID,ID) values('a,b', 7);", RefusalCause::RowWithItsKey,
          {"select count(*) from BigUnilateralTime where ID=7;"}, {{int64_t{1}}}},
-        {"insert into BigUnilateralTime values(NULL,'INE',5,0);", Refusal::Other, {}},
-        {"insert into BigUnilateralTime(ExchangeID) values('INE');", Refusal::Other, {}},
-        {"insert into QUICKINSERTORDER values(1,2);", Refusal::Other, {}},
-        {"CREATE INDEX legorderIndex ON legorders (arid)", Refusal::AlreadyThere,
+        {"insert into BigUnilateralTime values(NULL,'INE',5,0);", RefusalCause::Other, {}},
+        {"insert into BigUnilateralTime(ExchangeID) values('INE');", RefusalCause::Other, {}},
+        {"insert into QUICKINSERTORDER values(1,2);", RefusalCause::Other, {}},
+        {"CREATE INDEX legorderIndex ON legorders (arid)", RefusalCause::AlreadyThere,
          {"select name from sqlite_master where type='index';"}, {{std::string("LEGORDERINDEX")}}},
-        {"create unique index if not exists Other ON legorders(arid)", Refusal::Other,
+        {"create unique index if not exists Other ON legorders(arid)", RefusalCause::Other,
          {"select name from sqlite_master where type='index';"}, {{std::string("legorderIndex")}}},
-        {"update verinfo set dbversion=201;", Refusal::Other, {}},
+        {"update verinfo set dbversion=201;", RefusalCause::Other, {}},
     };
     for (const Case& c : cases) {
         CallLog log;
@@ -137,7 +138,7 @@ TEST(VerdictTest, ClassifyRefusal) {
         upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
         log.calls.clear();
         for (const std::string& query : c.queries) db.Rows(query, c.answer);
-        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, c.statement), c.refusal) << c.statement;
+        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, c.statement), c.cause) << c.statement;
         EXPECT_EQ(log.Statements(), c.queries) << c.statement;
     }
 }
