@@ -27,8 +27,6 @@ public:
 
 StandardStreamSink standardStreams;
 ConsoleSink* current = &standardStreams;
-HeldReports* holding = nullptr;
-ReportedStatements* recording = nullptr;
 
 // The text printf writes, measured first and never cut.
 std::string Formatted(const char* format, va_list args) {
@@ -62,38 +60,8 @@ ConsoleSink& SwapConsoleSink(ConsoleSink& sink) {
     return replaced;
 }
 
-HeldReports::HeldReports() { holding = this; }
-
-HeldReports::~HeldReports() { holding = nullptr; }
-
-void HeldReports::Print() {
-    PrintMessage(reports_);
-    reports_.clear();
-    if (recording != nullptr) {
-        recording->statements_.insert(recording->statements_.end(), statements_.begin(), statements_.end());
-    }
-    statements_.clear();
-}
-
-ReportedStatements::ReportedStatements() { recording = this; }
-
-ReportedStatements::~ReportedStatements() { recording = nullptr; }
-
-void ReportingStep(std::optional<int> step) {
-    if (recording != nullptr) recording->step_ = step;
-}
-
-void PrintReport(ReportFormat reportFormat, const char* statement) {
-    if (reportFormat.format == nullptr) return;
-    std::string report = Formatted(reportFormat.format, statement);
-    ReportedStatement reported{recording != nullptr ? recording->step_ : std::nullopt, statement};
-    if (holding != nullptr) {
-        holding->reports_ += report;
-        holding->statements_.push_back(std::move(reported));
-    } else {
-        PrintMessage(report);
-        if (recording != nullptr) recording->statements_.push_back(std::move(reported));
-    }
+std::string ReportText(ReportFormat reportFormat, const char* statement) {
+    return Formatted(reportFormat.format, statement);
 }
 
 void PrintMessage(std::string_view message) { current->Write(ConsoleStream::Output, message); }

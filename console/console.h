@@ -4,10 +4,8 @@
 // them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/printf_format.h"
 #include "console/report_format.h"
@@ -38,10 +36,10 @@ int LostConsoleWrites();
 // replaced, so that the caller can put it back.
 ConsoleSink& SwapConsoleSink(ConsoleSink& sink);
 
-// Prints `statement` in `reportFormat`, for its "%s"; a percent sign inside
-// the statement is printed as it stands. A silent report format prints
-// nothing.
-void PrintReport(ReportFormat reportFormat, const char* statement);
+// The report of a failed statement: `statement` in `reportFormat` (which is
+// not silent), for its "%s"; a percent sign inside the statement stands as
+// it is.
+std::string ReportText(ReportFormat reportFormat, const char* statement);
 
 // Prints a fixed message as it stands.
 void PrintMessage(std::string_view message);
@@ -54,54 +52,5 @@ void PrintError(std::string_view message);
 
 // Flushes the console: what was printed shows now.
 void FlushConsole();
-
-// A statement whose failure was reported, with the step it belongs to;
-// none outside the steps (a chain's version set-up or stamp).
-struct ReportedStatement {
-    std::optional<int> step;
-    std::string text;
-};
-
-// While an object lives, every report printed is also recorded, under the
-// step last named by `ReportingStep`: a run's verdict classifies them. A
-// report held and dropped with its step was not printed and is not recorded.
-class ReportedStatements {
-public:
-    ReportedStatements();
-    ~ReportedStatements();
-    ReportedStatements(const ReportedStatements&) = delete;
-    ReportedStatements& operator=(const ReportedStatements&) = delete;
-
-    const std::vector<ReportedStatement>& statements() const { return statements_; }
-
-private:
-    friend void ReportingStep(std::optional<int> step);
-    friend void PrintReport(ReportFormat reportFormat, const char* statement);
-    friend class HeldReports;
-    std::vector<ReportedStatement> statements_;
-    std::optional<int> step_;
-};
-
-// Names the step whose reports follow, or none after the steps.
-void ReportingStep(std::optional<int> step);
-
-// While an object lives, reports are held back instead of printed, so that a
-// step's reports come out only once its transaction has been committed.
-// `Print` prints what was held, in order; whatever is still held when the
-// object goes is dropped.
-class HeldReports {
-public:
-    HeldReports();
-    ~HeldReports();
-    HeldReports(const HeldReports&) = delete;
-    HeldReports& operator=(const HeldReports&) = delete;
-
-    void Print();
-
-private:
-    friend void PrintReport(ReportFormat reportFormat, const char* statement);
-    std::string reports_;
-    std::vector<ReportedStatement> statements_;
-};
 
 }  // namespace upgrade

@@ -7,6 +7,7 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/row_loop.h"
 #include "chains/common/run_steps.h"
+#include "chains/common/schema.h"
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"

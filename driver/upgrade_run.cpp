@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
+#include "chains/common/chain_connection.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "console/stored_text.h"
@@ -47,27 +48,15 @@ public:
     DbConnection* arbitrage = nullptr;
 };
 
-// The statements the run reported as refused on the main database, or on
-// the arbitrage one, with the chain that sent each: a main step's statement
-// marked for the arbitrage database went there.
-std::vector<RefusedStatement> RefusedOn(bool onArbitrage, const ReportedStatements& mainChain,
-                                        const ReportedStatements* arbitrageChain) {
-    const auto sentToArbitrage = [](const ReportedStatement& reported) {
-        for (const Step& step : MainChainSteps()) {
-            if (!reported.step || step.number != *reported.step) continue;
-            for (const Statement& statement : step.statements) {
-                if (statement.target == Target::Arbitrage && statement.text == reported.text) return true;
-            }
-        }
-        return false;
-    };
+// The statements the chains reported as refused on `database`, the main
+// chain's first, each with the chain that sent it.
+std::vector<RefusedStatement> ReportedOn(ChainDatabase database, const ReportedStatements& mainChain,
+                                         const ReportedStatements& arbitrageChain) {
     std::vector<RefusedStatement> refused;
-    for (const ReportedStatement& reported : mainChain.statements()) {
-        if (sentToArbitrage(reported) == onArbitrage) refused.push_back({kMainDatabaseFile, reported});
-    }
-    if (onArbitrage && arbitrageChain != nullptr) {
-        for (const ReportedStatement& reported : arbitrageChain->statements()) {
-            refused.push_back({kArbitrageDatabaseFile, reported});
+    for (const auto& [chainFile, record] :
+         {std::pair{kMainDatabaseFile, &mainChain}, std::pair{kArbitrageDatabaseFile, &arbitrageChain}}) {
+        for (const ReportedStatement& reported : *record) {
+            if (reported.database == database) refused.push_back({chainFile, reported});
         }
     }
     return refused;
@@ -167,8 +156,10 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         PrintError(afterVersionLine + *backedUp + "\n");
     }
 
-    ReportedStatements mainRefused;
-    const MainOutcome mainOutcome = RunMainChain(from, {main, *connections.firstArbitrage},
+    ReportedStatements mainChainReported;
+    ChainConnection mainChainOnMain(main, ChainDatabase::Main, mainChainReported);
+    ChainConnection mainChainOnArbitrage(*connections.firstArbitrage, ChainDatabase::Arbitrage, mainChainReported);
+    const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
                                                  mainState.table != VersionTable::Absent, room);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
@@ -185,11 +176,13 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     ExitStatus status = connections.arbitrage != nullptr ? kExitDone : kExitNoConnection;
     const bool arbitrageOpened = connections.arbitrage != nullptr &&
                                  connections.arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0;
-    std::optional<ReportedStatements> arbitrageRefused;
+    ReportedStatements arbitrageChainReported;
     bool arbitrageStored = false;
     if (arbitrageOpened) {
-        arbitrageRefused.emplace();
-        const ArbitrageOutcome outcome = RunArbitrageChain({main, *connections.arbitrage}, room);
+        ChainConnection arbitrageChainOnMain(main, ChainDatabase::Main, arbitrageChainReported);
+        ChainConnection arbitrageChainOnArbitrage(*connections.arbitrage, ChainDatabase::Arbitrage,
+                                                  arbitrageChainReported);
+        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
             return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
@@ -208,10 +201,10 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     std::vector<DatabaseOutcome> databases{
         {kMainDatabaseFile, &main, MainDatabaseLayout(), kMainDatabaseVersion, mainStored,
          newer(mainVersion, kMainDatabaseVersion),
-         RefusedOn(false, mainRefused, nullptr)},
+         ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported)},
         {kArbitrageDatabaseFile, arbitrageOpened ? connections.arbitrage : nullptr, ArbitrageDatabaseLayout(),
          kArbitrageDatabaseVersion, arbitrageStored, newer(arbitrageVersion, kArbitrageDatabaseVersion),
-         RefusedOn(true, mainRefused, arbitrageRefused ? &*arbitrageRefused : nullptr)},
+         ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
     };
     const Verdict verdict = GiveVerdict(databases);
     // After everything the chains printed, which ends within a line.

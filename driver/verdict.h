@@ -10,51 +10,10 @@
 #include <vector>
 
 #include "chains/common/layout.h"
-#include "console/console.h"
+#include "chains/common/reported_statements.h"
 #include "library/vemradb.h"
 
 namespace upgrade {
-
-inline constexpr char kTableListQuery[] = "select name from sqlite_master where type='table';";
-
-struct SchemaColumn {
-    std::string name;
-    int primaryKey;  // its place in the primary key from 1; 0 when not in it
-};
-
-struct SchemaTable {
-    std::string name;
-    std::vector<SchemaColumn> columns;  // read for the layout's tables only
-};
-
-// What a database holds, as far as its layout asks.
-struct Schema {
-    // False when the table list or a table's columns could not be read.
-    bool read = false;
-    std::vector<SchemaTable> tables;
-    // The database's indexes, asked only for a refused index of its own.
-    std::optional<std::vector<std::string>> indexes;
-};
-
-Schema ReadSchema(DbConnection& db, const Layout& layout);
-
-// What of `layout` the schema lacks, in layout order, each once: a table
-// by its name, a column of a table that is there as "TABLE.COLUMN".
-std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema);
-
-enum class RefusalCause {
-    // It adds a column, table or index that is there.
-    AlreadyThere,
-    // An insert whose table holds a row with the same primary key.
-    RowWithItsKey,
-    Other,
-};
-
-// Classifies a refused statement of the database against its schema. An
-// insert is checked with one query for its key ("select count(*) from T
-// where K=V;"), an index with one for the indexes, both on `db`: the
-// schema alone cannot tell either.
-RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
 
 // A statement the run reported as refused, with the chain that sent it.
 struct RefusedStatement {

@@ -25,7 +25,7 @@ struct StoredVersion {
 // The stored version; the version table is set up with version 0 when it is
 // not there, and given its row when it has none. A version table that is
 // there but cannot be read is given back as the catalogue describes it.
-std::variant<StoredVersion, VersionTable> ReadOrCreateVersion(DbConnection& db) {
+std::variant<StoredVersion, VersionTable> ReadOrCreateVersion(ChainConnection& db) {
     ArbitrageVersionRead read = ReadArbitrageVersion(db);
     if (read.refused) {
         const VersionTable table = AskVersionTable(db, [&] {
@@ -66,7 +66,7 @@ const std::vector<Step>& ArbitrageChainSteps() {
 }
 
 ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room) {
-    DbConnection& db = databases.arbitrage;
+    ChainConnection& db = databases.arbitrage;
     const std::variant<StoredVersion, VersionTable> stored = ReadOrCreateVersion(db);
     if (const VersionTable* table = std::get_if<VersionTable>(&stored)) return *table;
     const StoredVersion& from = std::get<StoredVersion>(stored);

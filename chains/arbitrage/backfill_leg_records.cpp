@@ -9,7 +9,7 @@
 namespace upgrade {
 
 void BackfillLegRecords(const Databases& databases) {
-    DbConnection& db = databases.arbitrage;
+    ChainConnection& db = databases.arbitrage;
     Send(db,
          "CREATE TABLE ArOrderLegInfo(ArID integer,OrderID integer,leg integer,Offset integer,hedge integer,"
          "direct integer,investorid varchar(64),ValidData integer);",

@@ -37,7 +37,7 @@ int StatusCode(const char* text) {
 }  // namespace
 
 void ConvertOrderStatus(const Databases& databases) {
-    DbConnection& db = databases.arbitrage;
+    ChainConnection& db = databases.arbitrage;
     Send(db, "ALTER TABLE ArOrder ADD OrderStatus int Default 0;", R2);
 
     // A refused update is passed over inside the one transaction. An order

@@ -9,7 +9,7 @@
 namespace upgrade {
 
 void RebuildGridStrategyOrders(const Databases& databases) {
-    DbConnection& db = databases.arbitrage;
+    ChainConnection& db = databases.arbitrage;
     // The dated suffix has nine digits, "202101229": it is the name the
     // client's own upgrade gave these tables, and later releases may look for
     // it; it must not be "corrected" to a date.

@@ -31,7 +31,7 @@ long long OrderInstrumentType(long long defaultInsert, long long sendOrderType) 
 
 void TransferCombinationDefinitions(const Databases& databases) {
     DbConnection& main = databases.main;
-    DbConnection& arbitrage = databases.arbitrage;
+    ChainConnection& arbitrage = databases.arbitrage;
 
     // The tables, laid out as in the main database so that rows copy by
     // position.

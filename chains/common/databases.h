@@ -1,15 +1,15 @@
 // The two databases a step works on, handed down from the driver.
 #pragma once
 
-#include "library/vemradb.h"
+#include "chains/common/chain_connection.h"
 
 namespace upgrade {
 
 // During the main chain `arbitrage` is the run's first arbitrage connection,
 // during the arbitrage chain the second one, opened after the main chain.
 struct Databases {
-    DbConnection& main;
-    DbConnection& arbitrage;
+    ChainConnection& main;
+    ChainConnection& arbitrage;
 };
 
 }  // namespace upgrade

@@ -39,7 +39,7 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
     return true;
 }
 
-bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit) {
+bool ForEachRowInTransaction(ChainConnection& connection, const char* query, const RowVisit& visit) {
     QueryCursor rows(connection, query);
     if (!rows) return false;
     Send(connection, kBeginTransaction);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "chains/common/chain_connection.h"
 #include "library/vemradb.h"
 
 namespace upgrade {
@@ -42,7 +43,7 @@ bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& vis
 // As ForEachRow, with "Begin Transaction;" sent once the query has given its
 // cursor and "Commit Transaction;" after the cursor is released; neither
 // result is looked at. A failed query sends neither.
-bool ForEachRowInTransaction(DbConnection& connection, const char* query, const RowVisit& visit);
+bool ForEachRowInTransaction(ChainConnection& connection, const char* query, const RowVisit& visit);
 
 // An integer column of the current row (a key, a count, a position) in full.
 // GetInt keeps only the low 32 bits, which would turn 4294967306 into another

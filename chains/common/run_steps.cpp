@@ -5,8 +5,6 @@
 
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
-#include "console/console.h"
-#include "library/forwarding_connection.h"
 
 namespace upgrade {
 namespace {
@@ -19,10 +17,13 @@ bool IsOwnTransactionStatement(const char* statement) {
 }
 
 // What the connections of one step share: the step, the room to ask after a
-// failure, and the stop once one is found.
+// failure, the step's reports and the stop once one is found.
 struct StepState {
-    int step;
+    StepState(int step, DiskRoom& room) : step(step), room(room), reports(step) {}
+
+    const int step;
     DiskRoom& room;
+    StepReports reports;
     std::optional<StepStop> stop;
 };
 
@@ -37,11 +38,11 @@ struct StepState {
 // own, and what the step sent before is lost: the new transaction is rolled
 // back and the step stopped. After any failed statement the room left on
 // the disk is asked too. Once the step is stopped nothing more of it reaches
-// the engine: every call is refused unsent.
-class StepConnection final : public ForwardingDbConnection {
+// the engine: every call is refused unsent. Its reports are the step's.
+class StepConnection final : public ChainConnection {
 public:
-    StepConnection(DbConnection& connection, ChainDatabase database, StepState& state)
-        : ForwardingDbConnection(connection), database_(database), state_(state) {}
+    StepConnection(ChainConnection& connection, StepState& state)
+        : ChainConnection(connection, state.reports), state_(state) {}
 
     int Execute(const char* statement) override {
         if (state_.stop) return 1;
@@ -75,8 +76,6 @@ public:
         inTransaction_ = false;
     }
 
-    ChainDatabase database() const { return database_; }
-
 private:
     void CheckAfterFailure(const char* statement) {
         if (inTransaction_ && target().Execute(kBeginTransaction) == 0) {
@@ -84,7 +83,7 @@ private:
             inTransaction_ = false;
             state_.stop = StepStop{.cause = StopCause::TransactionEnded,
                                    .step = state_.step,
-                                   .database = database_,
+                                   .database = database(),
                                    .statement = statement};
             return;
         }
@@ -92,13 +91,12 @@ private:
         if (figures && figures->available < kRoomMargin) {
             state_.stop = StepStop{.cause = StopCause::DiskNearlyFull,
                                    .step = state_.step,
-                                   .database = database_,
+                                   .database = database(),
                                    .statement = statement,
                                    .figures = *figures};
         }
     }
 
-    const ChainDatabase database_;
     StepState& state_;
     bool inTransaction_ = false;
 };
@@ -114,14 +112,14 @@ bool WritesArbitrageToo(const Step& step, ChainDatabase database) {
 
 // The step's statements, each to its database, or its procedure. Gives
 // false when a statement whose entry clears the success flag failed.
-bool SendBody(const Step& step, const Databases& databases, DbConnection& own) {
+bool SendBody(const Step& step, const Databases& databases, ChainConnection& own) {
     if (step.procedure != nullptr) {
         step.procedure(databases);
         return true;
     }
     bool flagKept = true;
     for (const Statement& statement : step.statements) {
-        DbConnection& connection = statement.target == Target::Arbitrage ? databases.arbitrage : own;
+        ChainConnection& connection = statement.target == Target::Arbitrage ? databases.arbitrage : own;
         if (!Send(connection, statement.text, statement.reportFormat.value_or(step.reportFormat)) &&
             statement.clearsSuccessFlag) {
             flagKept = false;
@@ -148,11 +146,9 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
     }
 
     const bool mainChain = chain.database == ChainDatabase::Main;
-    StepState state{step.number, room, {}};
-    StepConnection own(mainChain ? databases.main : databases.arbitrage, chain.database, state);
-    StepConnection other(mainChain ? databases.arbitrage : databases.main,
-                         mainChain ? ChainDatabase::Arbitrage : ChainDatabase::Main, state);
-    HeldReports reports;
+    StepState state(step.number, room);
+    StepConnection own(mainChain ? databases.main : databases.arbitrage, state);
+    StepConnection other(mainChain ? databases.arbitrage : databases.main, state);
     const auto refused = [&](const std::string& statement, ChainDatabase database) {
         other.RollBack();
         own.RollBack();
@@ -176,12 +172,12 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
         // The failed statement changed nothing; the rollback undoes the record.
         other.RollBack();
         own.RollBack();
-        reports.Print();
+        state.reports.Print();
         return {.flagKept = false, .stop = std::nullopt, .finalVersionRecorded = false};
     }
     if (!other.Commit()) return refused(kCommitTransaction, other.database());
     if (!own.Commit()) return refused(kCommitTransaction, own.database());
-    reports.Print();
+    state.reports.Print();
     return {};
 }
 
@@ -214,9 +210,7 @@ StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Dat
         const bool recording = chain.recordsProgress && outcome.flagKept;
         std::optional<std::string> record;
         if (recording) record = Compose(chain.storeVersion, restartAt[i]);
-        ReportingStep(toSend[i]->number);
         StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room);
-        ReportingStep(std::nullopt);
         if (step.stop) {
             step.stop->resumable = recording;
             outcome.stop = std::move(step.stop);

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "chains/common/chain_database.h"
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
 #include "chains/common/step.h"
 
 namespace upgrade {
-
-// Which of the run's databases holds a chain's version. The chain's
-// statements go to it unless marked for the arbitrage database, and its
-// procedures write only it.
-enum class ChainDatabase { Main, Arbitrage };
 
 struct Chain {
     ChainDatabase database;
@@ -84,7 +80,8 @@ inline constexpr char kBeginImmediateTransaction[] = "Begin Immediate Transactio
 // one, and the chain's final version after its last step, so that a run cut
 // off anywhere sends again only the step it was in. Inside the transaction
 // a procedure's own transaction statements are not sent, and the step's
-// reports are printed once its commits have succeeded.
+// reports are printed, and recorded with the step, once its commits have
+// succeeded.
 //
 // A failed statement whose entry clears the success flag rolls its step
 // back and prints its report; no further step is recorded.

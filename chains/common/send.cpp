@@ -1,12 +1,10 @@
 #include "chains/common/send.h"
 
-#include "console/console.h"
-
 namespace upgrade {
 
-bool Send(DbConnection& connection, const std::string& statement, ReportFormat reportFormat) {
+bool Send(ChainConnection& connection, const std::string& statement, ReportFormat reportFormat) {
     if (connection.Execute(statement.c_str()) == 0) return true;
-    PrintReport(reportFormat, statement.c_str());
+    connection.Report(reportFormat, statement);
     return false;
 }
 

@@ -3,13 +3,14 @@
 
 #include <string>
 
-#include "chains/common/step.h"
-#include "library/vemradb.h"
+#include "chains/common/chain_connection.h"
+#include "console/report_format.h"
 
 namespace upgrade {
 
-// Executes `statement` on `connection`; a failure prints the statement in
-// `reportFormat` (by default nothing). Gives true when it succeeded.
-bool Send(DbConnection& connection, const std::string& statement, ReportFormat reportFormat = kSilent);
+// Executes `statement` on `connection`; a failure is reported through the
+// connection in `reportFormat` (by default not at all). Gives true when it
+// succeeded.
+bool Send(ChainConnection& connection, const std::string& statement, ReportFormat reportFormat = kSilent);
 
 }  // namespace upgrade

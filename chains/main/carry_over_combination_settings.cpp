@@ -12,7 +12,7 @@
 namespace upgrade {
 
 void CarryOverCombinationSettings(const Databases& databases) {
-    DbConnection& db = databases.main;
+    ChainConnection& db = databases.main;
     // A composed statement that fails is passed over without a report; the
     // rows written before it in the same transaction stay.
 

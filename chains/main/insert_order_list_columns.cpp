@@ -8,7 +8,7 @@
 namespace upgrade {
 
 void InsertOrderListColumns(const Databases& databases) {
-    DbConnection& db = databases.main;
+    ChainConnection& db = databases.main;
     Send(db, "insert into listcolumns values(NULL,117,'触发类型',3289650,6579300,'黑体',20,100,25,1,0,0,0);", R1);
     Send(db, "insert into listcolumns values(NULL,117,'触发条件',3289650,6579300,'黑体',20,100,26,1,0,0,0);", R1);
 

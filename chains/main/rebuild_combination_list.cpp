@@ -8,7 +8,7 @@
 namespace upgrade {
 
 void RebuildCombinationList(const Databases& databases) {
-    DbConnection& db = databases.main;
+    ChainConnection& db = databases.main;
 
     Send(db, "ALTER TABLE CombInstrumentList RENAME TO _CombInstrumentList_old_20220127;", R1);
     Send(db, "CREATE TABLE CombInstrumentList(GroupID INTEGER,ID INTEGER,ShowIndex INTEGER);", R2);

@@ -8,7 +8,7 @@
 namespace upgrade {
 
 void RemoveInstructionListColumn(const Databases& databases) {
-    DbConnection& db = databases.main;
+    ChainConnection& db = databases.main;
 
     const std::optional<NamePositions> layout =
         ReadNamePositions(db, "select name,idx from listcolumns where listid=128;", "指令编号");

@@ -9,6 +9,7 @@
 #include "chains/common/step.h"
 #include "library/vemradb.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/chain_databases.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
@@ -44,7 +45,7 @@ protected:
 
     // Runs `procedure`; gives what it printed.
     std::string Run(upgrade::Procedure procedure) {
-        return testing_db::Printed([&] { procedure({*main_, *arbitrage_}); });
+        return testing_db::Printed([&] { procedure(testing_db::ChainDatabases(*main_, *arbitrage_).databases); });
     }
 
     Rows Arbitrage(const std::string& query, int columns) const {
@@ -313,7 +314,7 @@ TEST_F(StoredByProcedureTest, TransferCarriesWideIntegersAndPassesOverALegWithNo
                  "insert into ArOrder values(0,2);", "insert into ArOrderLegInfo values(5,0);",
                  "insert into ArOrderLegInfo values(0,0);"});
     CapturedConsole console;
-    upgrade::TransferCombinationDefinitions({*main_, *arbitrage_});
+    upgrade::TransferCombinationDefinitions(testing_db::ChainDatabases(*main_, *arbitrage_).databases);
     EXPECT_EQ(console.errors, "TradeContract: 1 row with no ParentId passed over\n");
 
     const std::pair<std::string, Rows> cases[] = {
@@ -340,7 +341,7 @@ TEST_F(StoredByProcedureTest, StatusConversionPassesOverOrdersWithNoKey) {
                  "insert into ArOrder values(0,NULL,'待审核');",
                  "insert into ArOrder values(5000000000,-2147483649,'部分触发');"});
     CapturedConsole console;
-    upgrade::ConvertOrderStatus({*main_, *arbitrage_});
+    upgrade::ConvertOrderStatus(testing_db::ChainDatabases(*main_, *arbitrage_).databases);
     EXPECT_EQ(console.errors, "ArOrder: 1 row with no ArId passed over\nArOrder: 1 row with no id passed over\n");
     EXPECT_EQ(Arbitrage("select ArId,id,OrderStatus from ArOrder order by rowid;", 3),
               (Rows{{"0", "1", "48"},

@@ -6,6 +6,7 @@
 
 #include "chains/main/procedures.h"
 #include "library/vemradb.h"
+#include "tests/support/chain_databases.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
@@ -42,7 +43,7 @@ Layout RunStep(const std::string& refused = "") {
             "create trigger refuse before update on listcolumns when " + refused + " begin select raise(abort, ''); end;";
         EXPECT_EQ(db->Execute(Gbk(trigger).c_str()), 0);
     }
-    EXPECT_EQ(testing_db::Printed([db] { upgrade::InsertOrderListColumns({*db, *db}); }), "");
+    EXPECT_EQ(testing_db::Printed([db] { upgrade::InsertOrderListColumns(testing_db::ChainDatabases(*db, *db).databases); }), "");
     db->Close();
 
     Layout layout;

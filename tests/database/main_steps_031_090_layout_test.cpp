@@ -13,6 +13,7 @@
 #include "chains/common/run_steps.h"
 #include "chains/main/steps.h"
 #include "library/vemradb.h"
+#include "tests/support/chain_databases.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
@@ -49,7 +50,7 @@ void RunStepsTo90(const std::filesystem::path& dir, int startVersion) {
     EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), kOpenMode, kOpenExisting), 0);
     testing_db::ScriptedRoom room;
     testing_db::Printed([&] {
-        upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, {*main, *arbitrage},
+        upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, testing_db::ChainDatabases(*main, *arbitrage).databases,
                           {upgrade::ChainDatabase::Main, "update verinfo set dbversion=%d;", 91, true}, room);
     });
     main->Close();

@@ -6,6 +6,7 @@
 #include "chains/common/step.h"
 #include "chains/main/procedures.h"
 #include "library/vemradb.h"
+#include "tests/support/chain_databases.h"
 #include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/sample_databases.h"
@@ -31,7 +32,7 @@ struct MainDatabase : testing::Test {
     // Runs a procedure, giving what it printed.
     // The main procedures work on the main database alone.
     std::string Run(upgrade::Procedure procedure) {
-        return testing_db::Printed([&] { procedure({*db, *db}); });
+        return testing_db::Printed([&] { procedure(testing_db::ChainDatabases(*db, *db).databases); });
     }
     std::vector<TextRow> Rows(const char* query, int columns) { return testing_db::QueryRows(file, query, columns); }
 };

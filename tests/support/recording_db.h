@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
 #include "library/vemradb.h"
 #include "tests/support/cell.h"
+#include "tests/support/chain_databases.h"
 
 namespace testing_db {
 
@@ -124,7 +124,8 @@ struct RecordingDatabases {
     CallLog log;
     RecordingDb main{"main", log};
     RecordingDb arbitrage{"arbitrage", log};
-    const upgrade::Databases databases{main, arbitrage};
+    ChainDatabases chains{main, arbitrage};
+    const upgrade::Databases& databases = chains.databases;
     ScriptedRoom room;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "chains/common/sql_tokens.h"
 #include "vemradb_sqlite/one_statement.h"
 
 namespace testing_db {
@@ -26,51 +27,23 @@ bool IsTransactionStatement(const std::string& statement) {
 }  // namespace
 
 StatementTokens TokenizeStatement(const std::string& statement) {
-    StatementTokens tokens;
-    const size_t n = statement.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = statement[i];
-        if (c == '\'') {
-            std::string literal;
-            for (++i;; ++i) {
-                if (i >= n) {
-                    tokens.unterminated = true;
-                    return tokens;
-                }
-                if (statement[i] == '\'') {
-                    if (i + 1 < n && statement[i + 1] == '\'') {
-                        literal += '\'';
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-                literal += statement[i];
-            }
-            tokens.literals.push_back(std::move(literal));
-        } else if (c == '"' || c == '`' || c == '[') {
-            // Quoted names; a doubled closing quote stands for itself.
-            const char close = c == '[' ? ']' : c;
-            for (++i;; ++i) {
-                if (i >= n) {
-                    tokens.unterminated = true;
-                    return tokens;
-                }
-                if (statement[i] == close) {
-                    if (close != ']' && i + 1 < n && statement[i + 1] == close) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-        } else if ((c == '-' && i + 1 < n && statement[i + 1] == '-') ||
-                   (c == '/' && i + 1 < n && statement[i + 1] == '*')) {
-            tokens.comment = true;
-            return tokens;
+    StatementTokens found;
+    const std::vector<upgrade::SqlToken> tokens = upgrade::SqlTokens(statement);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const upgrade::SqlToken& token = tokens[i];
+        if (!token.closed) {
+            found.unterminated = true;
+            return found;
+        }
+        if (token.kind == upgrade::SqlToken::Kind::Literal) found.literals.push_back(token.text);
+        const bool nextTouches = i + 1 < tokens.size() && tokens[i + 1].begin == token.end;
+        if (nextTouches && ((upgrade::IsMark(tokens, i, '-') && upgrade::IsMark(tokens, i + 1, '-')) ||
+                            (upgrade::IsMark(tokens, i, '/') && upgrade::IsMark(tokens, i + 1, '*')))) {
+            found.comment = true;
+            return found;
         }
     }
-    return tokens;
+    return found;
 }
 
 StatementChecker::StatementChecker(const std::string& schema)

@@ -43,6 +43,17 @@ struct Loop : testing_db::RecordingDatabases {
     std::optional<StepStop> stop;
 };
 
+// The record of reported statements, one "database, step: text" each.
+std::vector<std::string> Recorded(const ReportedStatements& reported) {
+    std::vector<std::string> lines;
+    for (const ReportedStatement& statement : reported) {
+        std::string line = statement.database == ChainDatabase::Main ? "main" : "arbitrage";
+        line += statement.step ? ", step " + std::to_string(*statement.step) : ", outside the steps";
+        lines.push_back(line + ": " + statement.text);
+    }
+    return lines;
+}
+
 // Steps in table order, as the main chain holds 120 before 119.
 std::vector<Step> OutOfOrderSteps() {
     return {
@@ -158,6 +169,23 @@ TEST(RunStepsTest, ReportsEachFailureInItsFormatOnceItsStepIsCommitted) {
               (std::vector<std::string>{"Begin Immediate Transaction;", "d", kBegin, kCommit}));
 }
 
+// Each report printed is recorded with the database its statement went to
+// and its step, also when a main step sends one text to both databases and
+// the arbitrage chain sends it again; outside the steps, with none. A silent
+// failure is not recorded.
+TEST(RunStepsTest, RecordsEachReportedStatementWithItsDatabaseAndStep) {
+    Loop loop;
+    loop.main.Fail("same");
+    loop.arbitrage.FailWhen([](const std::string& statement) { return statement == "same" || statement == "quiet"; });
+    EXPECT_EQ(loop.Run({{32, R2, {"same", OnArbitrage("same")}}}, 0),
+              "\n Execute Sql fail: [same]\n Execute Sql fail: [same]");
+    EXPECT_EQ(loop.Run({{1, R8, {"same", Silent("quiet")}}}, 0, ChainDatabase::Arbitrage), "ExeSql fail.[same]");
+    EXPECT_EQ(testing_db::Printed([&] { Send(loop.databases.arbitrage, "same", R8); }), "ExeSql fail.[same]");
+    EXPECT_EQ(Recorded(loop.chains.reported),
+              (std::vector<std::string>{"main, step 32: same", "arbitrage, step 32: same", "arbitrage, step 1: same",
+                                        "arbitrage, outside the steps: same"}));
+}
+
 // A step the engine does not keep stops the loop at once: what it sent is
 // rolled back on each connection still in its transaction, in the reverse
 // order of their begin, its reports are dropped, and nothing more is sent.
@@ -252,6 +280,7 @@ TEST(RunStepsTest, AStepTheEngineDoesNotKeepStopsTheLoop) {
         const std::string output = loop.Run({{32, R2, {"a", OnArbitrage("b")}}, {33, R2, {"c"}}}, 0, c.chain);
         EXPECT_EQ(loop.Calls(), c.calls) << c.name;
         EXPECT_EQ(output, "") << c.name;
+        EXPECT_TRUE(loop.chains.reported.empty()) << c.name;
         ASSERT_TRUE(loop.stop) << c.name;
         EXPECT_EQ(loop.stop->cause, c.cause) << c.name;
         EXPECT_EQ(loop.stop->step, c.step) << c.name;
@@ -307,6 +336,7 @@ TEST(RunStepsTest, AFailedFlagClearingStatementRollsBackItsStepAndEndsTheRecords
         ChainDatabase::Arbitrage);
     EXPECT_FALSE(loop.flagKept);
     EXPECT_EQ(output, "ExeSql fail.[flagged]");
+    EXPECT_EQ(Recorded(loop.chains.reported), std::vector<std::string>{"arbitrage, step 2: flagged"});
     EXPECT_EQ(loop.Calls(), (std::vector<std::string>{
                                 "arbitrage: Begin Transaction;", "arbitrage: update version set v=3;",
                                 "arbitrage: flagged", "arbitrage: Begin Transaction;",

@@ -654,11 +654,14 @@ TEST(DriverTest, QuickCheck) {
 TEST(DriverTest, Verdict) {
     constexpr char kAccountType[] = "ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;";
     constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
+    // Steps 32 and 40 of the main chain send it to the arbitrage database.
+    constexpr char kHedge[] = "ALTER TABLE ArOrder ADD Hedge VARCHAR(10) Default '1';";
     struct Case {
         const char* name;
         std::vector<const char*> arguments;
         int64_t mainVersion;                   // stored before the run
         std::vector<std::string> mainLacking;  // after the run
+        std::vector<std::string> arbitrageLacking;
         std::function<void(DriverRun&)> script;
         upgrade::ExitStatus status;
         std::string errors;
@@ -666,21 +669,21 @@ TEST(DriverTest, Verdict) {
     };
     const std::string complete = "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. ";
     const Case cases[] = {
-        {"complete", {}, 201, {}, nullptr, upgrade::kExitDone, "\n" + complete + "No statement was refused.\n",
+        {"complete", {}, 201, {}, {}, nullptr, upgrade::kExitDone, "\n" + complete + "No statement was refused.\n",
          complete + "No statement was refused."},
-        {"a layout statement refused", {"31"}, 201, {"QUICKINSERTORDER.AccountType"},
+        {"a layout statement refused", {"31"}, 201, {"QUICKINSERTORDER.AccountType"}, {},
          [&](DriverRun& run) { run.main.Fail(kAccountType); }, upgrade::kExitIncomplete,
          "\nUpgrade finished but incomplete: vemradb.dat lacks QUICKINSERTORDER.AccountType. Keep dbupgrade.log for "
          "support.\n1 statement was refused; this one does not:\n  step 31 of vemradb.dat: " +
              std::string(kAccountType) + "\n",
          "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat lacks "
          "QUICKINSERTORDER.AccountType. Keep dbupgrade.log for support."},
-        {"a refused column that is there", {"31"}, 201, {}, [&](DriverRun& run) { run.main.Fail(kAccountType); },
+        {"a refused column that is there", {"31"}, 201, {}, {}, [&](DriverRun& run) { run.main.Fail(kAccountType); },
          upgrade::kExitDone, "\n" + complete + "1 statement was refused; it adds what is already there.\n",
          complete + "1 statement was refused; it adds what is already there."},
         // The stamps refused over final versions already there: nothing is
         // wanting.
-        {"every statement but the queries refused", {"300"}, 201, {},
+        {"every statement but the queries refused", {"300"}, 201, {}, {},
          [](DriverRun& run) {
              for (RecordingDb* db : {&run.main, &run.firstArbitrage, &run.arbitrage}) {
                  db->FailWhen([](const std::string& statement) {
@@ -692,7 +695,7 @@ TEST(DriverTest, Verdict) {
          "\n" + complete + "1 statement was refused; this one does not:\n  VarUruzuvozi.dat, outside the steps: " +
              std::string(kArbitrageStamp) + "\n",
          complete + "1 statement was refused; this one does not:"},
-        {"every statement refused but the version reads", {"300"}, 201, {},
+        {"every statement refused but the version reads", {"300"}, 201, {}, {},
          [](DriverRun& run) {
              for (RecordingDb* db : {&run.main, &run.firstArbitrage, &run.arbitrage}) {
                  db->FailWhen([](const std::string& statement) {
@@ -706,22 +709,40 @@ TEST(DriverTest, Verdict) {
          "does not:\n  VarUruzuvozi.dat, outside the steps: " + std::string(kArbitrageStamp) + "\n",
          "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: the tables of vemradb.dat "
          "could not be read; the tables of VarUruzuvozi.dat could not be read. Keep dbupgrade.log for support."},
+        // Each refused statement is listed under the database it was sent
+        // to, a main step's with the chain that sent it.
+        {"refused on each database, main steps' on the arbitrage one", {"31"}, 201, {"QUICKINSERTORDER.AccountType"},
+         {"ArOrder.Hedge"},
+         [&](DriverRun& run) {
+             run.main.Fail(kAccountType);
+             run.firstArbitrage.Fail(kHedge);
+             run.arbitrage.Fail(kArbitrageStamp);
+         },
+         upgrade::kExitIncomplete,
+         "\nUpgrade finished but incomplete: vemradb.dat lacks QUICKINSERTORDER.AccountType; VarUruzuvozi.dat lacks "
+         "ArOrder.Hedge. Keep dbupgrade.log for support.\n4 statements were refused; these do not:\n"
+         "  step 31 of vemradb.dat: " + std::string(kAccountType) + "\n"
+         "  step 32 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
+         "  step 40 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
+         "  VarUruzuvozi.dat, outside the steps: " + kArbitrageStamp + "\n",
+         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat lacks "
+         "QUICKINSERTORDER.AccountType; VarUruzuvozi.dat lacks ArOrder.Hedge. Keep dbupgrade.log for support."},
         // A refused stamp over an older version leaves it unstored.
-        {"the main stamp refused", {"300"}, 200, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
+        {"the main stamp refused", {"300"}, 200, {}, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
          upgrade::kExitIncomplete,
          "\nUpgrade finished but incomplete: vemradb.dat: 201 was not stored. Keep dbupgrade.log for support.\nNo "
          "statement was refused.\n",
          "vemradb.dat not at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat: 201 was not "
          "stored. Keep dbupgrade.log for support."},
         // The last step's record stored 201 already.
-        {"the main stamp refused after the last step", {"200"}, 200, {},
+        {"the main stamp refused after the last step", {"200"}, 200, {}, {},
          [](DriverRun& run) {
              run.main.FailWhen([sent = 0](const std::string& statement) mutable {
                  return statement == kMainStamp && sent++ == 1;
              });
          },
          upgrade::kExitDone, "\n" + complete + "No statement was refused.\n", complete + "No statement was refused."},
-        {"a newer version stamped down", {}, 250, {}, nullptr, upgrade::kExitDone,
+        {"a newer version stamped down", {}, 250, {}, {}, nullptr, upgrade::kExitDone,
          "\n" + complete + "No statement was refused.\nvemradb.dat held version 250, newer than this tool: 201 was "
          "stored over it.\n",
          complete + "No statement was refused."},
@@ -732,6 +753,7 @@ TEST(DriverTest, Verdict) {
         run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
         run.firstArbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
         HoldLayout(run.main, upgrade::MainDatabaseLayout(), c.mainLacking);
+        HoldLayout(run.arbitrage, upgrade::ArbitrageDatabaseLayout(), c.arbitrageLacking);
         if (c.script) c.script(run);
         const std::string output = run.Run(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name;

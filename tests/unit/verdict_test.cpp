@@ -1,9 +1,10 @@
 // The verdict's pieces over a recording connection: what a layout finds
-// wanting in a schema, and how a refused statement is classified.
+// wanting in a schema, and why a refused statement was refused.
 #include <gtest/gtest.h>
 #include <strings.h>
 
-#include "driver/verdict.h"
+#include "chains/common/schema.h"
+#include "driver/refusal_cause.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(VerdictTest, ASchemaThatCannotBeRead) {
 TEST(VerdictTest, ClassifyRefusal) {
     struct Case {
         const char* statement;
-        RefusalCause refusal;
+        RefusalCause cause;
         std::vector<std::string> queries;  // sent to classify it
         std::vector<testing_db::Row> answer{};
     };
@@ -137,7 +138,7 @@ TEST(VerdictTest, ClassifyRefusal) {
         upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
         log.calls.clear();
         for (const std::string& query : c.queries) db.Rows(query, c.answer);
-        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, c.statement), c.refusal) << c.statement;
+        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, c.statement), c.cause) << c.statement;
         EXPECT_EQ(log.Statements(), c.queries) << c.statement;
     }
 }

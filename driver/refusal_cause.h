@@ -1,0 +1,26 @@
+// Why the engine refused a statement of the run, as far as the database's
+// schema afterwards can tell.
+#pragma once
+
+#include <string>
+
+#include "chains/common/schema.h"
+#include "library/vemradb.h"
+
+namespace upgrade {
+
+enum class RefusalCause {
+    // It adds a column, table or index that is there.
+    AlreadyThere,
+    // An insert whose table holds a row with the same primary key.
+    RowWithItsKey,
+    Other,
+};
+
+// Classifies a refused statement of the database against its schema. An
+// insert is checked with one query for its key ("select count(*) from T
+// where K=V;"), an index with one for the indexes, both on `db`: the
+// schema alone cannot tell either.
+RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
+
+}  // namespace upgrade

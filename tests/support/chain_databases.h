@@ -1,0 +1,24 @@
+// Two connections handed to a chain, a step or a procedure as the driver
+// hands them: each with its database, their reports in one record.
+#pragma once
+
+#include "chains/common/chain_connection.h"
+#include "chains/common/databases.h"
+#include "library/vemradb.h"
+
+namespace testing_db {
+
+struct ChainDatabases {
+    ChainDatabases(DbConnection& main, DbConnection& arbitrage)
+        : mainConnection(main, upgrade::ChainDatabase::Main, reported),
+          arbitrageConnection(arbitrage, upgrade::ChainDatabase::Arbitrage, reported) {}
+    ChainDatabases(const ChainDatabases&) = delete;
+    ChainDatabases& operator=(const ChainDatabases&) = delete;
+
+    upgrade::ReportedStatements reported;
+    upgrade::ChainConnection mainConnection;
+    upgrade::ChainConnection arbitrageConnection;
+    const upgrade::Databases databases{mainConnection, arbitrageConnection};
+};
+
+}  // namespace testing_db
