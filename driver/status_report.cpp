@@ -67,7 +67,19 @@ std::string NewerWarning(int32_t targetVersion) {
 
 // The layout check of a run's verdict. Below the version this tool brings
 // the file to, a plain run adds what is missing: only how much is said.
-std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion) {
+// The first step that adds what `schema` lacks of `layout`.
+int FirstStepOfTheGaps(const Layout& layout, const Schema& schema) {
+    int first = 0;
+    for (const LayoutEntry& entry : layout) {
+        if (!LayoutGaps({entry}, schema).empty() && (first == 0 || entry.step < first)) first = entry.step;
+    }
+    return first;
+}
+
+// At the final version, what is lacking came from steps that were skipped
+// (a start version above the stored one) or failed: for the main database a
+// start version sends them again.
+std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, bool startVersionSendsSteps) {
     const Schema schema = ReadSchema(db, layout);
     if (!schema.read) return "  warning: its tables cannot be read\n";
     const std::vector<std::string> gaps = LayoutGaps(layout, schema);
@@ -78,8 +90,13 @@ std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersi
     }
     std::string names;
     for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
-    return "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile +
-           " for support\n";
+    if (!startVersionSendsSteps) {
+        return "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile +
+               " for support\n";
+    }
+    const std::string first = std::to_string(FirstStepOfTheGaps(layout, schema));
+    return "  warning: lacks " + names + ": a plain run sends no step that adds them; dbupgrade " + first +
+           " sends the steps from " + first + " on again, or dbupgrade --restore puts a backup back\n";
 }
 
 // "NAME (WHAT)" with the file a followed link names.
@@ -121,7 +138,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
         report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
                   ": every run would send every step again\n";
     }
-    report += LayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion);
+    report += LayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion, true);
     return true;
 }
 
@@ -165,7 +182,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDat
         report += "  warning: table arpos exists already: a run would fail step 0 and never store " +
                   std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again\n";
     }
-    report += LayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion);
+    report += LayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion, false);
     return true;
 }
 

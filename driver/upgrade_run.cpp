@@ -1,5 +1,6 @@
 #include "driver/upgrade_run.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -9,6 +10,7 @@
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
 #include "driver/run_checks.h"
+#include "driver/status_report.h"
 #include "driver/stored_state.h"
 #include "driver/verdict.h"
 
@@ -60,6 +62,16 @@ std::vector<RefusedStatement> ReportedOn(ChainDatabase database, const ReportedS
         }
     }
     return refused;
+}
+
+// The main steps a run from `stored` sends and one from `start` does not,
+// in table order.
+std::vector<int> SkippedSteps(int64_t stored, int64_t start) {
+    std::vector<int> skipped;
+    for (const Step* step : StepsToSend(MainChainSteps(), stored)) {
+        if (step->number < start) skipped.push_back(step->number);
+    }
+    return skipped;
 }
 
 }  // namespace
@@ -137,6 +149,18 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // On its own line after the version line, where a console shows both
     // streams.
     const std::string afterVersionLine = versionLineShown ? "\n" : "";
+    // Said before anything is written: the final stamp hides them from
+    // every later plain run.
+    if (const std::vector<int> skipped =
+            startVersion && mainVersion ? SkippedSteps(*mainVersion, *startVersion) : std::vector<int>{};
+        !skipped.empty()) {
+        const std::string first = std::to_string(*std::min_element(skipped.begin(), skipped.end()));
+        PrintError("dbupgrade: " + std::string(kMainDatabaseFile) + " is at version " + std::to_string(*mainVersion) +
+                   "; starting from " + std::to_string(*startVersion) + " skips " +
+                   (skipped.size() == 1 ? "step " : "steps ") + StepRanges(skipped) +
+                   ", and the run stores " + std::to_string(kMainDatabaseVersion) +
+                   " all the same: later only dbupgrade " + first + " or dbupgrade --restore sends them.\n");
+    }
 
     // No transaction is open now, so the files are as the engine holds them.
     context.sizes = RunFileSizes();

@@ -77,13 +77,22 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             // Steps left out leave the layout incomplete.
             const bool allSteps = c.outcome == Outcome::Stored || c.outcome == Outcome::All;
             EXPECT_EQ(run.tool.exitStatus, allSteps ? 0 : 12) << run.tool.errors;
-            // Numbers it ignores, it says it ignores, before anything else.
+            // Numbers it ignores, or steps a start version skips, it says so
+            // before anything else.
+            std::string said;
+            if (c.arguments.size() >= 2) {
+                said = "dbupgrade: a run takes one start version or none; with more it ignores them all and starts "
+                       "from the stored version.\n";
+            } else if (c.outcome == Outcome::From150 || c.outcome == Outcome::None) {
+                said = std::string("dbupgrade: vemradb.dat is at version 30; starting from ") +
+                       (c.outcome == Outcome::From150 ? "150 skips steps 31-127, 129-149"
+                                                      : "2147483647 skips steps 31-127, 129-200") +
+                       ", and the run stores 201 all the same: later only dbupgrade 31 or dbupgrade --restore sends "
+                       "them.\n";
+            }
             std::string errors = run.tool.errors;
-            const std::string ignored =
-                "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from "
-                "the stored version.\n";
-            EXPECT_EQ(errors.rfind(ignored, 0) == 0, c.arguments.size() >= 2) << errors;
-            if (c.arguments.size() >= 2) errors.erase(0, ignored.size());
+            EXPECT_EQ(errors.rfind(said, 0), 0u) << errors;
+            errors.erase(0, said.size());
             EXPECT_EQ(testing_db::WithoutBackupLine(errors)
                           .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
                       0u)

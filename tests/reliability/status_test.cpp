@@ -97,7 +97,8 @@ constexpr char kMainLacksAll[] =
     "CounterAddress, MainTradeInstrument, ArbitrageInstrumentInfo, INSTRUMENTLIST, TradeContract, SingleAccount, "
     "SyncRelationship, AlgorithmSetData, CloudAccountData, CloudServerAddress, GradientSweepSetData, "
     "BatchOrderDefaultData, BatchOrderGroupDetail, INSTRUMENTGROUP, CombInstrumentList, ARINSTRUMENTGROUP: a plain "
-    "run sends no step that adds them; keep dbupgrade.log for support\n";
+    "run sends no step that adds them; dbupgrade 31 sends the steps from 31 on again, or dbupgrade --restore puts a "
+    "backup back\n";
 constexpr char kArbitrageLacksAll[] =
     "  warning: lacks ArOrder, ArPosdetail, legorders, GridStrategyOrderDetail, GridStrategyTradeDetail, "
     "AlgorithmOrderSetData, AlgorithmOrderField, AlgorithmOrder, HedgingStrategyOrderInfo, "

@@ -730,6 +730,8 @@ TEST(DriverTest, Verdict) {
         // A refused stamp over an older version leaves it unstored.
         {"the main stamp refused", {"300"}, 200, {}, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
          upgrade::kExitIncomplete,
+         "dbupgrade: vemradb.dat is at version 200; starting from 300 skips step 200, and the run stores 201 all the "
+         "same: later only dbupgrade 200 or dbupgrade --restore sends them.\n"
          "\nUpgrade finished but incomplete: vemradb.dat: 201 was not stored. Keep dbupgrade.log for support.\nNo "
          "statement was refused.\n",
          "vemradb.dat not at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat: 201 was not "
