@@ -128,17 +128,18 @@ std::string MoveIn(platform::FileSystem& files, const fs::path& staging, const f
                    const Ownership& ownership) {
     const platform::Opened opened = files.OpenToRead(staging);
     if (!opened.failure.empty()) return "cannot read " + Narrow(staging) + ": " + opened.failure;
+    OpenFile staged(files, opened.handle);
     Ownership given = ownership;
     // A user who may not give files away keeps them, with the mode alone
     // taken over.
     if (!files.MayGiveAway()) {
-        const platform::EntryStatus own = files.StatusOf(opened.handle);
+        const platform::EntryStatus own = files.StatusOf(staged.handle());
         given.owner = own.owner;
         given.group = own.group;
     }
-    std::string failure = files.SetOwnerAndMode(opened.handle, given.owner, given.group, given.mode);
-    if (failure.empty()) failure = files.Flush(opened.handle);
-    const std::string closed = files.Close(opened.handle);
+    std::string failure = files.SetOwnerAndMode(staged.handle(), given.owner, given.group, given.mode);
+    if (failure.empty()) failure = files.Flush(staged.handle());
+    const std::string closed = staged.Close();
     if (failure.empty()) failure = closed;
     if (!failure.empty()) {
         return "cannot give " + Narrow(staging) + " the owner and mode of " + Narrow(destination) + ": " + failure;

@@ -1,9 +1,8 @@
 #include "driver/run_checks.h"
 
-#include <filesystem>
-
 #include "driver/mebibytes.h"
 #include "driver/database_files.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -12,8 +11,8 @@ namespace {
 // `file` as the system names it: the tool's own directory may hold
 // characters beyond ASCII.
 bool Exists(const std::string& file) {
-    std::error_code error;
-    return std::filesystem::exists(platform::SystemPath(file), error);
+    return platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file)).kind !=
+           platform::EntryStatus::Kind::Missing;
 }
 
 }  // namespace
