@@ -6,12 +6,16 @@
 // beside its database and read back; (d) the restore record written beside
 // the databases, naming the set, the staged files and the live journals to
 // move aside; (e) the moves, the live journals aside first; (f) the record
-// removed.
+// removed. The last two phases, and the finishing of a restore cut off, are
+// in driver/restore_moves.h and driver/interrupted_restore.h.
 #pragma once
 
 #include <string>
 
 #include "driver/exit_status.h"
+// What the next command does about a restore cut off, for the entry point
+// and --status.
+#include "driver/interrupted_restore.h"
 #include "platform/file_system.h"
 
 namespace upgrade {
@@ -25,16 +29,5 @@ inline constexpr char kStagingEnding[] = ".dbupgrade-restore";
 // folder name in dbupgrade-backup/ or a path, as typed; empty for the newest
 // verified run backup.
 ExitStatus Restore(platform::FileSystem& files, const std::string& folder);
-
-// Run before every command but --status, under the run lock: a restore
-// record left by a restore cut off is finished from its staged files, and
-// staged files without a record are removed, the pair left as it was. Gives
-// kExitDone when there was nothing to do or it was done (saying so on
-// standard error), or the status of a refusal after its line.
-ExitStatus FinishInterruptedRestore(platform::FileSystem& files);
-
-// For --status: the line that says a restore was cut off and what the next
-// command does about it, with its line end; empty when there is none.
-std::string InterruptedRestoreStatus(platform::FileSystem& files);
 
 }  // namespace upgrade
