@@ -75,9 +75,9 @@ private:
 };
 
 // What the working directory's backups show after a cut at `where`, checked
-// against the pairs a whole set can hold: each set listed as verified holds
-// one of them, each cut off is said to be; then the next run's backup and
-// retention leave no folder cut off.
+// against the pairs a whole set can hold: a folder of a set's final name is
+// listed as verified and holds one of them, one cut off is said to be; then
+// the next run's backup and retention leave no folder cut off.
 void CheckTheBackupsLeft(const std::string& where, const std::vector<Files>& pairs) {
     platform::FileSystem& system = platform::SystemFileSystem();
     const std::string status = upgrade::BackupStatusLines(system);
@@ -87,11 +87,12 @@ void CheckTheBackupsLeft(const std::string& where, const std::vector<Files>& pai
         const std::string name = line.substr(2, line.find(':') - 2);
         if (name.ends_with(".partial")) {
             EXPECT_TRUE(line.ends_with(": not complete (cut off while being made)")) << where << ": " << line;
+            continue;
         }
-        if (!line.ends_with(", verified")) continue;
+        EXPECT_TRUE(line.ends_with(", verified")) << where << ": " << line;
         const Files held = FilesIn(fs::path(kBackups) / name);
         EXPECT_TRUE(std::find(pairs.begin(), pairs.end(), held) != pairs.end())
-            << where << ": " << name << " is listed as verified but does not hold a whole pair";
+            << where << ": " << name << " does not hold a whole pair";
     }
     const testing_db::CapturedConsole console;
     upgrade::RunBackup next(system);
