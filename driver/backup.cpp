@@ -1,13 +1,10 @@
 #include "driver/backup.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "console/console.h"
 #include "console/stored_text.h"
 #include "driver/database_location.h"
-#include "driver/mebibytes.h"
 #include "driver/stored_files.h"
 #include "driver/database_files.h"
 #include "platform/platform.h"
@@ -103,21 +100,6 @@ std::optional<UnfinishedRecord> ParseUnfinished(const std::string& text) {
     return record;
 }
 
-std::string StateText(const BackupSet& set) {
-    switch (set.state) {
-        case BackupSet::State::Sound:
-            return "verified";
-        case BackupSet::State::Unverified:
-            return "unverified (made before checksums were recorded; dbupgrade --restore " + set.name +
-                   " puts it back)";
-        case BackupSet::State::Damaged:
-            return "DAMAGED: " + set.damage + "; --restore does not take it";
-        case BackupSet::State::Incomplete:
-            break;
-    }
-    return set.partial ? "not complete (cut off while being made)" : "not complete (no readable backup.txt)";
-}
-
 }  // namespace
 
 RunBackup::RunBackup(platform::FileSystem& files) : files_(files) {
@@ -200,93 +182,6 @@ void RunBackup::RunEnded(ExitStatus status) {
     // Without the record the next run takes a backup of its own: safe, only
     // larger.
     if (!failure.empty()) files_.Remove(temporary);
-}
-
-std::vector<std::string> SetsToPrune(const std::vector<BackupSet>& sets) {
-    std::vector<std::string> pruned;
-    std::vector<const BackupSet*> distinct;
-    // Newest first, so that the newest of each contents is met first; a run
-    // backup stands for its twins, as --restore takes run backups only.
-    std::vector<const BackupSet*> sound;
-    for (const BackupSet& set : sets) {
-        if (set.partial) pruned.push_back(set.name);
-        if (set.state == BackupSet::State::Sound && !set.partial) sound.push_back(&set);
-    }
-    std::sort(sound.begin(), sound.end(), [](const BackupSet* a, const BackupSet* b) {
-        if (a->beforeRestore != b->beforeRestore) return !a->beforeRestore;
-        return a->record.sequence > b->record.sequence;
-    });
-    for (const BackupSet* set : sound) {
-        const bool twin = std::any_of(distinct.begin(), distinct.end(),
-                                      [&](const BackupSet* kept) { return SameContents(*kept, *set); });
-        if (twin) {
-            pruned.push_back(set->name);
-        } else {
-            distinct.push_back(set);
-        }
-    }
-    std::sort(distinct.begin(), distinct.end(),
-              [](const BackupSet* a, const BackupSet* b) { return a->record.sequence < b->record.sequence; });
-    std::set<std::string> kept;
-    size_t newestRuns = 0;
-    size_t newestBeforeRestore = 0;
-    for (auto set = distinct.rbegin(); set != distinct.rend(); ++set) {
-        size_t& count = (*set)->beforeRestore ? newestBeforeRestore : newestRuns;
-        if (count++ < 3) kept.insert((*set)->name);
-    }
-    std::set<std::pair<std::string, std::string>> versionsSeen;
-    for (const BackupSet* set : distinct) {
-        if (!set->beforeRestore &&
-            versionsSeen.emplace(set->record.mainVersion, set->record.arbitrageVersion).second) {
-            kept.insert(set->name);
-        }
-    }
-    for (const BackupSet* set : distinct) {
-        if (kept.count(set->name) == 0) pruned.push_back(set->name);
-    }
-    return pruned;
-}
-
-void PruneBackups(platform::FileSystem& files) {
-    if (!BackupDirectoryRefusal(files).empty()) return;
-    std::vector<BackupSet> sets = ListSets(files);
-    // A twin goes only when the copy that stays reads back as recorded.
-    for (BackupSet& set : sets) {
-        const bool hasTwin = std::any_of(sets.begin(), sets.end(), [&](const BackupSet& other) {
-            return &other != &set && SameContents(other, set);
-        });
-        if (hasTwin) VerifyChecksums(files, kBackupDirectory, set);
-    }
-    for (const std::string& name : SetsToPrune(sets)) {
-        const std::string failure = RemoveSet(files, InBackups(name));
-        PrintError("Removed the old backup " + std::string(kBackupDirectory) + "/" + name +
-                   (failure.empty() ? std::string() : " in part: " + failure) + "\n");
-    }
-    files.FlushDirectory(kBackupDirectory);
-}
-
-std::string BackupStatusLines(platform::FileSystem& files) {
-    const std::string refusal = BackupDirectoryRefusal(files);
-    if (!refusal.empty()) return refusal + "\n";
-    std::vector<BackupSet> sets = ListSets(files);
-    if (sets.empty()) return {};
-    std::string lines = std::string("backups in ") + kBackupDirectory + ":\n";
-    for (BackupSet& set : sets) {
-        VerifyChecksums(files, kBackupDirectory, set);
-        lines += "  " + set.name + ": ";
-        if (set.state != BackupSet::State::Incomplete) {
-            lines += EscapeStoredText(set.record.localTime) + ", " + Mebibytes(set.size) +
-                     (set.beforeRestore ? ", the files before a restore"
-                                        : ", versions " + EscapeStoredText(set.record.mainVersion) + " and " +
-                                              EscapeStoredText(set.record.arbitrageVersion)) +
-                     ", ";
-        }
-        lines += StateText(set) + "\n";
-    }
-    const BackupSet* newest = NewestRunBackup(sets);
-    lines += newest != nullptr ? "dbupgrade --restore takes " + newest->name + "\n"
-                               : "dbupgrade --restore finds no verified backup to take\n";
-    return lines;
 }
 
 }  // namespace upgrade

@@ -1,15 +1,18 @@
-// The way back: both database files copied as one verified set into
-// dbupgrade-backup/ before a run's first write (driver/backup_set.h), one
-// set per upgrade, and the sets pruned after a run that went well so that
-// every only copy stays.
+// The backup of a run: both database files copied as one verified set into
+// dbupgrade-backup/ before the run's first write (driver/backup_set.h), one
+// set per upgrade, with the record an unfinished run leaves so that the run
+// that continues it takes no second backup. The sets a run that went well
+// prunes are in driver/backup_retention.h, the lines --status shows of them
+// in driver/backup_status.h, both included here for the entry point.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "driver/backup_retention.h"
 #include "driver/backup_set.h"
+#include "driver/backup_status.h"
 #include "driver/database_files.h"
 #include "driver/exit_status.h"
 #include "platform/file_system.h"
@@ -46,19 +49,5 @@ private:
     std::string heldSince_;      // when the run that left the files ended
     std::string takenSet_;       // the set this run relies on, once Take gave it
 };
-
-// The sets a run that ended well removes: all but the newest three sound run
-// backups, the oldest sound run backup of each pair of versions and the
-// newest three sound before-restore sets; of sets with the same contents
-// only one, the newest run backup among them if any. Sets cut off while
-// being made go; unverified, damaged and unreadable ones stay for a person.
-std::vector<std::string> SetsToPrune(const std::vector<BackupSet>& sets);
-
-// Removes SetsToPrune, naming each on standard error.
-void PruneBackups(platform::FileSystem& files);
-
-// The lines --status adds about the backups, each ending with a line end;
-// every sound set's files are read and checked. Nothing when there are none.
-std::string BackupStatusLines(platform::FileSystem& files);
 
 }  // namespace upgrade

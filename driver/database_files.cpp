@@ -1,14 +1,15 @@
 #include "driver/database_files.h"
 
-#include <filesystem>
 #include <string>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 
 uint64_t DatabaseFileSize(const char* file) {
-    std::error_code missing;
-    const uintmax_t size = std::filesystem::file_size(file, missing);
-    return missing ? 0 : size;
+    const platform::EntryStatus status = platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file));
+    return status.kind == platform::EntryStatus::Kind::Regular ? status.size : 0;
 }
 
 RunFiles RunFileSizes() {

@@ -1,7 +1,6 @@
 #include "driver/database_room.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "driver/database_files.h"
 #include "platform/platform.h"
@@ -13,9 +12,7 @@ std::optional<DiskFigures> DatabaseVolumeRoom::Measure() {
     for (const char* file : kDatabaseFiles) {
         const std::optional<uint64_t> available = platform::SpaceAvailableFor(file);
         if (!available) continue;
-        std::error_code missing;
-        const uintmax_t size = std::filesystem::file_size(file, missing);
-        const uint64_t fileSize = missing ? 0 : size;
+        const uint64_t fileSize = DatabaseFileSize(file);
         if (!figures) {
             figures = DiskFigures{*available, fileSize};
         } else {

@@ -8,6 +8,7 @@
 #include "driver/end_of_run_wait.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/interrupted_restore.h"
 #include "driver/restore.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"

@@ -1,8 +1,11 @@
 #include "driver/pe_machine.h"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "driver/stored_files.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 namespace {
@@ -40,12 +43,22 @@ PeMachine ReadPeMachine(std::string_view fileStart) {
 }
 
 PeMachine ReadPeMachineOfFile(const std::string& file) {
-    // Opened by the narrow name itself: a std::filesystem::path made of it
-    // would read it as UTF-8 on Windows.
-    std::ifstream in(file.c_str(), std::ios::binary);
+    platform::FileSystem& files = platform::SystemFileSystem();
+    // The narrow name as the system takes it; the library binds whatever a
+    // link names, so the header is read there.
+    const platform::FinalPathResult target = files.FinalPath(platform::SystemPath(file));
+    if (!target.failure.empty()) return PeMachine::Unknown;
+    const platform::Opened opened = files.OpenToRead(target.path);
+    if (!opened.failure.empty()) return PeMachine::Unknown;
+    const OpenFile library(files, opened.handle);
     std::string bytes(kHeaderReach, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const platform::ReadBytes read = files.Read(library.handle(), bytes.data() + got, bytes.size() - got);
+        if (!read.failure.empty() || read.count == 0) break;
+        got += read.count;
+    }
+    bytes.resize(got);
     return ReadPeMachine(bytes);
 }
 

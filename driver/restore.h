@@ -6,7 +6,8 @@
 // beside its database and read back; (d) the restore record written beside
 // the databases, naming the set, the staged files and the live journals to
 // move aside; (e) the moves, the live journals aside first; (f) the record
-// removed.
+// removed. The last two phases, and the finishing of a restore cut off, are
+// in driver/restore_moves.h and driver/interrupted_restore.h.
 #pragma once
 
 #include <string>
@@ -16,25 +17,11 @@
 
 namespace upgrade {
 
-inline constexpr char kRestoreRecordName[] = "dbupgrade-restore.txt";
-inline constexpr char kStagingEnding[] = ".dbupgrade-restore";
-
-// The checks and the work of --restore after the run lock and the log:
-// another program holding a database (7), no such set or a damaged one, or
-// a planted name (10), too little room (8), then the restore. `folder` is a
+// The checks and the work of --restore after the run lock, the log and the
+// checks of the run's table (run_checks.h): no such set or a damaged one,
+// or a planted name (10), too little room (8), then the restore. `folder` is a
 // folder name in dbupgrade-backup/ or a path, as typed; empty for the newest
 // verified run backup.
 ExitStatus Restore(platform::FileSystem& files, const std::string& folder);
-
-// Run before every command but --status, under the run lock: a restore
-// record left by a restore cut off is finished from its staged files, and
-// staged files without a record are removed, the pair left as it was. Gives
-// kExitDone when there was nothing to do or it was done (saying so on
-// standard error), or the status of a refusal after its line.
-ExitStatus FinishInterruptedRestore(platform::FileSystem& files);
-
-// For --status: the line that says a restore was cut off and what the next
-// command does about it, with its line end; empty when there is none.
-std::string InterruptedRestoreStatus(platform::FileSystem& files);
 
 }  // namespace upgrade

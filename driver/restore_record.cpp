@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "driver/database_location.h"
-#include "driver/restore.h"
 #include "driver/database_files.h"
 
 namespace upgrade {

@@ -33,6 +33,11 @@
 
 namespace upgrade {
 
+// The record of a restore in progress, beside the databases, and the ending
+// of the names the restore stages its copies under.
+inline constexpr char kRestoreRecordName[] = "dbupgrade-restore.txt";
+inline constexpr char kStagingEnding[] = ".dbupgrade-restore";
+
 struct RestoreRecord {
     struct Staged {
         std::string name;  // in the set: "vemradb.dat-wal"

@@ -1,13 +1,11 @@
 #include "driver/run_checks.h"
 
-#include <filesystem>
-
-#include "console/console.h"
+#include "chains/main/main_chain.h"
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
 #include "driver/room_estimate.h"
 #include "driver/write_access.h"
-#include "chains/main/main_chain.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -16,8 +14,8 @@ namespace {
 // `file` as the system names it: the tool's own directory may hold
 // characters beyond ASCII.
 bool Exists(const std::string& file) {
-    std::error_code error;
-    return std::filesystem::exists(platform::SystemPath(file), error);
+    return platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file)).kind !=
+           platform::EntryStatus::Kind::Missing;
 }
 
 CheckResult NoWriteAccess(const CheckContext&) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "driver/run_log.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -19,12 +20,13 @@ std::string AnotherRunMessage() {
 }  // namespace
 
 RunLockResult LockTheRun() {
-    platform::RunLock lock = platform::LockForTheRun(kRunLockFile);
+    platform::FileSystem& files = platform::SystemFileSystem();
+    platform::RunLock lock = files.LockForTheRun(kRunLockFile);
     if (lock.outcome == platform::RunLock::Outcome::Held) {
         // --status looks at the lock for a moment; a run that started in
         // that moment should not take it for another run.
         platform::PauseMilliseconds(100);
-        lock = platform::LockForTheRun(kRunLockFile);
+        lock = files.LockForTheRun(kRunLockFile);
     }
     switch (lock.outcome) {
         case platform::RunLock::Outcome::Taken:
@@ -43,6 +45,6 @@ RunLockResult LockTheRun() {
                               "); the run goes on, but a second dbupgrade started now would not be stopped"};
 }
 
-bool RunInProgress() { return platform::LockHeld(kRunLockFile); }
+bool RunInProgress() { return platform::SystemFileSystem().LockHeld(kRunLockFile); }
 
 }  // namespace upgrade

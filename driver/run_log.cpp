@@ -66,10 +66,10 @@ std::string CommandLineText(int argumentCount, const char* const* arguments) {
 bool LogEndsAtLineStart(platform::FileSystem& files, const std::filesystem::path& file) {
     const platform::Opened opened = files.OpenToRead(file);
     if (opened.handle < 0) return true;
-    const uint64_t size = files.StatusOf(opened.handle).size;
+    const OpenFile log(files, opened.handle);
+    const uint64_t size = files.StatusOf(log.handle()).size;
     char last = '\n';
-    if (size > 0) files.ReadAt(opened.handle, size - 1, &last, 1);
-    files.Close(opened.handle);
+    if (size > 0) files.ReadAt(log.handle(), size - 1, &last, 1);
     return last == '\n';
 }
 
@@ -168,14 +168,12 @@ std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::fil
         if (files.Status(file).kind == platform::EntryStatus::Kind::Missing) return LastRun{};
         return std::nullopt;
     }
-    if (!trusted(files.StatusOf(opened.handle))) {
-        files.Close(opened.handle);
-        return std::nullopt;
-    }
+    const OpenFile log(files, opened.handle);
+    if (!trusted(files.StatusOf(log.handle()))) return std::nullopt;
     LastRun last;
     // The latest closing line after the run's header, as met going back.
     std::optional<int> ended;
-    const bool read = ReadLinesBackwards(files, opened.handle, [&](const std::string& line) {
+    const bool read = ReadLinesBackwards(files, log.handle(), [&](const std::string& line) {
         const std::optional<LogLine> record = ReadLogLine(line, directory);
         if (!record) return true;
         switch (record->kind) {
@@ -191,7 +189,6 @@ std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::fil
         }
         return true;
     });
-    files.Close(opened.handle);
     if (!read) return std::nullopt;
     return last;
 }
@@ -226,10 +223,10 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
         created = opened.handle >= 0;
     }
     if (opened.handle < 0) return ReasonText(opened.failure);
-    handle_ = opened.handle;
+    log_.emplace(files_, opened.handle);
     // Another user's file would take this run's lines wherever its owner
     // wants them, or keep them from the runner.
-    const platform::EntryStatus status = files_.StatusOf(handle_);
+    const platform::EntryStatus status = files_.StatusOf(log_->handle());
     if (shared ? status.owner != files_.Runner() : !OwnedByRunnerOrDirectoryOwner(files_, status)) {
         Close();
         return ReasonText("it is not a file of yours");
@@ -240,7 +237,7 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
         std::string line = LogEndsAtLineStart(files_, file) ? "" : "\n";
         line += Stamped(platform::LocalDateTime(), header);
         line = WithSystemLineEnds(line);
-        failure = files_.Write(handle_, line.data(), line.size());
+        failure = files_.Write(log_->handle(), line.data(), line.size());
     }
     if (failure.empty()) return {};
     Close();
@@ -272,9 +269,9 @@ void RunLog::Finish(int exitStatus, const std::string& summary) {
 }
 
 void RunLog::Append(std::string_view bytes) {
-    if (handle_ < 0) return;
+    if (!log_) return;
     const std::string written = WithSystemLineEnds(bytes);
-    const std::string failure = files_.Write(handle_, written.data(), written.size());
+    const std::string failure = files_.Write(log_->handle(), written.data(), written.size());
     if (!failure.empty()) GiveUp(failure);
 }
 
@@ -284,11 +281,7 @@ void RunLog::GiveUp(const std::string& failure) {
                                              "; the run goes on without it\n");
 }
 
-void RunLog::Close() {
-    if (handle_ < 0) return;
-    files_.Close(handle_);
-    handle_ = -1;
-}
+void RunLog::Close() { log_.reset(); }
 
 std::filesystem::path SharedRunLogFile() {
     return platform::TemporaryDirectory() / platform::PerUserFileName("dbupgrade", ".log");

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/stored_files.h"
 #include "platform/file_system.h"
 
 namespace upgrade {
@@ -61,7 +62,7 @@ private:
 
     ConsoleSink& console_;
     platform::FileSystem& files_;
-    int handle_ = -1;
+    std::optional<OpenFile> log_;  // while the log is written
     std::string name_ = kRunLogFile;  // the log written, as messages name it
     bool atLineStart_ = true;
 };

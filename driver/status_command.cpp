@@ -9,6 +9,7 @@
 #include "driver/database_files.h"
 #include "driver/database_room.h"
 #include "driver/library_binding.h"
+#include "driver/interrupted_restore.h"
 #include "driver/restore.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"

@@ -1,7 +1,6 @@
 #include "driver/status_report.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include "chains/arbitrage/arbitrage_chain.h"
@@ -20,6 +19,8 @@
 #include "driver/stored_state.h"
 #include "driver/database_files.h"
 #include "driver/verdict.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 namespace {
@@ -30,8 +31,9 @@ constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where
 // Opens an existing file only, so that a missing one is never created.
 bool Opened(DbConnection& db, const char* file, std::string& report) {
     if (db.Open(file, kOpenMode, kOpenExisting) == 0) return true;
-    std::error_code ignored;
-    report += std::filesystem::exists(file, ignored) ? "  cannot be opened\n" : "  missing\n";
+    const bool exists = platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file)).kind !=
+                        platform::EntryStatus::Kind::Missing;
+    report += exists ? "  cannot be opened\n" : "  missing\n";
     return false;
 }
 

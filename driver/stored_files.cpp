@@ -17,28 +17,6 @@ std::string Named(const char* doing, const fs::path& file, const std::string& re
     return std::string(doing) + " " + platform::NarrowName(file) + ": " + reason;
 }
 
-// Closes the file when it goes out of scope unless closed before, so that
-// every path out of a copy closes what it opened.
-class OpenFile {
-public:
-    OpenFile(platform::FileSystem& files, int handle) : files_(files), handle_(handle) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (handle_ >= 0) files_.Close(handle_);
-    }
-    int handle() const { return handle_; }
-    std::string Close() {
-        const int handle = handle_;
-        handle_ = -1;
-        return files_.Close(handle);
-    }
-
-private:
-    platform::FileSystem& files_;
-    int handle_;
-};
-
 // Reads the open file through, handing each piece to `take`; the read's
 // failure, or the one `take` gives.
 template <typename Take>

@@ -16,6 +16,31 @@ namespace upgrade {
 inline constexpr uint32_t kOwnFileMode = 0600;
 inline constexpr uint32_t kOwnDirectoryMode = 0700;
 
+// An open file of the seam, closed when it goes out of scope unless closed
+// before, so that every path out of a function closes what it opened.
+class OpenFile {
+public:
+    OpenFile(platform::FileSystem& files, int handle) : files_(&files), handle_(handle) {}
+    OpenFile(OpenFile&& other) noexcept : files_(other.files_), handle_(other.handle_) { other.handle_ = -1; }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile& operator=(OpenFile&&) = delete;
+    ~OpenFile() {
+        if (handle_ >= 0) files_->Close(handle_);
+    }
+    int handle() const { return handle_; }
+    // The close's failure, "" when it worked.
+    std::string Close() {
+        const int handle = handle_;
+        handle_ = -1;
+        return files_->Close(handle);
+    }
+
+private:
+    platform::FileSystem* files_;
+    int handle_;
+};
+
 struct Checksummed {
     uint64_t size = 0;
     std::string checksum;  // SHA-256 in hexadecimal, or the fingerprint for FingerprintOf

@@ -6,6 +6,7 @@
 
 #include "driver/database_location.h"
 #include "driver/database_files.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -22,36 +23,39 @@ struct JournalDirectory {
 // engine follows them to open the file; else the working directory, probed
 // by a name relative to it, which holds in any code page, and shown as the
 // system gives it.
-JournalDirectory JournalDirectoryOf(const char* file) {
-    const std::optional<std::filesystem::path> target = platform::LinkTargetDirectory(file);
-    if (target) return {*target, platform::NarrowName(*target)};
+JournalDirectory JournalDirectoryOf(platform::FileSystem& files, const char* file) {
+    const std::filesystem::path name = platform::SystemPath(file);
+    if (files.Status(name).kind == platform::EntryStatus::Kind::Link) {
+        const platform::FinalPathResult target = files.FinalPath(name);
+        if (target.failure.empty()) return {target.path.parent_path(), platform::NarrowName(target.path.parent_path())};
+    }
     return {".", platform::WorkingDirectory()};
 }
 
 }  // namespace
 
 std::string WriteAccessRefusal() {
+    platform::FileSystem& files = platform::SystemFileSystem();
     std::vector<JournalDirectory> directories;
     for (const char* file : kDatabaseFiles) {
         // Before the library would open, or create, whatever a link names.
-        const DatabaseLocation location = LocateDatabase(platform::SystemFileSystem(), file);
+        const DatabaseLocation location = LocateDatabase(files, file);
         if (location.link && !location.refusal.empty()) {
             return location.refusal +
                    "; a database that is a link is used only when the file it names is there and both belong to "
                    "the user running dbupgrade or to this folder's owner. Nothing was sent.";
         }
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(file, error);
-        if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) continue;
-        const std::string reason = platform::CannotOpenForWriting(file);
+        const platform::EntryStatus::Kind kind = files.StatusFollowingLinks(platform::SystemPath(file)).kind;
+        if (kind == platform::EntryStatus::Kind::Missing || kind == platform::EntryStatus::Kind::Directory) continue;
+        const std::string reason = files.CannotOpenForWriting(platform::SystemPath(file));
         if (!reason.empty()) return std::string("Cannot write the database file ") + file + ": " + reason;
-        JournalDirectory directory = JournalDirectoryOf(file);
+        JournalDirectory directory = JournalDirectoryOf(files, file);
         const bool seen = std::any_of(directories.begin(), directories.end(),
                                       [&](const JournalDirectory& known) { return known.probed == directory.probed; });
         if (!seen) directories.push_back(std::move(directory));
     }
     for (const JournalDirectory& directory : directories) {
-        const std::string reason = platform::CannotCreateFileIn(directory.probed);
+        const std::string reason = files.CannotCreateFileIn(directory.probed);
         if (!reason.empty()) return "Cannot create the database journal in " + directory.shown + ": " + reason;
     }
     return {};

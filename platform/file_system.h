@@ -1,8 +1,10 @@
 // The tool's own file operations: the backup sets, the restore and its
-// record. They go through one interface so that a test can fail any call, or
-// cut the process off at it as a kill or a power cut would. No operation
-// follows a link in the name it is given but FinalPath; each gives the
-// system's message when it fails ("" when it worked).
+// record, the run log and the run lock, and what the checks before a run
+// look at. They go through one interface so that a test can fail any call,
+// or cut the process off at it as a kill or a power cut would. No operation
+// follows a link in the name it is given but those that say so, which look
+// at or open what the database engine would; each gives the system's
+// message when it fails ("" when it worked).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,21 @@ struct FinalPathResult {
     std::string failure;
 };
 
+// The exclusive lock of an upgrade run on a file, created when missing. Once
+// taken it is held until the process exits, however it ends, as the system
+// drops it then. On Windows the file is opened with no sharing and removed
+// when closed; elsewhere it is locked with flock and never removed, as
+// removing it races with a run about to lock it. A link, a FIFO or anything
+// but a regular file in its place is Refused, never followed or waited on;
+// elsewhere a file of a user other than the runner and the working
+// directory's owner is Refused too, as its owner could hold the lock for
+// good. The file is made 0600 and, by root, given to the directory's owner.
+struct RunLock {
+    enum class Outcome { Taken, Held, Unavailable, Refused };
+    Outcome outcome = Outcome::Unavailable;
+    std::string reason;  // the system's message when Unavailable, what the file is when Refused
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -102,12 +119,34 @@ public:
     virtual std::string Remove(const std::filesystem::path& entry) = 0;
     virtual Listing List(const std::filesystem::path& directory) = 0;
     virtual EntryStatus Status(const std::filesystem::path& entry) = 0;
+    // The entry a chain of links ends at, as the engine finds the file it
+    // opens; Missing also when the system cannot tell.
+    virtual EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) = 0;
     // The path a chain of links ends at, made absolute.
     virtual FinalPathResult FinalPath(const std::filesystem::path& entry) = 0;
     // The user the tool runs as (POSIX effective user; 0 on Windows), and
     // whether it may give files to another user (POSIX root).
     virtual uint32_t Runner() = 0;
     virtual bool MayGiveAway() = 0;
+
+    // The write-access probes before a run. Why the existing file `file`
+    // cannot be opened for reading and writing as the database engine opens
+    // it, a link followed; empty when it can. It is opened and closed again
+    // with nothing written; on Windows shared for reading and writing, so
+    // that the handle of a program that shares the file does not count
+    // against it, and a sharing violation counts as no reason, since
+    // OpenInAnotherProcess tells that case.
+    virtual std::string CannotOpenForWriting(const std::filesystem::path& file) = 0;
+    // Why no file can be created and removed again in `directory`, as the
+    // engine does with its journal; empty when one can.
+    virtual std::string CannotCreateFileIn(const std::filesystem::path& directory) = 0;
+
+    // The run lock on `file` (RunLock), for the rest of the process.
+    virtual RunLock LockForTheRun(const std::filesystem::path& file) = 0;
+    // Whether another process holds the lock on `file` now. The file is
+    // never created, nor a link followed; one that cannot be opened is not
+    // held.
+    virtual bool LockHeld(const std::filesystem::path& file) = 0;
 };
 
 // The system's own.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,15 @@ auto Uninterrupted(Call call) {
 struct DirectoryCloser {
     void operator()(DIR* directory) const { closedir(directory); }
 };
+
+// The lock file: read-only is enough for flock. No link followed, no
+// blocking on a FIFO.
+constexpr int kLockOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+RunLock LockRefused(int descriptor, const std::string& what) {
+    if (descriptor >= 0) close(descriptor);
+    return {RunLock::Outcome::Refused, what};
+}
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -178,9 +188,81 @@ public:
         return {target.get(), {}};
     }
 
+    EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) override {
+        struct stat status {};
+        if (stat(entry.c_str(), &status) != 0) return {};
+        return StatusFrom(status);
+    }
+
     uint32_t Runner() override { return geteuid(); }
 
     bool MayGiveAway() override { return geteuid() == 0; }
+
+    std::string CannotOpenForWriting(const std::filesystem::path& file) override {
+        const int descriptor = open(file.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) return LastError();
+        close(descriptor);
+        return {};
+    }
+
+    std::string CannotCreateFileIn(const std::filesystem::path& directory) override {
+        const std::string probe =
+            (directory / ("dbupgrade-write-check-" + std::to_string(getpid()) + ".tmp")).string();
+        const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (descriptor < 0) return LastError();
+        close(descriptor);
+        if (unlink(probe.c_str()) != 0) return LastError();
+        return {};
+    }
+
+    RunLock LockForTheRun(const std::filesystem::path& file) override {
+        // 0600: whoever can open the file can flock it and hold every run off.
+        const int descriptor = open(file.c_str(), kLockOpenFlags | O_CREAT, 0600);
+        if (descriptor < 0) {
+            if (errno == ELOOP) return LockRefused(-1, "it is a link");
+            if (errno == ENXIO) return LockRefused(-1, "it is not a regular file");
+            return {RunLock::Outcome::Unavailable, LastError()};
+        }
+        struct stat lock {};
+        struct stat directory {};
+        if (fstat(descriptor, &lock) != 0 || stat(".", &directory) != 0) {
+            const int error = errno;
+            close(descriptor);
+            return {RunLock::Outcome::Unavailable, std::strerror(error)};
+        }
+        if (!S_ISREG(lock.st_mode)) return LockRefused(descriptor, "it is not a regular file");
+        if (lock.st_uid != geteuid() && lock.st_uid != directory.st_uid) {
+            return LockRefused(descriptor, "it belongs to user " + std::to_string(lock.st_uid));
+        }
+        // So that the owner's later runs can open it; a lock file an older run
+        // left readable by all is closed to others now.
+        if (geteuid() == 0 && (lock.st_uid != directory.st_uid || lock.st_gid != directory.st_gid)) {
+            if (fchown(descriptor, directory.st_uid, directory.st_gid) != 0) {
+                const int error = errno;
+                close(descriptor);
+                return {RunLock::Outcome::Unavailable, std::strerror(error)};
+            }
+        }
+        if ((lock.st_mode & 07777) != 0600) fchmod(descriptor, 0600);
+        // The descriptor stays open for the rest of the process: the lock
+        // lasts as long as it does.
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return {RunLock::Outcome::Taken, {}};
+        const int error = errno;
+        close(descriptor);
+        if (error == EWOULDBLOCK) return {RunLock::Outcome::Held, {}};
+        return {RunLock::Outcome::Unavailable, std::strerror(error)};
+    }
+
+    bool LockHeld(const std::filesystem::path& file) override {
+        const int descriptor = open(file.c_str(), kLockOpenFlags);
+        if (descriptor < 0) return false;
+        struct stat lock {};
+        // Shared, so that two reports at once do not see each other as a run.
+        const bool held = fstat(descriptor, &lock) == 0 && S_ISREG(lock.st_mode) &&
+                          flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(descriptor);
+        return held;
+    }
 
 private:
     // O_NONBLOCK so that a FIFO in a file's place cannot hold the run; what

@@ -61,6 +61,16 @@ bool MarkedReadOnly(const std::filesystem::path& file) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// The reason a write-access probe gives.
+std::string WriteAccessReason(DWORD code, const std::filesystem::path& file) {
+    std::string reason = SystemMessage(code, NarrowName(file));
+    // Below Program Files only an administrator may write.
+    if (code == ERROR_ACCESS_DENIED) {
+        reason += " For a client under Program Files, run the command prompt as administrator.";
+    }
+    return reason;
+}
+
 std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD code = GetLastError();
@@ -175,7 +185,7 @@ public:
     }
 
     // NTFS keeps its directory entries in its own journal: there is nothing
-    // to flush, as in FlushDirectory of files_windows.cpp.
+    // to flush.
     std::string FlushDirectory(const std::filesystem::path& /*directory*/) override { return {}; }
 
     std::string Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -328,9 +338,96 @@ public:
         return {std::filesystem::path(target), {}};
     }
 
+    EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) override {
+        const HANDLE handle = OpenEntry(entry, 0);
+        if (handle != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            const bool known = GetFileInformationByHandle(handle, &information) != 0;
+            const DWORD type = GetFileType(handle);
+            CloseHandle(handle);
+            if (known) return StatusFrom(information, type);
+        } else if (IsMissing(GetLastError())) {
+            return {};
+        }
+        // What the directory entry tells, as for Status.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(entry.c_str(), GetFileExInfoStandard, &data)) return {};
+        EntryStatus status;
+        status.kind = KindOf(data.dwFileAttributes);
+        status.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+        status.modifiedNanoseconds = UnixNanoseconds(data.ftLastWriteTime);
+        status.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return status;
+    }
+
     uint32_t Runner() override { return 0; }
 
     bool MayGiveAway() override { return false; }
+
+    std::string CannotOpenForWriting(const std::filesystem::path& file) override {
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            // A program that shares the file with nobody says nothing of the
+            // rights; the check for another program names it.
+            return code == ERROR_SHARING_VIOLATION ? std::string() : WriteAccessReason(code, file);
+        }
+        CloseHandle(handle);
+        return {};
+    }
+
+    std::string CannotCreateFileIn(const std::filesystem::path& directory) override {
+        const std::filesystem::path probe =
+            directory / ("dbupgrade-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
+        // Removed when closed, and so also when the run is killed in between.
+        const HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return WriteAccessReason(GetLastError(), probe);
+        CloseHandle(handle);
+        return {};
+    }
+
+    RunLock LockForTheRun(const std::filesystem::path& file) override {
+        // No sharing: while the handle is open no other process opens the
+        // file. The handle is never closed; the system closes it when the
+        // process exits, killed or not, and then removes the file. A reparse
+        // point is opened itself, never what it names.
+        const HANDLE handle =
+            CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_SHARING_VIOLATION) return {RunLock::Outcome::Held, {}};
+            return {RunLock::Outcome::Unavailable, Failure(code, file)};
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(handle, &information) != 0;
+        if (known && GetFileType(handle) == FILE_TYPE_DISK &&
+            (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+            return {RunLock::Outcome::Taken, {}};
+        }
+        // What was planted stays where it is for its owner to see.
+        FILE_DISPOSITION_INFO keep{};
+        keep.DeleteFile = FALSE;
+        SetFileInformationByHandle(handle, FileDispositionInfo, &keep, sizeof keep);
+        CloseHandle(handle);
+        const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        return {RunLock::Outcome::Refused, link ? "it is a link" : "it is not a regular file"};
+    }
+
+    bool LockHeld(const std::filesystem::path& file) override {
+        // Read access, as an open without it is not checked against the
+        // run's sharing; full sharing, so that two reports at once do not
+        // collide.
+        const HANDLE handle =
+            CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+        CloseHandle(handle);
+        return false;
+    }
 
 private:
     // ReadFile and WriteFile take a DWORD count.

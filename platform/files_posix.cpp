@@ -16,33 +16,9 @@
 
 namespace platform {
 
-std::string CannotOpenForWriting(const std::string& file) {
-    const int descriptor = open(file.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return std::strerror(errno);
-    close(descriptor);
-    return {};
-}
-
-std::string CannotCreateFileIn(const std::filesystem::path& directory) {
-    const std::string probe = (directory / ("dbupgrade-write-check-" + std::to_string(getpid()) + ".tmp")).string();
-    const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-    if (descriptor < 0) return std::strerror(errno);
-    close(descriptor);
-    if (unlink(probe.c_str()) != 0) return std::strerror(errno);
-    return {};
-}
-
 std::filesystem::path SystemPath(const std::string& name) { return name; }
 
 std::string NarrowName(const std::filesystem::path& path) { return path.string(); }
-
-std::optional<std::filesystem::path> LinkTargetDirectory(const std::string& file) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return std::nullopt;
-    const std::filesystem::path target = std::filesystem::canonical(file, error);
-    if (error) return std::nullopt;
-    return target.parent_path();
-}
 
 std::filesystem::path TemporaryDirectory() {
     const char* directory = std::getenv("TMPDIR");
@@ -135,22 +111,8 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& file) {
     return uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
-std::string FlushToDisk(const std::filesystem::path& file) {
-    const int descriptor = open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return std::strerror(errno);
-    const bool flushed = fsync(descriptor) == 0;
-    const int error = errno;
-    close(descriptor);
-    return flushed ? std::string() : std::strerror(error);
-}
-
-// A rename or a new file lasts a power loss only once its directory is
-// flushed as well.
-std::string FlushDirectory(const std::filesystem::path& directory) { return FlushToDisk(directory); }
-
-std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
-    return FlushDirectory(to.has_parent_path() ? to.parent_path() : ".");
+std::string PerUserFileName(const std::string& stem, const std::string& extension) {
+    return stem + "-" + std::to_string(geteuid()) + extension;
 }
 
 }  // namespace platform

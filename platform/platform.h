@@ -1,10 +1,10 @@
-// The few operating-system calls the tool makes, behind one header: binding
-// the client's database library at run time, the checks that the databases
-// can be written and that no other program holds them, the lock that keeps a
-// second run out, the pause at the end of the main chain, the local time
-// that the run log records, the flushes and replacing moves of the backup,
-// file names as the system gives them, the user's temporary folder, the
-// standard streams at the start and the console window at the end of a run.
+// The few operating-system calls the tool makes besides its file operations
+// (platform/file_system.h), behind one header: binding the client's database
+// library at run time, whether another program holds a database, the room
+// on a volume, the pause at the end of the main chain, the local time that
+// the run log records, file names as the system gives them, the user's
+// temporary folder, the standard streams at the start and the console
+// window at the end of a run.
 #pragma once
 
 #include <cstdint>
@@ -45,18 +45,6 @@ Library LoadLibraryByName(const char* windowsFileName);
 // `library.error`).
 void* FindExport(Library& library, const char* name);
 
-// Why the existing file `file` cannot be opened for reading and writing, as
-// the database engine opens it; empty when it can. It is opened and closed
-// again with nothing written; on Windows shared for reading and writing, so
-// that the handle of a program that shares the file does not count against
-// it, and a sharing violation counts as no reason, since OpenInAnotherProcess
-// tells that case.
-std::string CannotOpenForWriting(const std::string& file);
-
-// Why no file can be created and removed again in `directory`, as the engine
-// does with its journal; empty when one can.
-std::string CannotCreateFileIn(const std::filesystem::path& directory);
-
 // The path of a name as the system takes the tool's narrow names (the
 // command line's, the working directory's, the library's): on Windows in the
 // ANSI code page, which std::filesystem does not use for them, elsewhere as
@@ -67,34 +55,9 @@ std::filesystem::path SystemPath(const std::string& name);
 // ANSI code page, each character it cannot hold shown as "?".
 std::string NarrowName(const std::filesystem::path& path);
 
-// The directory of the file that the link `file` finally names (the last
-// of a chain of links), as the system resolves it; nothing when `file` is
-// no link or its target cannot be resolved.
-std::optional<std::filesystem::path> LinkTargetDirectory(const std::string& file);
-
 // The user's folder for temporary files: %TEMP% on Windows, $TMPDIR or /tmp
 // elsewhere.
 std::filesystem::path TemporaryDirectory();
-
-// The exclusive lock of an upgrade run on `file`, created when missing. Once
-// taken it is held until the process exits, however it ends, as the system
-// drops it then. On Windows the file is opened with no sharing and removed
-// when closed; elsewhere it is locked with flock and never removed, as
-// removing it races with a run about to lock it. A link, a FIFO or anything
-// but a regular file in its place is Refused, never followed or waited on;
-// elsewhere a file of a user other than the runner and the working
-// directory's owner is Refused too, as its owner could hold the lock for
-// good. The file is made 0600 and, by root, given to the directory's owner.
-struct RunLock {
-    enum class Outcome { Taken, Held, Unavailable, Refused };
-    Outcome outcome = Outcome::Unavailable;
-    std::string reason;  // the system's message when Unavailable, what the file is when Refused
-};
-RunLock LockForTheRun(const std::string& file);
-
-// Whether another process holds the lock on `file` now. The file is never
-// created, nor a link followed; one that cannot be opened is not held.
-bool LockHeld(const std::string& file);
 
 // A name for a file of the user running the tool in a folder that other
 // users share: `stem` and `extension` with, but on Windows where %TEMP% is
@@ -123,18 +86,6 @@ bool OpenInAnotherProcess(const std::string& file);
 // a link, its final target, where the engine writes), not counting space the
 // system keeps for itself; nothing when the system cannot tell.
 std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
-
-// Writes what the system holds of `file` to the disk; the system's message
-// when it cannot, empty otherwise.
-std::string FlushToDisk(const std::filesystem::path& file);
-
-// Writes the entries of `directory` (a rename, a new file) to the disk where
-// the system needs that asked for; the system's message when it cannot.
-std::string FlushDirectory(const std::filesystem::path& directory);
-
-// Moves the file `from` over `to` in one step: `to` is at any moment either
-// the old file or the new one. The system's message when it cannot.
-std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void PauseMilliseconds(unsigned milliseconds);
 

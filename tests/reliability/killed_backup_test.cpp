@@ -1,113 +1,196 @@
-// Runs killed part way, over a main database made large enough that copying
-// it takes a while: a run killed while it backs up leaves no folder that
-// --status or --restore takes for a whole backup. (A restore cut off is
-// tested at every call it makes, in interrupted_restore_test.cpp.)
+// A run's backup and a restore killed at each of their file operations, in
+// the process through the faulty seam, over a main database of several
+// read pieces, so that kills fall between the pieces of a copy as well as
+// between files: afterwards every set that --status lists as verified, and
+// so that --restore or a continuing run may take, holds the whole pair it
+// was made of; --restore either puts that pair back or refuses; and the next
+// command, a run's backup and its retention, leaves no folder cut off behind.
+// (What the pair itself is after a cut is tested in backup_cut_off_test.cpp
+// and interrupted_restore_test.cpp.)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "driver/backup.h"
+#include "driver/exit_status.h"
+#include "driver/interrupted_restore.h"
+#include "driver/restore.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/sqlite_file.h"
-#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-// The files here are 64 MiB: compared with EXPECT_TRUE, as EXPECT_EQ's
-// line-by-line diff of two such blobs on a mismatch takes all the memory.
-
 constexpr char kMainFile[] = "vemradb.dat";
 constexpr char kArbitrageFile[] = "VarUruzuvozi.dat";
+constexpr char kBackups[] = "dbupgrade-backup";
 
-// The sample pair with 64 MiB more in the main database, in a table of its
-// own that no step touches.
-void BuildLargePair(const fs::path& directory) {
+// The regular files of a directory by name, backup.txt left out.
+using Files = std::map<std::string, std::string>;
+Files FilesIn(const fs::path& directory) {
+    Files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "backup.txt") files[name] = reliability::ReadBytes(entry.path());
+    }
+    return files;
+}
+
+Files PairIn(const fs::path& directory) {
+    return {{kMainFile, reliability::ReadBytes(directory / kMainFile)},
+            {kArbitrageFile, reliability::ReadBytes(directory / kArbitrageFile)}};
+}
+
+// The sample pair with `mebibytes` more in the main database, in a table of
+// its own that no step touches: the copy reads and writes it in one piece
+// for each MiB begun.
+void BuildLargePair(const fs::path& directory, int mebibytes) {
     testing_db::BuildSampleDatabases(directory);
     testing_db::SqliteFile(directory / kMainFile, SQLITE_OPEN_READWRITE)
-        .Execute("create table padding(bytes); insert into padding values(randomblob(67108864));");
+        .Execute("create table padding(bytes); insert into padding values(randomblob(" +
+                 std::to_string(mebibytes << 20) + "));");
 }
 
-// Whether `directory/dbupgrade-backup` holds an entry whose name ends with
-// `ending`.
-bool Appeared(const fs::path& directory, const std::string& ending) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory / "dbupgrade-backup", error)) {
-        if (entry.path().filename().string().ends_with(ending)) return true;
-    }
-    return false;
-}
+// Restores the working directory on leaving scope.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() { fs::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
 
-// Starts a run of the tool installed in `directory`, waits until what
-// `Appeared` looks for is there (or the tool has ended), lets it run `delay`
-// more and kills it.
-void KillWhen(const fs::path& directory, const std::string& ending, std::chrono::milliseconds delay) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        char* argv[] = {const_cast<char*>("./dbupgrade"), nullptr};
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execv("./dbupgrade", argv);
-        _exit(127);
-    }
-    int status = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Appeared(directory, ending) && std::chrono::steady_clock::now() < limit) {
-        if (waitpid(child, &status, WNOHANG) == child) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    std::this_thread::sleep_for(delay);
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-}
+private:
+    fs::path previous_;
+};
 
-constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(5),
-                                                 std::chrono::milliseconds(20), std::chrono::milliseconds(60),
-                                                 std::chrono::milliseconds(150)};
+// What the working directory's backups show after a cut at `where`, checked
+// against the pairs a whole set can hold: a folder of a set's final name is
+// listed as verified and holds one of them, one cut off is said to be; then
+// the next run's backup and retention leave no folder cut off.
+void CheckTheBackupsLeft(const std::string& where, const std::vector<Files>& pairs) {
+    platform::FileSystem& system = platform::SystemFileSystem();
+    const std::string status = upgrade::BackupStatusLines(system);
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  ")) continue;
+        const std::string name = line.substr(2, line.find(':') - 2);
+        if (name.ends_with(".partial")) {
+            EXPECT_TRUE(line.ends_with(": not complete (cut off while being made)")) << where << ": " << line;
+            continue;
+        }
+        EXPECT_TRUE(line.ends_with(", verified")) << where << ": " << line;
+        const Files held = FilesIn(fs::path(kBackups) / name);
+        EXPECT_TRUE(std::find(pairs.begin(), pairs.end(), held) != pairs.end())
+            << where << ": " << name << " does not hold a whole pair";
+    }
+    const testing_db::CapturedConsole console;
+    upgrade::RunBackup next(system);
+    const std::optional<std::string> taken = next.Take({30, std::nullopt});
+    ASSERT_TRUE(taken.has_value()) << where << ": " << console.errors;
+    upgrade::PruneBackups(system);
+    for (const std::string& name : reliability::EntryNames(kBackups)) {
+        EXPECT_FALSE(name.ends_with(".partial")) << where << ": " << name << " left after the next run";
+    }
+}
 
 TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
     const ScratchDirectory pristine;
-    BuildLargePair(pristine.path());
-    const std::string main = reliability::ReadBytes(pristine / kMainFile);
-    const std::string arbitrage = reliability::ReadBytes(pristine / kArbitrageFile);
-    int halfMade = 0;
-    for (const std::chrono::milliseconds delay : kDelays) {
-        const ScratchDirectory dir;
-        fs::copy(pristine.path(), dir.path(), fs::copy_options::recursive);
-        testing_db::InstallTool(dir.path());
-        KillWhen(dir.path(), ".partial", delay);
-
-        const bool cutOff = Appeared(dir.path(), ".partial");
-        halfMade += cutOff ? 1 : 0;
-        const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"});
-        const std::string notComplete = ".partial: not complete (cut off while being made)\n";
-        for (size_t at = status.errors.find(".partial"); at != std::string::npos;
-             at = status.errors.find(".partial", at + 1)) {
-            EXPECT_EQ(status.errors.compare(at, notComplete.size(), notComplete), 0) << status.errors;
+    BuildLargePair(pristine.path(), 3);
+    const Files pair = PairIn(pristine.path());
+    uint64_t cutOffs = 0;
+    size_t midCopy = 0;
+    for (uint64_t operation = 1;; ++operation) {
+        const std::string where = "killed at operation " + std::to_string(operation);
+        const ScratchDirectory scratch;
+        const fs::path client = scratch / "client";
+        fs::copy(pristine.path(), client);
+        const InDirectory in(client);
+        {
+            testing_db::FaultyFileSystem files(scratch / "stash");
+            files.KillAt(operation);
+            {
+                const testing_db::CapturedConsole console;
+                upgrade::RunBackup backup(files);
+                backup.Take({30, std::nullopt});
+            }
+            if (!files.Killed()) break;
+            ++cutOffs;
+            const std::string& cut = files.Log()[operation - 1];
+            if (cut.starts_with("Write ") || cut.starts_with("Read ")) ++midCopy;
         }
-        // A whole backup, when the kill came after it, is the pair as it was.
-        const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore"});
-        EXPECT_TRUE(restore.exitStatus == 0 || restore.exitStatus == 10) << delay.count() << " " << restore.errors;
-        if (restore.exitStatus == 0) {
-            EXPECT_TRUE(reliability::ReadBytes(dir / kMainFile) == main) << delay.count();
-            EXPECT_TRUE(reliability::ReadBytes(dir / kArbitrageFile) == arbitrage) << delay.count();
+        EXPECT_EQ(PairIn(client), pair) << where;
+        {
+            // A whole set, when the kill came after it had its name, is the
+            // pair as it was.
+            const testing_db::CapturedConsole console;
+            const upgrade::ExitStatus restored = upgrade::Restore(platform::SystemFileSystem(), "");
+            EXPECT_TRUE(restored == upgrade::kExitDone || restored == upgrade::kExitBackupFailed)
+                << where << ": " << console.errors;
         }
-        // The next run backs up and upgrades, and removes what the kill left.
-        const testing_db::ToolRun run = testing_db::RunTool(dir.path());
-        EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        EXPECT_FALSE(Appeared(dir.path(), ".partial")) << delay.count();
+        EXPECT_EQ(PairIn(client), pair) << where;
+        CheckTheBackupsLeft(where, {pair});
     }
-    std::cout << halfMade << " of " << std::size(kDelays) << " kills cut a backup off part way\n";
+    EXPECT_GT(midCopy, 8u);
+    std::cout << "killed at each of " << cutOffs << " operations, " << midCopy << " of them in a copy\n";
+}
+
+// The restore's before-restore set is made as a run's backup is: a restore
+// killed at each of its operations leaves no set listed as verified that is
+// not whole, and once the next command has finished or cleared the restore,
+// the next run's backup leaves nothing cut off.
+TEST(KilledRestoreTest, LeavesNoFolderTakenForAWholeBackup) {
+    const ScratchDirectory prepared;
+    BuildLargePair(prepared.path(), 1);
+    const Files backedUp = PairIn(prepared.path());
+    {
+        const InDirectory in(prepared.path());
+        const testing_db::CapturedConsole console;
+        upgrade::RunBackup backup(platform::SystemFileSystem());
+        ASSERT_TRUE(backup.Take({30, std::nullopt}).has_value()) << console.errors;
+    }
+    testing_db::SqliteFile(prepared / kMainFile, SQLITE_OPEN_READWRITE)
+        .Execute("insert into padding values(randomblob(4096));");
+    const Files changed = PairIn(prepared.path());
+    ASSERT_NE(changed, backedUp);
+
+    uint64_t cutOffs = 0;
+    for (uint64_t operation = 1;; ++operation) {
+        const std::string where = "killed at operation " + std::to_string(operation);
+        const ScratchDirectory scratch;
+        const fs::path client = scratch / "client";
+        fs::copy(prepared.path(), client, fs::copy_options::recursive);
+        const InDirectory in(client);
+        {
+            testing_db::FaultyFileSystem files(scratch / "stash");
+            files.KillAt(operation);
+            const testing_db::CapturedConsole console;
+            upgrade::Restore(files, "");
+            if (!files.Killed()) break;
+        }
+        ++cutOffs;
+        {
+            const testing_db::CapturedConsole console;
+            EXPECT_EQ(upgrade::FinishInterruptedRestore(platform::SystemFileSystem()), upgrade::kExitDone)
+                << where << ": " << console.errors;
+        }
+        const Files now = PairIn(client);
+        EXPECT_TRUE(now == backedUp || now == changed) << where;
+        CheckTheBackupsLeft(where, {backedUp, changed});
+    }
+    EXPECT_GT(cutOffs, 20u);
+    std::cout << "killed at each of " << cutOffs << " operations\n";
 }
 
 }  // namespace

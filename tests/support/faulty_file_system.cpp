@@ -243,6 +243,11 @@ platform::EntryStatus FaultyFileSystem::Status(const fs::path& entry) {
     return system_.Status(entry);
 }
 
+platform::EntryStatus FaultyFileSystem::StatusFollowingLinks(const fs::path& entry) {
+    if (Count("StatusFollowingLinks " + entry.string())) return {};
+    return system_.StatusFollowingLinks(entry);
+}
+
 platform::FinalPathResult FaultyFileSystem::FinalPath(const fs::path& entry) {
     if (auto failure = Count("FinalPath " + entry.string())) return {{}, *failure};
     return system_.FinalPath(entry);
@@ -256,6 +261,28 @@ uint32_t FaultyFileSystem::Runner() {
 bool FaultyFileSystem::MayGiveAway() {
     if (Count("MayGiveAway")) return false;
     return system_.MayGiveAway();
+}
+
+std::string FaultyFileSystem::CannotOpenForWriting(const fs::path& file) {
+    if (auto failure = Count("CannotOpenForWriting " + file.string())) return *failure;
+    return system_.CannotOpenForWriting(file);
+}
+
+std::string FaultyFileSystem::CannotCreateFileIn(const fs::path& directory) {
+    if (auto failure = Count("CannotCreateFileIn " + directory.string())) return *failure;
+    return system_.CannotCreateFileIn(directory);
+}
+
+platform::RunLock FaultyFileSystem::LockForTheRun(const fs::path& file) {
+    if (auto failure = Count("LockForTheRun " + file.string())) {
+        return {platform::RunLock::Outcome::Unavailable, *failure};
+    }
+    return system_.LockForTheRun(file);
+}
+
+bool FaultyFileSystem::LockHeld(const fs::path& file) {
+    if (Count("LockHeld " + file.string())) return false;
+    return system_.LockHeld(file);
 }
 
 std::string FaultyFileSystem::PowerCut() {

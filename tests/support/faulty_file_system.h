@@ -11,7 +11,8 @@
 //   // call 11; a second run (through the system's seam) starts from there.
 //
 // Only changes made through this seam are known to it: what was written or
-// moved around it survives the power cut.
+// moved around it survives the power cut, and so do the write-access probes
+// and the run lock, which are passed to the system.
 #pragma once
 
 #include <cstdint>
@@ -75,9 +76,14 @@ public:
     std::string Remove(const std::filesystem::path& entry) override;
     platform::Listing List(const std::filesystem::path& directory) override;
     platform::EntryStatus Status(const std::filesystem::path& entry) override;
+    platform::EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) override;
     platform::FinalPathResult FinalPath(const std::filesystem::path& entry) override;
     uint32_t Runner() override;
     bool MayGiveAway() override;
+    std::string CannotOpenForWriting(const std::filesystem::path& file) override;
+    std::string CannotCreateFileIn(const std::filesystem::path& directory) override;
+    platform::RunLock LockForTheRun(const std::filesystem::path& file) override;
+    bool LockHeld(const std::filesystem::path& file) override;
 
 private:
     using Identity = std::pair<uint64_t, uint64_t>;  // device, file

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/backup.h"
+#include "driver/backup_retention.h"
 #include "driver/backup_set.h"
 #include "driver/sha256.h"
 #include "tests/support/sample_databases.h"

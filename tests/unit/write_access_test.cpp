@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "driver/write_access.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tests/support/unprivileged_user.h"
 
@@ -116,29 +117,29 @@ void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
 const ProbeCase kProbeCases[] = {
     {"WritableFile", [](UserDirectory& dir) { dir.AddFile("file"); },
-     [] { return platform::CannotOpenForWriting("file"); }, ""},
+     [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); }, ""},
     {"ReadOnlyFile",
      [](UserDirectory& dir) {
          dir.AddFile("file");
          MakeReadOnly(dir / "file");
      },
-     [] { return platform::CannotOpenForWriting("file"); }, "Permission denied"},
-    {"MissingFile", [](UserDirectory&) {}, [] { return platform::CannotOpenForWriting("file"); },
+     [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); }, "Permission denied"},
+    {"MissingFile", [](UserDirectory&) {}, [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); },
      "No such file or directory"},
     {"DirectoryForAFile", [](UserDirectory& dir) { dir.AddDirectory("file"); },
-     [] { return platform::CannotOpenForWriting("file"); }, "Is a directory"},
+     [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); }, "Is a directory"},
     {"WritableDirectory", [](UserDirectory& dir) { dir.AddFile("file"); },
-     [] { return platform::CannotCreateFileIn(platform::WorkingDirectory()); }, ""},
+     [] { return platform::SystemFileSystem().CannotCreateFileIn(platform::WorkingDirectory()); }, ""},
     {"ReadOnlyDirectory",
      [](UserDirectory& dir) {
          dir.AddDirectory("inner");
          MakeReadOnly(dir / "inner");
      },
-     [] { return platform::CannotCreateFileIn("inner"); }, "Permission denied"},
-    {"MissingDirectory", [](UserDirectory&) {}, [] { return platform::CannotCreateFileIn("inner"); },
+     [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); }, "Permission denied"},
+    {"MissingDirectory", [](UserDirectory&) {}, [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); },
      "No such file or directory"},
     {"FileForADirectory", [](UserDirectory& dir) { dir.AddFile("inner"); },
-     [] { return platform::CannotCreateFileIn("inner"); }, "Not a directory"},
+     [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); }, "Not a directory"},
 };
 
 class WriteProbeTest : public testing::TestWithParam<ProbeCase> {};
