@@ -13,8 +13,8 @@ namespace {
 
 // `file` as the system names it: the tool's own directory may hold
 // characters beyond ASCII.
-bool Exists(const std::string& file) {
-    return platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file)).kind !=
+bool Exists(platform::FileSystem& files, const std::string& file) {
+    return files.StatusFollowingLinks(platform::SystemPath(file)).kind !=
            platform::EntryStatus::Kind::Missing;
 }
 
@@ -146,12 +146,12 @@ Refusal VersionTableRefusal(const char* file, VersionTable table, const std::str
                                           ": keep the file as it is for support."};
 }
 
-CheckResult MainDatabaseMissing(const CheckContext&) {
-    if (Exists(kMainDatabaseFile)) return std::nullopt;
+CheckResult MainDatabaseMissing(const CheckContext& context) {
+    if (Exists(context.files, kMainDatabaseFile)) return std::nullopt;
     std::string line = std::string("There is no ") + kMainDatabaseFile + " in the working directory " +
                        platform::WorkingDirectory();
     std::string toolDirectory = platform::ExecutableDirectory();
-    if (!toolDirectory.empty() && Exists(toolDirectory + kMainDatabaseFile)) {
+    if (!toolDirectory.empty() && Exists(context.files, toolDirectory + kMainDatabaseFile)) {
         toolDirectory.pop_back();
         line += "; the tool's own directory " + toolDirectory + " holds one: run dbupgrade there (" +
                 platform::ChangeDirectoryCommand(toolDirectory) + ").";
@@ -161,9 +161,9 @@ CheckResult MainDatabaseMissing(const CheckContext&) {
     return Refusal{kExitNoMainDatabase, std::move(line)};
 }
 
-CheckResult DatabaseHeld(const CheckContext&) {
+CheckResult DatabaseHeld(const CheckContext& context) {
     for (const char* file : kDatabaseFiles) {
-        if (Exists(file) && platform::OpenInAnotherProcess(file)) {
+        if (Exists(context.files, file) && platform::OpenInAnotherProcess(file)) {
             return Refusal{kExitDatabaseHeld, std::string(file) +
                                                   " is open in another program; close the client and run dbupgrade "
                                                   "again."};
