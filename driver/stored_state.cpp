@@ -3,6 +3,7 @@
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/row_loop.h"
 #include "chains/main/main_chain.h"
+#include "console/stored_text.h"
 
 namespace upgrade {
 namespace {
@@ -42,6 +43,11 @@ ArbitrageDatabaseState ReadArbitrageDatabaseState(DbConnection& arbitrage) {
         return !read.refused;
     });
     return state;
+}
+
+std::string ClientVersionLine(const MainDatabaseState& state) {
+    return "dbversion: " + std::to_string(state.versionLineValue) +
+           ", product version: " + EscapeStoredText(state.productVersion);
 }
 
 bool ForeignOrUnreadable(const MainDatabaseState& state) {

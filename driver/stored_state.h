@@ -58,6 +58,10 @@ std::optional<std::string> QuickCheckFinding(DbConnection& db);
 MainDatabaseState ReadMainDatabaseState(DbConnection& main);
 ArbitrageDatabaseState ReadArbitrageDatabaseState(DbConnection& arbitrage);
 
+// The client's own version line for what the main database's version query
+// read, "dbversion: N, product version: TEXT", without a line end.
+std::string ClientVersionLine(const MainDatabaseState& state);
+
 // Whether a main database without a readable version table is to be refused:
 // the catalogue cannot be read, or it holds none of the client's tables.
 bool ForeignOrUnreadable(const MainDatabaseState& state);

@@ -142,8 +142,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // run reads its start version.
     const bool versionLineShown = !startVersion && mainVersion;
     if (versionLineShown) {
-        PrintFormatted("dbversion: %d, product version: %s", mainState.versionLineValue,
-                       EscapeStoredText(mainState.productVersion).c_str());
+        PrintMessage(ClientVersionLine(mainState));
     }
     const int64_t from = startVersion ? *startVersion : mainVersion.value_or(kFallbackStartVersion);
     // On its own line after the version line, where a console shows both

@@ -5,8 +5,8 @@
 // version row gives its first column in full when it is an integer or an
 // integer's text, and otherwise as the engine converts it to a 32-bit
 // integer, whatever its type, while the version line always shows that
-// 32-bit reading; a query without a row or without a cursor gives the
-// fallback version and no line.
+// 32-bit reading; a query without a row or without a cursor gives no
+// version, and reading prints nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "driver/start_version.h"
+#include "driver/stored_state.h"
 #include "tests/fuzz/fuzzed_rows.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/recording_db.h"
@@ -130,24 +131,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const bool noCursor = data.ConsumeBool();
     if (noCursor) main.NoCursor(kVersionQuery);
     testing_db::CapturedConsole console;
-    const int64_t read = upgrade::ReadStartVersion(main);
-    if (main.openCursors() != 0) std::abort();
+    const upgrade::MainDatabaseState state = upgrade::ReadMainDatabaseState(main);
+    if (main.openCursors() != 0 || !console.output.empty()) std::abort();
     if (noCursor || version.empty()) {
-        if (read != upgrade::kFallbackStartVersion || !console.output.empty()) std::abort();
+        if (state.version) std::abort();
     } else {
-        if (read != ExpectedVersion(version[0])) {
-            std::fprintf(stderr, "version read as %lld, not %lld\n", static_cast<long long>(read),
+        if (state.version != ExpectedVersion(version[0])) {
+            std::fprintf(stderr, "version read as %lld, not %lld\n", static_cast<long long>(state.version.value_or(-1)),
                          static_cast<long long>(ExpectedVersion(version[0])));
             std::abort();
         }
+        const std::string shown = upgrade::ClientVersionLine(state);
         // The product version is compared where it is stored as text; other
         // cells show as the engine's own text of them.
         const std::string line =
             "dbversion: " + std::to_string(ExpectedLineVersion(version[0])) + ", product version: ";
         const std::string* product = version[0].size() > 1 ? std::get_if<std::string>(&version[0][1]) : nullptr;
-        if (console.output.compare(0, line.size(), line) != 0 ||
-            (product != nullptr && console.output != line + Shown(*product))) {
-            std::fprintf(stderr, "version line \"%s\", not \"%s...\"\n", console.output.c_str(), line.c_str());
+        if (shown.compare(0, line.size(), line) != 0 || (product != nullptr && shown != line + Shown(*product))) {
+            std::fprintf(stderr, "version line \"%s\", not \"%s...\"\n", shown.c_str(), line.c_str());
             std::abort();
         }
     }
