@@ -52,6 +52,22 @@ bool Drain(int out, int err, std::string& output, std::string& errors, std::opti
     return true;
 }
 
+// Copies `program` into `directory` under the tool's file name, which both
+// builds carry, with `library` (the stand-in when empty) under the
+// stand-in's, or none without `libraryBeside`.
+fs::path CopyTool(const fs::path& program, const fs::path& directory, const fs::path& library, bool libraryBeside) {
+    const fs::path tool = directory / program.filename();
+    fs::copy_file(program, tool, fs::copy_options::overwrite_existing);
+    const fs::path besideTool = directory / fs::path(DBUPGRADE_LIBRARY).filename();
+    if (libraryBeside) {
+        fs::copy_file(library.empty() ? fs::path(DBUPGRADE_LIBRARY) : library, besideTool,
+                      fs::copy_options::overwrite_existing);
+    } else {
+        fs::remove(besideTool);
+    }
+    return tool;
+}
+
 }  // namespace
 
 ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std::vector<std::string>& arguments,
@@ -100,21 +116,13 @@ ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std
 }
 
 fs::path InstallTool(const fs::path& directory, const fs::path& library) {
-    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    fs::copy_file(library.empty() ? fs::path(DBUPGRADE_LIBRARY) : library,
-                  directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
-    return tool;
+    return CopyTool(DBUPGRADE_TESTS_BINARY, directory, library, true);
 }
 
 ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
-    if (options.libraryBeside) {
-        return RunProgram(InstallTool(directory, options.library), directory, arguments, options);
-    }
-    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    fs::remove(directory / fs::path(DBUPGRADE_LIBRARY).filename());
-    return RunProgram(tool, directory, arguments, options);
+    const fs::path program = options.shippedProgram ? DBUPGRADE_SHIPPED_BINARY : DBUPGRADE_TESTS_BINARY;
+    return RunProgram(CopyTool(program, directory, options.library, options.libraryBeside), directory, arguments,
+                      options);
 }
 
 std::string CopyStandIn(const fs::path& file) {
