@@ -40,9 +40,9 @@ struct ToolRun {
     long peakKiB = 0;                      // its peak resident memory
 };
 
-// Copies the tests' build of dbupgrade and `library` (the stand-in when empty) under
-// the stand-in's file name into `directory`; gives the tool's path, for runs
-// with RunProgram in another working directory.
+// Copies the tests' build of dbupgrade and `library` (the stand-in when
+// empty) under the stand-in's file name into `directory`; gives the tool's
+// path, for runs with RunProgram in another working directory.
 std::filesystem::path InstallTool(const std::filesystem::path& directory, const std::filesystem::path& library = {});
 
 // Runs a copy of dbupgrade in `directory` with `arguments`.
