@@ -22,31 +22,16 @@
 #         library, which follows the backup's checks;
 # run 1, run 2: wall times less the main chain's two-second pause.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/common.sh"
-cd "$root"
-command -v strace >/dev/null || apt-get install -y strace >/dev/null
-build_preset bench >/dev/null
-build=$(build_dir bench)
-work=$build/backup-cost
-runs=3
-if [[ ${1:-} == --runs ]]; then
-    runs=$2
-    shift 2
-fi
-size=${1:-1000000x500}
-pair=$work/pairs/$size
-if [[ ! -f $pair/vemradb.dat ]]; then
-    mkdir -p "$pair"
-    "$build/bench_generate" tests/fixtures "$pair" "${size%x*}" "${size#*x}" 20240101 initial >&2
-fi
+# shellcheck source=bench/backup_common.sh
+source "$(dirname "$0")/backup_common.sh"
+read_arguments "$@"
+size=${arguments[0]:-1000000x500}
+pair=$(pair_of "$size")
 
 printf 'size\tturn\tbackup s\tended s\tnext s\trun 1 s\trun 2 s\tfiles after run 1\texits\tload\n'
 for ((turn = 1; turn <= runs; ++turn)); do
     run=$work/continued/$size-$turn
-    rm -rf "$run"
-    mkdir -p "$run"
-    cp "$pair/vemradb.dat" "$pair/VarUruzuvozi.dat" "$build/dbupgrade" "$build/libvemradb.so" "$run/"
+    fresh_client "$run" "$pair"
     sqlite3 "$run/vemradb.dat" "create table instrumentKey(x integer);"
     sync
     exits=
@@ -57,10 +42,10 @@ for ((turn = 1; turn <= runs; ++turn)); do
         (cd "$run" && strace -f -ttt --seccomp-bpf -e trace=openat,mkdir,rename -o "$run.run$which.strace" \
             ./dbupgrade >"$run.run$which.out" 2>&1) || status=$?
         end=$EPOCHREALTIME
-        walls+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s - 2 }')")
+        walls+=("$(less_the_pause "$start" "$end")")
         exits+=${exits:+,}$status
         if ((which == 1)); then
-            bytes=$(($(stat -c %s "$run/vemradb.dat") + $(stat -c %s "$run/VarUruzuvozi.dat")))
+            bytes=$(pair_bytes "$run")
             [[ -f $run/dbupgrade-backup/unfinished-upgrade.txt ]] || { echo "run 1 left no record" >&2; exit 1; }
         fi
     done
@@ -68,14 +53,11 @@ for ((turn = 1; turn <= runs; ++turn)); do
         echo "run 2 did not keep the earlier backup" >&2
         exit 1
     fi
-    backup=$(awk '/mkdir\(".*\.partial"/ && !made { made = $2 }
-                  /rename\(".*\.partial"/ && made && !renamed { renamed = $2 }
-                  END { printf "%.4f", renamed - made }' "$run.run1.strace")
     ended=$(awk '/openat\(AT_FDCWD, "vemradb.dat", O_RDONLY.*O_NOFOLLOW/ { opened = $2 }
                  /rename\("dbupgrade-backup\/unfinished-upgrade.txt.partial"/ { printf "%.4f", $2 - opened; exit }' \
         "$run.run1.strace")
     next=$(awk '/openat\(AT_FDCWD, "dbupgrade-backup\/unfinished-upgrade.txt"/ && !read { read = $2 }
                 /openat\(.*libvemradb.so"/ && read { printf "%.4f", $2 - read; exit }' "$run.run2.strace")
-    printf '%s\t%d\t%s\t%s\t%s\t%s\t%s\t%d\t%s\t%s\n' "$size" "$turn" "$backup" "$ended" "$next" "${walls[0]}" \
-        "${walls[1]}" "$bytes" "$exits" "$(cut -d' ' -f1 /proc/loadavg)"
+    printf '%s\t%d\t%s\t%s\t%s\t%s\t%s\t%d\t%s\t%s\n' "$size" "$turn" "$(backup_seconds "$run.run1.strace")" \
+        "$ended" "$next" "${walls[0]}" "${walls[1]}" "$bytes" "$exits" "$(load)"
 done

@@ -18,13 +18,6 @@
 #include "driver/database_room.h"
 #include "driver/upgrade_run.h"
 #include "library/vemradb.h"
-#include "platform/platform.h"
-
-namespace platform {
-
-void PauseMilliseconds(unsigned) {}
-
-}  // namespace platform
 
 namespace {
 

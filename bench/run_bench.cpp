@@ -60,10 +60,11 @@ testing_db::ToolRun Run(const fs::path& program, const std::vector<std::string>&
     return run;
 }
 
-// Runs a copy of the tool in `directory` beside a copy of `library` (the
-// stand-in when empty), for as long as it takes.
+// Runs a copy of the tool as shipped, pause and all, in `directory` beside a
+// copy of `library` (the stand-in when empty), for as long as it takes.
 testing_db::ToolRun RunToolBeside(const fs::path& library, const fs::path& directory) {
-    testing_db::ToolRun run = testing_db::RunTool(directory, {}, {.library = library, .timeLimit = std::nullopt});
+    testing_db::ToolRun run =
+        testing_db::RunTool(directory, {}, {.library = library, .timeLimit = std::nullopt, .shippedProgram = true});
     std::fputs(run.errors.c_str(), stderr);
     return run;
 }

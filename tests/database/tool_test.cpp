@@ -2,6 +2,7 @@
 // own as on the client's machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "tests/support/files.h"
@@ -99,6 +100,23 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
               "what is already there.\n");
     EXPECT_EQ(MainVersion(dir.path()), "201");
     EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
+}
+
+// The tests run a build of the tool whose pause returns at once; the program
+// as shipped waits its two seconds and otherwise runs as that build does.
+TEST(ToolTest, ShippedProgramPausesAndOtherwiseRunsAsTheTestsBuild) {
+    ScratchDirectory testsBuild;
+    ScratchDirectory shipped;
+    BuildSampleDatabases(testsBuild.path());
+    BuildSampleDatabases(shipped.path());
+    const ToolRun expected = RunTool(testsBuild.path());
+    const ToolRun run = RunTool(shipped.path(), {}, {.shippedProgram = true});
+    EXPECT_EQ(run.exitStatus, expected.exitStatus) << run.errors;
+    EXPECT_EQ(run.output, expected.output) << Utf8(run.output);
+    EXPECT_EQ(WithoutBackupLine(run.errors), WithoutBackupLine(expected.errors));
+    EXPECT_GE(run.elapsed, std::chrono::seconds(2));
+    EXPECT_EQ(MainVersion(shipped.path()), MainVersion(testsBuild.path()));
+    EXPECT_EQ(ArbitrageVersion(shipped.path()), ArbitrageVersion(testsBuild.path()));
 }
 
 TEST(ToolTest, MissingLibraryIsNamedAndNothingIsTouched) {

@@ -218,8 +218,7 @@ CutOff TakeBackup(const fs::path& client, const fs::path& stash, uint64_t operat
     return cut;
 }
 
-// Jobs run side by side: each plain run of the sample waits two seconds in
-// the main chain, and the kill points are many.
+// Jobs run side by side: the kill points are many.
 constexpr size_t kTogether = 16;
 void RunTogether(const std::vector<std::function<void()>>& jobs) {
     std::atomic<size_t> next{0};

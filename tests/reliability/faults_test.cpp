@@ -156,6 +156,10 @@ struct Fault {
     Room room;
     std::function<std::vector<FaultyRun>(Scene&)> run;
     std::set<int> statuses;  // the exit statuses it may end with
+    // Another process may still be filling the volume as the run ends and
+    // take the room the run's rollback gave back, so that the run cannot
+    // record its unfinished upgrade and the next one takes a backup of its own.
+    bool recordMayFindNoRoom = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -251,7 +255,10 @@ const Fault kFaults[] = {
      FilledAfter("ALTER TABLE TriggerOrder RENAME TO _TriggerOrder_old_20210222;"), {11}},
     {"VolumeFilledDuringAnArbitrageRebuild", false, Room::Plenty,
      FilledAfter("ALTER TABLE GridStrategyOrder RENAME TO _GridStrategyOrder_old_202101229;"), {11}},
-    {"VolumeFilledByAnotherProcess", false, Room::Plenty, FilledByAnotherProcess, {11}},
+    // Where the filling lands against the run's room check, its backup and
+    // its steps decides which refusal it meets: on a loaded machine each of
+    // them comes first at times.
+    {"VolumeFilledByAnotherProcess", false, Room::Plenty, FilledByAnotherProcess, {8, 10, 11}, true},
 
     {"MainReservedForTheWholeRun", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kWholeRun), {7}},
     {"MainReservedForSixSeconds", false, Room::Unlimited, Locked(kMainFile, Kind::Write, kSixSeconds), {7}},
@@ -390,7 +397,7 @@ TEST_P(FaultTest, NoRunExitsZeroUnlessExactAndOnePlainRunAfterItIsExact) {
     const bool stoppedPartWay = std::any_of(runs.begin(), runs.end(), [](const FaultyRun& run) {
         return run.tool.exitStatus == 11 && run.executes > 0;
     });
-    if (stoppedPartWay) {
+    if (stoppedPartWay && !fault.recordMayFindNoRoom) {
         EXPECT_NE(plain.tool.errors.find(", still holds; dbupgrade --restore puts them back.\n"), std::string::npos)
             << plain.tool.errors;
         size_t sets = 0;

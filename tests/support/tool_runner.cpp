@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/forwarding_library.h"
 #include "tests/support/unprivileged_user.h"
@@ -52,10 +54,52 @@ bool Drain(int out, int err, std::string& output, std::string& errors, std::opti
     return true;
 }
 
+// This process's environment with `variables` (NAME=value) added, each in
+// place of the one of its name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& variables) {
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view inherited(*entry);
+        const std::string prefix = std::string(inherited.substr(0, inherited.find('='))) + '=';
+        if (std::none_of(variables.begin(), variables.end(),
+                         [&](const std::string& variable) { return variable.starts_with(prefix); })) {
+            merged.emplace_back(inherited);
+        }
+    }
+    merged.insert(merged.end(), variables.begin(), variables.end());
+    return merged;
+}
+
+// Copies `program` into `directory` under the tool's file name, which both
+// builds carry, with `library` (the stand-in when empty) under the
+// stand-in's, or none without `libraryBeside`.
+fs::path CopyTool(const fs::path& program, const fs::path& directory, const fs::path& library, bool libraryBeside) {
+    const fs::path tool = directory / program.filename();
+    fs::copy_file(program, tool, fs::copy_options::overwrite_existing);
+    const fs::path besideTool = directory / fs::path(DBUPGRADE_LIBRARY).filename();
+    if (libraryBeside) {
+        fs::copy_file(library.empty() ? fs::path(DBUPGRADE_LIBRARY) : library, besideTool,
+                      fs::copy_options::overwrite_existing);
+    } else {
+        fs::remove(besideTool);
+    }
+    return tool;
+}
+
 }  // namespace
 
 ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std::vector<std::string>& arguments,
                    const ToolOptions& options) {
+    // The child allocates nothing: another thread may hold the allocator's
+    // lock at the fork, and the child would wait for it forever (so
+    // AddressSanitizer's allocator does).
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(options.environment);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const auto started = Clock::now();
@@ -68,11 +112,7 @@ ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std
         dup2(devNull, STDIN_FILENO);
         if (chdir(directory.c_str()) != 0) _exit(126);
         if (options.unprivileged && !BecomeUnprivileged()) _exit(125);
-        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -100,21 +140,13 @@ ToolRun RunProgram(const fs::path& program, const fs::path& directory, const std
 }
 
 fs::path InstallTool(const fs::path& directory, const fs::path& library) {
-    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    fs::copy_file(library.empty() ? fs::path(DBUPGRADE_LIBRARY) : library,
-                  directory / fs::path(DBUPGRADE_LIBRARY).filename(), fs::copy_options::overwrite_existing);
-    return tool;
+    return CopyTool(DBUPGRADE_TESTS_BINARY, directory, library, true);
 }
 
 ToolRun RunTool(const fs::path& directory, const std::vector<std::string>& arguments, const ToolOptions& options) {
-    if (options.libraryBeside) {
-        return RunProgram(InstallTool(directory, options.library), directory, arguments, options);
-    }
-    const fs::path tool = directory / fs::path(DBUPGRADE_BINARY).filename();
-    fs::copy_file(DBUPGRADE_BINARY, tool, fs::copy_options::overwrite_existing);
-    fs::remove(directory / fs::path(DBUPGRADE_LIBRARY).filename());
-    return RunProgram(tool, directory, arguments, options);
+    const fs::path program = options.shippedProgram ? DBUPGRADE_SHIPPED_BINARY : DBUPGRADE_TESTS_BINARY;
+    return RunProgram(CopyTool(program, directory, options.library, options.libraryBeside), directory, arguments,
+                      options);
 }
 
 std::string CopyStandIn(const fs::path& file) {

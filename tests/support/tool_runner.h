@@ -1,6 +1,8 @@
 // Runs of the built dbupgrade, and of the benchmark's other programs, as
 // child processes: in a directory of their own, standard input from
-// /dev/null, standard output and standard error read in full.
+// /dev/null, standard output and standard error read in full. The dbupgrade
+// they run is the tests' build, the shipped program with a pause that returns
+// at once, unless the options ask for the shipped one.
 #pragma once
 
 #include <chrono>
@@ -22,6 +24,9 @@ struct ToolOptions {
     // The program is killed beyond it; without one it may run for hours.
     std::optional<std::chrono::seconds> timeLimit = std::chrono::seconds(300);
     bool unprivileged = false;  // run as the unprivileged user when the caller is root
+    // The program as shipped, which pauses two seconds after the main chain,
+    // in place of the tests' build.
+    bool shippedProgram = false;
 };
 
 struct ToolRun {
@@ -35,12 +40,12 @@ struct ToolRun {
     long peakKiB = 0;                      // its peak resident memory
 };
 
-// Copies the built dbupgrade and `library` (the stand-in when empty) under
-// the stand-in's file name into `directory`; gives the tool's path, for runs
-// with RunProgram in another working directory.
+// Copies the tests' build of dbupgrade and `library` (the stand-in when
+// empty) under the stand-in's file name into `directory`; gives the tool's
+// path, for runs with RunProgram in another working directory.
 std::filesystem::path InstallTool(const std::filesystem::path& directory, const std::filesystem::path& library = {});
 
-// Runs a copy of the built dbupgrade in `directory` with `arguments`.
+// Runs a copy of dbupgrade in `directory` with `arguments`.
 ToolRun RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments = {},
                 const ToolOptions& options = {});
 
