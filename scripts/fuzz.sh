@@ -12,9 +12,14 @@ set -uo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$root" || exit 1
 seconds=${1:-25}
-install_deps clang libclang-rt-14-dev || exit 1
+install_deps clang libclang-rt-14-dev || { fail "installing clang"; finish; }
 
-build_preset fuzz >/dev/null || exit 1
+# The build's output only when it fails.
+if ! build_log=$(build_preset fuzz 2>&1); then
+  echo "$build_log"
+  fail "build of the fuzzers"
+  finish
+fi
 build=$(build_dir fuzz)
 for target in procedures_fuzzer start_version_fuzzer stored_records_fuzzer; do
   corpus=$build/corpus/$target

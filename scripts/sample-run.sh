@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # Builds the tool and upgrades sample databases of an old client version in a
 # scratch directory, showing both versions before and after and what the tool
-# printed (its console output is GBK; shown here as UTF-8).
+# printed: standard output and standard error as one stream, in the order it
+# wrote them, converted from GBK to UTF-8. The scratch directory is removed
+# on exit; with --keep it stays, to look at the databases, the run log and
+# the backup.
+#
+#     bash scripts/sample-run.sh [--keep]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+keep=false
+case "${1:-}" in
+  "") ;;
+  --keep) keep=true ;;
+  *) echo "usage: sample-run.sh [--keep]" >&2; exit 2 ;;
+esac
 cd "$root"
 install_deps
 
-build_preset sample >/dev/null
+echo "Building dbupgrade and the stand-in library libvemradb.so in build-sample/"
+if ! log=$(build_preset sample 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 scratch=$(scratch_directory sample)
+if $keep; then
+  trap 'echo "Kept $scratch"' EXIT
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
+echo "Building the sample databases"
 bash scripts/sample-databases.sh "$scratch"
 cp "$(build_dir sample)"/{dbupgrade,libvemradb.so} "$scratch/"
 
@@ -29,13 +50,24 @@ versions() {
   echo "  arbitrage database: $(version "$scratch/VarUruzuvozi.dat" verInfo 'select ver from verInfo where idx=0;')"
 }
 
-echo "Sample databases in $scratch"
+if $keep; then
+  echo "Sample databases in $scratch"
+else
+  echo "Sample databases in $scratch (removed on exit; --keep keeps it)"
+fi
 echo "Versions before:"
 versions
-echo "Console output of dbupgrade:"
+echo "Console output of dbupgrade (standard output and error as written):"
 echo "----"
-(cd "$scratch" && ./dbupgrade </dev/null) | iconv -f GBK -t UTF-8
+# The tool writes both streams unbuffered, so one pipe holds them in order.
+set +e
+(cd "$scratch" && ./dbupgrade </dev/null 2>&1) | iconv -f GBK -t UTF-8
+statuses=("${PIPESTATUS[@]}")
+set -e
 echo
 echo "----"
+echo "dbupgrade exited with status ${statuses[0]}"
+((statuses[1] == 0)) || echo "(iconv stopped at bytes that are not GBK: status ${statuses[1]})"
 echo "Versions after:"
 versions
+exit "${statuses[0]}"
