@@ -77,8 +77,9 @@ std::string BuildUsage() {
                    "restore cut off is finished by the next dbupgrade command") +
            "\n" + ExitStatusLines() + "\n" +
            Wrapped("", "",
-                   "Every upgrade run is recorded in dbupgrade.log in the working directory, or in the temporary "
-                   "folder when the working directory cannot be written.");
+                   "Every upgrade or restore that gets past the check for vemradb.dat and the run lock is "
+                   "recorded in dbupgrade.log in the working directory, or in the temporary folder when the "
+                   "working directory cannot be written.");
 }
 
 }  // namespace
