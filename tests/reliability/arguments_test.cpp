@@ -191,7 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"OptionAndNumber", {"--status", "150"}, Outcome::UsageError,
                      "dbupgrade: \"--status\" must be the only argument"},
         ArgumentCase{"NumberAndOption", {"150", "--help"}, Outcome::UsageError,
-                     "dbupgrade: \"--help\" must be the only argument"}),
+                     "dbupgrade: \"--help\" must be the only argument"},
+        // --no-wait beside every form, before or after it.
+        ArgumentCase{"NoWaitAlone", {"--no-wait"}, Outcome::Stored},
+        ArgumentCase{"NoWaitAndNumber", {"--no-wait", "150"}, Outcome::From150},
+        ArgumentCase{"NumberAndNoWait", {"150", "--no-wait"}, Outcome::From150},
+        ArgumentCase{"NoWaitBetweenNumbers", {"150", "--no-wait", "160"}, Outcome::Stored},
+        ArgumentCase{"NoWaitAndHelp", {"--no-wait", "--help"}, Outcome::Help},
+        ArgumentCase{"VersionAndNoWait", {"--version", "--no-wait"}, Outcome::Version},
+        ArgumentCase{"StatusAndNoWait", {"--status", "--no-wait"}, Outcome::Status},
+        ArgumentCase{"NoWaitAndTypo", {"--no-wait", "2O1"}, Outcome::UsageError,
+                     "dbupgrade: \"2O1\" is neither a start version nor an option"},
+        ArgumentCase{"NoWaitOptionAndNumber", {"--status", "--no-wait", "150"}, Outcome::UsageError,
+                     "dbupgrade: \"--status\" must be the only argument"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
