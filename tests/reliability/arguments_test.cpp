@@ -80,7 +80,9 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             // Numbers it ignores, or steps a start version skips, it says so
             // before anything else.
             std::string said;
-            if (c.arguments.size() >= 2) {
+            const auto numbers = std::count_if(c.arguments.begin(), c.arguments.end(),
+                                               [](const std::string& argument) { return argument != "--no-wait"; });
+            if (numbers >= 2) {
                 said = "dbupgrade: a run takes one start version or none; with more it ignores them all and starts "
                        "from the stored version.\n";
             } else if (c.outcome == Outcome::From150 || c.outcome == Outcome::None) {
@@ -118,7 +120,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             break;
         case Outcome::Version:
             EXPECT_EQ(run.tool.exitStatus, 0);
-            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION
+            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(sizeof(void*) * 8) + "-bit)"
                                        "\nbrings vemradb.dat to version 201 and VarUruzuvozi.dat to version 44\n");
             EXPECT_EQ(run.tool.errors, "");
             break;

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
+const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM R"( started: (.*)\n)");
+const std::regex kLibraryLoaded(reliability::kLibraryLoadedLine);
 const std::regex kClosing(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
 
 // One run's record: the command line of its header, what it printed and the
@@ -51,6 +52,8 @@ std::vector<Record> ReadRecords(const fs::path& dir) {
         } else if (records.back().exitStatus == -1 && std::regex_match(line, match, kClosing)) {
             records.back().exitStatus = std::stoi(match[1]);
             records.back().summary = match[2];
+        } else if (std::regex_match(line, kLibraryLoaded)) {
+            // The log's own note, not printed.
         } else {
             EXPECT_EQ(records.back().exitStatus, -1) << "printed after the closing line: " << line;
             records.back().printed += line;
@@ -209,7 +212,7 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         if (c.blockShared != nullptr) continue;
 
         const std::string log = reliability::ReadBytes(shared);
-        const std::regex record(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_VERSION " started in " +
+        const std::regex record(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM " started in " +
                                 fs::canonical(dir.path()).string() + R"(: \S*dbupgrade\n([^]*))" +
                                 R"(\x1e\[[-0-9 :]{19}\] dbupgrade ended with exit status 0: Upgrade complete: .*\n)");
         std::smatch match;
