@@ -601,7 +601,7 @@ for arch in "${arches[@]}"; do
     client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
     elsewhere_path=$(winepath -w "$elsewhere" 2>/dev/null | sed 's/\\$//')
     expect_check_refusal "$arch program started from another directory" "$elsewhere" 6 \
-        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there (cd /d $client_path)."
+        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there (cd /d \"$client_path\")."
     left=$(cd "$elsewhere" && ls | grep -v -x -e out -e err -e status)
     if [ -z "$left" ] && (cd "$client" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
         pass "$arch program started from another directory: nothing created there, the client's databases unchanged"
