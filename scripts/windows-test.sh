@@ -71,13 +71,13 @@ locale_env() {
 }
 
 # Without write access, as each program: TARGET (. for the directory) |
-# how: read-only, its write bits taken, which Wine shows as the read-only
-# attribute; rights, left writable but given to root, so that the user lacks
-# the rights alone | its name in the label | the refusal, @DIR@ standing
-# for the directory's Windows path. Outside Program Files no refusal says
-# to run as administrator.
+# how: attrib, marked read-only with attrib +r; read-only, its write bits
+# taken, which Wine shows as the read-only attribute; rights, left writable
+# but given to root, so that the user lacks the rights alone | its name in
+# the label | the refusal, @DIR@ standing for the directory's Windows path.
+# Outside Program Files no refusal says to run as administrator.
 read_only_cases=(
-    "vemradb.dat|read-only|vemradb.dat|Cannot write the database file vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that)."
+    "vemradb.dat|attrib|vemradb.dat|Cannot write the database file vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that)."
     "VarUruzuvozi.dat|read-only|VarUruzuvozi.dat|Cannot write the database file VarUruzuvozi.dat: VarUruzuvozi.dat is marked read-only (attrib -r VarUruzuvozi.dat clears that)."
     "vemradb.dat|rights|vemradb.dat of root|Cannot write the database file vemradb.dat: Access denied."
     ".|read-only|directory|Cannot create the database journal in @DIR@: Access denied."
@@ -830,8 +830,10 @@ for arch in "${arches[@]}"; do
         [ "$form" = min ] && options=(/min)
         dir=$scratch/$arch-start-$form
         client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+        # Its console may show nobody its lines (Wine without a display): the
+        # log counts the writes lost.
         timed_start "$dir" "$arch start $form, a run that goes through" 0 "${options[@]}"
-        if (cd "$dir" && ! md5sum -c --quiet before.md5 >/dev/null 2>&1) && grep -q $'exit status 0: ' "$dir/dbupgrade.log"; then
+        if (cd "$dir" && ! md5sum -c --quiet before.md5 >/dev/null 2>&1) && grep -aq 'dbupgrade ended with exit status 0[:;]' "$dir/dbupgrade.log"; then
             pass "$arch start $form: the databases upgraded, the run logged"
         else
             fail "$arch start $form: the databases not upgraded, or no closing line with status 0 in the log"
@@ -879,18 +881,6 @@ for arch in "${arches[@]}"; do
         "${letter^^}:\\dbupgrade.exe" "${letter^^}:\\"
 done
 
-# A database marked read-only (as root, whom file modes do not bind): the
-# mark named with the command that clears it, no administrator hint outside
-# Program Files.
-for arch in "${arches[@]}"; do
-    dir=$scratch/$arch-attrib
-    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
-    (cd "$dir" && wine cmd /c attrib +r vemradb.dat >/dev/null 2>&1)
-    run_windows "$dir"
-    expect_refusal "$arch program, vemradb.dat marked read-only (attrib +r)" "$dir" \
-        "Cannot write the database file vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that)."
-done
-
 # --restore started from C:\Windows\System32, which holds neither database
 # nor backups: refused with 6 naming the client's directory, no log there.
 system32=$WINEPREFIX/drive_c/windows/system32
@@ -927,6 +917,8 @@ for arch in "${arches[@]}"; do
         user_dir "$dir" "$arch"
         if [ "$how" = rights ]; then
             chown root:root "$dir/$target" && chmod 644 "$dir/$target"
+        elif [ "$how" = attrib ]; then
+            (cd "$dir" && "${as_user[@]}" wine cmd /c attrib +r "$target" >/dev/null 2>&1)
         else
             chmod a-w "$dir/$target"
         fi
