@@ -27,7 +27,16 @@
 # must be refused by name, with nothing changed, the read-only directory's
 # run log going to the user's %TEMP%. In a folder whose name has Chinese
 # characters, under the Chinese and under a Western code page, the bitness
-# message, a run, --status and --restore must work as anywhere else.
+# message, a run, --status and --restore must work as anywhere else. Each
+# program's version resource and --version must name its version and
+# bitness, and its log the library loaded; started by start /wait or
+# start /min, a failing and a succeeding run must return without a key;
+# the cd hint must work when typed (a folder with "&", one with "%", a
+# drive root); --restore from system32 must exit 6 and leave no log there;
+# a database marked with attrib +r must be told from one the user lacks the
+# rights to, the administrator hint given only below Program Files; and a
+# restore in a folder it cannot write must refuse with 5 at each try
+# without making a before-restore set.
 # Installs what it needs when missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -844,16 +853,14 @@ for arch in "${arches[@]}"; do
     done
 done
 
-# expect_directory_hint LABEL CLIENT ARCH HINT: the program in CLIENT
-# started by its full path from a directory without the databases names
-# CLIENT, and HINT as the command to change there.
+# expect_directory_hint LABEL ARCH PROGRAM CLIENT_PATH HINT: PROGRAM (a
+# Windows path) started from a directory without the databases names its
+# own directory as CLIENT_PATH, and HINT as the command to change there.
 expect_directory_hint() {
-    local label=$1 client=$2 arch=$3 hint=$4 elsewhere program_path client_path elsewhere_path
+    local label=$1 arch=$2 program=$3 client_path=$4 hint=$5 elsewhere elsewhere_path
     elsewhere=$scratch/$arch-hint-elsewhere
     mkdir -p "$elsewhere"
-    program_path=$5
-    run_in "$elsewhere" wine "$program_path"
-    client_path=$6
+    run_in "$elsewhere" wine "$program"
     elsewhere_path=$(winepath -w "$elsewhere" 2>/dev/null | sed 's/\\$//')
     expect_check_refusal "$label" "$elsewhere" 6 \
         "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there ($hint)."
@@ -870,15 +877,16 @@ for arch in "${arches[@]}"; do
         client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
         hint="cd /d \"$client_path\""
         [[ $name == *%* ]] && hint+=$percent_warning
-        expect_directory_hint "$arch hint for a folder named $name" "$client" "$arch" "$hint" \
-            "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)" "$client_path"
+        expect_directory_hint "$arch hint for a folder named $name" "$arch" \
+            "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)" "$client_path" "$hint"
     done
     # A drive of its own whose root holds the client.
     root_dir=$scratch/$arch-drive-root
     letter=$([ "$arch" = x64 ] && echo r || echo s)
     client_dir "$root_dir" "$arch" && ln -sfn "$root_dir" "$WINEPREFIX/dosdevices/$letter:"
-    expect_directory_hint "$arch hint for a client at a drive root" "$root_dir" "$arch" "cd /d ${letter^^}:\\" \
-        "${letter^^}:\\dbupgrade.exe" "${letter^^}:\\"
+    drive=${letter^^}:\\
+    expect_directory_hint "$arch hint for a client at a drive root" "$arch" "${drive}dbupgrade.exe" "$drive" \
+        "cd /d $drive"
 done
 
 # --restore started from C:\Windows\System32, which holds neither database
