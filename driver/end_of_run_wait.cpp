@@ -16,8 +16,8 @@ namespace {
 // scheduler's hosts and the service control manager; and start.exe, which
 // runs the start command of Wine's cmd.
 constexpr const char* kUnattendedParents[] = {
-    "cmd.exe",     "powershell.exe", "pwsh.exe",    "wscript.exe",  "cscript.exe",  "taskeng.exe",
-    "taskhostw.exe", "svchost.exe",  "services.exe", "start.exe",
+    "cmd.exe",     "powershell.exe", "pwsh.exe",    "wscript.exe",  "cscript.exe",
+    "taskeng.exe", "taskhostw.exe",  "svchost.exe", "services.exe", "start.exe",
 };
 
 bool StartedUnattended(const std::string& parentProgram) {
@@ -31,8 +31,10 @@ bool StartedUnattended(const std::string& parentProgram) {
 }  // namespace
 
 EndOfRunWait EndOfRunWaitFor(const platform::ConsoleObservation& console, int exitStatus, bool noWait) {
-    if (noWait || console.processes != 1 || !console.windowVisible || !console.inputIsConsole) return EndOfRunWait::None;
-    if (StartedUnattended(console.parentProgram)) return EndOfRunWait::None;
+    if (noWait || console.processes != 1 || !console.windowVisible || !console.inputIsConsole ||
+        StartedUnattended(console.parentProgram)) {
+        return EndOfRunWait::None;
+    }
     return exitStatus == kExitDone ? EndOfRunWait::UntilKeyOrFifteenSeconds : EndOfRunWait::UntilKey;
 }
 

@@ -1,6 +1,7 @@
 // Binding the client's database library and its factory at run time.
 #pragma once
 
+#include <climits>
 #include <string>
 
 #include "driver/refusal.h"
@@ -12,7 +13,7 @@ namespace upgrade {
 inline constexpr const char kLibraryFile[] = "vemradb.dll";
 
 // The bitness of this program, which a library it binds shares.
-inline constexpr int kToolBits = static_cast<int>(sizeof(void*) * 8);
+inline constexpr int kToolBits = static_cast<int>(sizeof(void*) * CHAR_BIT);
 
 struct LibraryBinding {
     CreateVemraDBFunction factory = nullptr;

@@ -3,11 +3,12 @@
 // temporary folder, the shared log, whose header also names the working
 // directory: a header line with the local date and time, the tool's version
 // and bitness, the system's version, the computer's name and the command
-// line; once the library is bound, a line naming the file loaded; then every byte the run prints, in the order printed
-// and flushed as printed, so that a killed run leaves what it had printed;
-// then a closing line with the time and the exit status, and after a
-// verdict both final versions and its first line. A console window
-// opened from Explorer closes when the run ends; the record stays.
+// line; once the library is bound, a line naming the file loaded; then
+// every byte the run prints, in the order printed and flushed as printed,
+// so that a killed run leaves what it had printed; then a closing line
+// with the time and the exit status, and after a verdict both final
+// versions and its first line. A console window opened from Explorer
+// closes when the run ends; the record stays.
 //
 // The header and the closing line begin with kRecordMark, which the console
 // never lets through from shown text (it is written there as "\x1e"):

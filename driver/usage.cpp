@@ -92,7 +92,8 @@ const std::string& Usage() {
 }
 
 std::string VersionText() {
-    return "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(kToolBits) + "-bit)\nbrings " + std::string(kMainDatabaseFile) + " to version " +
+    return "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(kToolBits) + "-bit)\nbrings " +
+           std::string(kMainDatabaseFile) + " to version " +
            std::to_string(kMainDatabaseVersion) + " and " + kArbitrageDatabaseFile + " to version " +
            std::to_string(kArbitrageDatabaseVersion) + "\n";
 }

@@ -115,7 +115,7 @@ const CheckCase kCases[] = {
      "There is no vemradb.dat in the working directory {work}; the tool's own directory {tool} holds one: run "
      "dbupgrade there (cd {tool}).\n"},
     {"MainMissingWithNoWait", Removed(kMainFile), {"--no-wait"}, 6, kNoMain},
-    // A restore started elsewhere (C:\\Windows\\System32) finds no backup
+    // A restore started elsewhere (C:\Windows\System32) finds no backup
     // and would leave its log there.
     {"RestoreWithNeitherMainNorBackups", Removed(kMainFile), {"--restore"}, 6,
      "There is neither vemradb.dat nor dbupgrade-backup in the working directory {work}: run dbupgrade --restore "

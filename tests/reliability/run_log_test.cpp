@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM R"( started: (.*)\n)");
+const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM
+                         R"( started: (.*)\n)");
 const std::regex kLibraryLoaded(reliability::kLibraryLoadedLine);
 const std::regex kClosing(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
 
