@@ -889,6 +889,25 @@ for arch in "${arches[@]}"; do
         "cd /d $drive"
 done
 
+# A .partial set left with a copy marked read-only, which Windows removes
+# only once the mark is cleared: the next run that goes well removes it.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-read-only-partial
+    label="$arch run after a .partial set with a read-only copy"
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    run_windows "$dir"
+    partial=$dir/dbupgrade-backup/2027-01-01_00-00-00.partial
+    mkdir "$partial" && cp "$dir/vemradb.dat" "$partial/" && (cd "$partial" && wine cmd /c attrib +r vemradb.dat >/dev/null 2>&1)
+    marks=$(dos_marks "$partial" vemradb.dat)
+    run_windows "$dir"
+    if [ "$(cat "$dir/status")" = 0 ] && [ ! -e "$partial" ]; then
+        pass "$label: exit status 0, the set removed (attrib before: $marks)"
+    else
+        fail "$label: exit status $(cat "$dir/status"), the set $([ -e "$partial" ] && echo left || echo removed)"
+        tail -n 3 "$dir/err"
+    fi
+done
+
 # --restore started from C:\Windows\System32, which holds neither database
 # nor backups: refused with 6 naming the client's directory, no log there.
 system32=$WINEPREFIX/drive_c/windows/system32
