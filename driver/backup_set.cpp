@@ -280,7 +280,12 @@ void VerifyChecksums(platform::FileSystem& files, const fs::path& directory, Bac
 
 std::string RemoveSet(platform::FileSystem& files, const fs::path& folder) {
     for (const platform::Listing::Entry& entry : files.List(folder).entries) {
-        if (entry.kind == Kind::Regular) files.Remove(folder / entry.name);
+        if (entry.kind != Kind::Regular || files.Remove(folder / entry.name).empty()) continue;
+        // A copy of a file marked read-only may carry the mark, which Windows
+        // will not remove; the set's own files may lose it.
+        if (files.Status(folder / entry.name).readOnly && files.ClearReadOnly(folder / entry.name).empty()) {
+            files.Remove(folder / entry.name);
+        }
     }
     return files.Remove(folder);
 }

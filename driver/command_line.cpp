@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstring>
+#include <vector>
 
 #include "driver/start_version.h"
 
@@ -41,9 +42,9 @@ CommandLine UsageError(const char* argument, const char* problem) {
     return {Request::UsageError, line, std::nullopt, {}};
 }
 
-}  // namespace
+constexpr char kNoWait[] = "--no-wait";
 
-CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
+CommandLine ReadForm(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
         if (const Option* option = FindOption(arguments[0])) return {option->request, {}, std::nullopt, {}};
         if (const std::optional<int32_t> version = ParseStartVersion(arguments[0])) {
@@ -65,6 +66,23 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     CommandLine upgrade;
     upgrade.startVersionsIgnored = argumentCount >= 2;
     return upgrade;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
+    std::vector<const char*> form;
+    bool noWait = false;
+    for (int i = 0; i < argumentCount; ++i) {
+        if (std::strcmp(arguments[i], kNoWait) == 0) {
+            noWait = true;
+        } else {
+            form.push_back(arguments[i]);
+        }
+    }
+    CommandLine read = ReadForm(static_cast<int>(form.size()), form.data());
+    read.noWait = noWait;
+    return read;
 }
 
 }  // namespace upgrade

@@ -23,11 +23,14 @@ struct CommandLine {
     std::string restoreFolder;
     // For an upgrade with two or more arguments, which it says it ignores.
     bool startVersionsIgnored = false;
+    // --no-wait, beside any form: the run never waits for a key at its end.
+    bool noWait = false;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade
 // is a whole number, with white space around it and a sign allowed. An
-// option stands alone.
+// option stands alone, but for --no-wait, which may stand anywhere beside
+// any form.
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 
 }  // namespace upgrade

@@ -1,13 +1,9 @@
 #include "driver/library_binding.h"
 
-#include <climits>
-
 #include "driver/pe_machine.h"
 
 namespace upgrade {
 namespace {
-
-constexpr int kToolBits = static_cast<int>(sizeof(void*) * CHAR_BIT);
 
 int Bits(PeMachine machine) {
     switch (machine) {
@@ -53,6 +49,8 @@ LibraryBinding BindLibrary() {
         return binding;
     }
     binding.factory = reinterpret_cast<CreateVemraDBFunction>(factory);
+    binding.loadedNote =
+        "library loaded: " + platform::LoadedFile(library) + " (" + std::to_string(kToolBits) + "-bit)\n";
     return binding;
 }
 

@@ -1,6 +1,7 @@
 // Binding the client's database library and its factory at run time.
 #pragma once
 
+#include <climits>
 #include <string>
 
 #include "driver/refusal.h"
@@ -11,8 +12,15 @@ namespace upgrade {
 
 inline constexpr const char kLibraryFile[] = "vemradb.dll";
 
+// The bitness of this program, which a library it binds shares.
+inline constexpr int kToolBits = static_cast<int>(sizeof(void*) * CHAR_BIT);
+
 struct LibraryBinding {
     CreateVemraDBFunction factory = nullptr;
+    // Once bound: the line for the run log naming the file the system
+    // loaded and its bitness ("library loaded: PATH (64-bit)"), without
+    // kRecordMark so that it is never taken for a record line.
+    std::string loadedNote;
     // When binding failed: the line that says what happened, naming the file.
     CheckResult refusal;
 };

@@ -23,7 +23,8 @@ namespace {
 
 // The run after its log is opened and its checks under the lock are made:
 // the library, the run itself, the backup's end and the pruning.
-upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandLine& commandLine) {
+upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandLine& commandLine,
+                            upgrade::RunLog& log) {
     if (commandLine.startVersionsIgnored) {
         upgrade::PrintError(
             "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
@@ -38,6 +39,7 @@ upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandL
     upgrade::DatabaseVolumeRoom room;
     const upgrade::LibraryBinding binding = upgrade::BindLibrary();
     if (binding.refusal) return {upgrade::Refuse(*binding.refusal), {}};
+    log.Note(binding.loadedNote);
     const upgrade::RunOutcome outcome =
         upgrade::RunUpgrade(binding.factory, commandLine.startVersion, room, backup.BytesNeeded(),
                             [&](const upgrade::StoredVersions& versions) { return backup.Take(versions); });
@@ -78,15 +80,14 @@ upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int ar
         } else if (command == upgrade::Command::Restore) {
             outcome.status = upgrade::Restore(files, commandLine.restoreFolder);
         } else {
-            outcome = Upgrade(files, commandLine);
+            outcome = Upgrade(files, commandLine, log);
         }
     }
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }
 
-upgrade::ExitStatus RunCommandLine(int argc, char** argv) {
-    const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
+upgrade::ExitStatus RunCommandLine(const upgrade::CommandLine& commandLine, int argc, char** argv) {
     switch (commandLine.request) {
         case upgrade::Request::Help:
             upgrade::PrintMessage(upgrade::Usage());
@@ -111,7 +112,8 @@ upgrade::ExitStatus RunCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     platform::SettleConsoleStreams();
-    const int status = RunCommandLine(argc, argv);
-    upgrade::WaitBeforeTheWindowCloses(status);
+    const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
+    const int status = RunCommandLine(commandLine, argc, argv);
+    upgrade::WaitBeforeTheWindowCloses(status, commandLine.noWait || upgrade::NoWaitFromTheEnvironment());
     return status;
 }

@@ -185,6 +185,30 @@ std::string NamesInTheWay(platform::FileSystem& files, const ChosenSet& chosen,
     return refusal;
 }
 
+// The refusal of a directory the restore is to create files in, told before
+// the before-restore set is made: the backups' and each database's own,
+// where the staged copies and the restore record go. A restore stopped
+// there would leave one more before-restore set at each try.
+std::string UnwritableDirectory(platform::FileSystem& files, const std::vector<DatabaseLocation>& locations) {
+    std::vector<fs::path> directories = {kBackupDirectory, "."};
+    for (const DatabaseLocation& location : locations) {
+        const fs::path directory = DirectoryOf(JournalOf(location, ""));
+        if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+            directories.push_back(directory);
+        }
+    }
+    for (const fs::path& directory : directories) {
+        if (files.Status(directory).kind == Kind::Missing) continue;
+        const std::string reason = files.CannotCreateFileIn(directory);
+        if (reason.empty()) continue;
+        const std::string shown = directory == "." ? platform::WorkingDirectory() : Narrow(directory);
+        return "The restore cannot create files in " + shown + ": " + reason + (reason.back() == '.' ? "" : ".") +
+               " Give the user running dbupgrade the right to write there, then run dbupgrade --restore again; "
+               "nothing was changed.";
+    }
+    return {};
+}
+
 // Phase (b): the files as they are, kept in a before-restore set.
 MadeSet KeepAsTheyAre(platform::FileSystem& files, const Pair& pair) {
     SetRecord versions;
@@ -283,6 +307,8 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     std::vector<fs::path> leftovers;
     const std::string inTheWay = NamesInTheWay(files, chosen, pair.locations, leftovers);
     if (!inTheWay.empty()) return Refused(kExitNameInTheWay, inTheWay);
+    const std::string unwritable = UnwritableDirectory(files, pair.locations);
+    if (!unwritable.empty()) return Refused(kExitNoWriteAccess, unwritable);
 
     // Phase (b).
     const MadeSet before = KeepAsTheyAre(files, pair);

@@ -2,6 +2,7 @@
 
 #include "chains/main/main_chain.h"
 #include "console/stored_text.h"
+#include "driver/backup_set.h"
 #include "driver/mebibytes.h"
 #include "driver/room_estimate.h"
 #include "driver/write_access.h"
@@ -93,6 +94,7 @@ struct Check {
 // In the order a run meets them.
 constexpr Check kChecks[] = {
     {CheckPhase::BeforeTheLog, true, false, true, MainDatabaseMissing},
+    {CheckPhase::BeforeTheLog, false, true, false, RestoreDirectoryMissing},
     {CheckPhase::BeforeTheLock, true, false, false, NoWriteAccess},
     {CheckPhase::UnderTheLock, true, true, true, DatabaseHeld},
     {CheckPhase::OfTheStoredState, true, false, false, MainDatabaseDamaged},
@@ -146,19 +148,37 @@ Refusal VersionTableRefusal(const char* file, VersionTable table, const std::str
                                           ": keep the file as it is for support."};
 }
 
-CheckResult MainDatabaseMissing(const CheckContext& context) {
-    if (Exists(context.files, kMainDatabaseFile)) return std::nullopt;
-    std::string line = std::string("There is no ") + kMainDatabaseFile + " in the working directory " +
-                       platform::WorkingDirectory();
+namespace {
+
+// The refusal of a working directory that is not the client's: `missing`
+// names what is not there, and the line points to the tool's own directory
+// when that holds a main database, named by `itsDatabase`.
+Refusal NotTheClientsDirectory(platform::FileSystem& files, const std::string& missing, const std::string& itsDatabase,
+                               const std::string& command) {
+    std::string line = "There is " + missing + " in the working directory " + platform::WorkingDirectory();
     std::string toolDirectory = platform::ExecutableDirectory();
-    if (!toolDirectory.empty() && Exists(context.files, toolDirectory + kMainDatabaseFile)) {
-        toolDirectory.pop_back();
-        line += "; the tool's own directory " + toolDirectory + " holds one: run dbupgrade there (" +
-                platform::ChangeDirectoryCommand(toolDirectory) + ").";
+    if (!toolDirectory.empty() && Exists(files, toolDirectory + kMainDatabaseFile)) {
+        // A root keeps its separator: "D:\\", "/".
+        if (toolDirectory.size() > 1 && toolDirectory[toolDirectory.size() - 2] != ':') toolDirectory.pop_back();
+        line += "; the tool's own directory " + toolDirectory + " holds " + itsDatabase + ": run " + command +
+                " there (" + platform::ChangeDirectoryCommand(toolDirectory) + ").";
     } else {
-        line += ": run dbupgrade in the client's directory.";
+        line += ": run " + command + " in the client's directory.";
     }
     return Refusal{kExitNoMainDatabase, std::move(line)};
+}
+
+}  // namespace
+
+CheckResult MainDatabaseMissing(const CheckContext& context) {
+    if (Exists(context.files, kMainDatabaseFile)) return std::nullopt;
+    return NotTheClientsDirectory(context.files, std::string("no ") + kMainDatabaseFile, "one", "dbupgrade");
+}
+
+CheckResult RestoreDirectoryMissing(const CheckContext& context) {
+    if (Exists(context.files, kMainDatabaseFile) || Exists(context.files, kBackupDirectory)) return std::nullopt;
+    return NotTheClientsDirectory(context.files, std::string("neither ") + kMainDatabaseFile + " nor " + kBackupDirectory,
+                                  kMainDatabaseFile, "dbupgrade --restore");
 }
 
 CheckResult DatabaseHeld(const CheckContext& context) {

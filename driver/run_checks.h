@@ -70,6 +70,10 @@ Refusal VersionTableRefusal(const char* file, VersionTable table, const std::str
 
 // The rows of the table, for their own tests.
 CheckResult MainDatabaseMissing(const CheckContext& context);
+// A restore in a directory with neither a main database nor backups: started
+// elsewhere (C:\Windows\System32), it would find no backup and leave its log
+// there.
+CheckResult RestoreDirectoryMissing(const CheckContext& context);
 CheckResult DatabaseHeld(const CheckContext& context);
 // Less room than the backup of `backupBytes` and `stepBytes`, what the steps
 // need at the run's peak beyond it (room_estimate.h); nothing when the system

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "driver/library_binding.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
 
@@ -26,8 +27,8 @@ std::string WithSystemLineEnds(std::string_view bytes) {
 }
 
 // Each after kRecordMark:
-// "[<date and time>] dbupgrade <version> started: <command line>"
-// "[<date and time>] dbupgrade <version> started in <directory>: <command line>"
+// "[<date and time>] dbupgrade <version> (<bits>-bit, <system>, computer <name>) started: <command line>"
+// "[<date and time>] dbupgrade <version> (...) started in <directory>: <command line>"
 // "[<date and time>] dbupgrade ended with exit status <status>[; <n> writes to the console were lost][: <summary>]"
 constexpr std::string_view kStarted = " started: ";
 // The header in the shared log: "... started in <working directory>: ...".
@@ -197,7 +198,9 @@ std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::fil
 
 RunLog::RunLog(int argumentCount, const char* const* arguments)
     : console_(SwapConsoleSink(*this)), files_(platform::SystemFileSystem()) {
-    const std::string started = std::string("dbupgrade ") + DBUPGRADE_VERSION + " started";
+    const std::string started = std::string("dbupgrade ") + DBUPGRADE_VERSION + " (" + std::to_string(kToolBits) +
+                                "-bit, " + platform::SystemVersion() + ", computer " + platform::ComputerName() +
+                                ") started";
     const std::string commandLine = CommandLineText(argumentCount, arguments);
     const std::string ownFailure = Start(kRunLogFile, started + ": " + commandLine, false);
     if (ownFailure.empty()) return;
@@ -255,6 +258,8 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
     Append(bytes);
     atLineStart_ = bytes.back() == '\n';
 }
+
+void RunLog::Note(const std::string& line) { Append(line); }
 
 void RunLog::Finish(int exitStatus, const std::string& summary) {
     std::string closing = atLineStart_ ? "" : "\n";

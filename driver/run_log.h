@@ -2,11 +2,13 @@
 // directory, or when that cannot be written, to the user's own log in the
 // temporary folder, the shared log, whose header also names the working
 // directory: a header line with the local date and time, the tool's version
-// and the command line; then every byte the run prints, in the order printed
-// and flushed as printed, so that a killed run leaves what it had printed;
-// then a closing line with the time and the exit status, and after a
-// verdict both final versions and its first line. A console window
-// opened from Explorer closes when the run ends; the record stays.
+// and bitness, the system's version, the computer's name and the command
+// line; once the library is bound, a line naming the file loaded; then
+// every byte the run prints, in the order printed and flushed as printed,
+// so that a killed run leaves what it had printed; then a closing line
+// with the time and the exit status, and after a verdict both final
+// versions and its first line. A console window opened from Explorer
+// closes when the run ends; the record stays.
 //
 // The header and the closing line begin with kRecordMark, which the console
 // never lets through from shown text (it is written there as "\x1e"):
@@ -47,6 +49,10 @@ public:
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
     void Flush() override { console_.Flush(); }
+    // Writes `line` to the log alone, not to the console: what the run
+    // learns of its setting after the header (the library loaded). It must
+    // not begin with kRecordMark.
+    void Note(const std::string& line);
     // Writes the closing line; `summary`, when not empty, follows the status.
     void Finish(int exitStatus, const std::string& summary);
 

@@ -50,9 +50,9 @@ std::string ExitStatusLines() {
 std::string BuildUsage() {
     const std::string main = kMainDatabaseFile;
     const std::string arbitrage = kArbitrageDatabaseFile;
-    return "Usage: dbupgrade [START_VERSION]\n"
-           "       dbupgrade --help | --version | --status\n"
-           "       dbupgrade --restore [FOLDER]\n"
+    return "Usage: dbupgrade [--no-wait] [START_VERSION]\n"
+           "       dbupgrade [--no-wait] --help | --version | --status\n"
+           "       dbupgrade [--no-wait] --restore [FOLDER]\n"
            "\n" +
            Wrapped("", "",
                    "Upgrades the client's databases in the working directory, " + main + " to version " +
@@ -75,6 +75,9 @@ std::string BuildUsage() {
                    "put back the backup FOLDER of dbupgrade-backup/ (or a path), or the newest verified one a run "
                    "made; the files as they were go into a -before-restore folder. Close the client first; a "
                    "restore cut off is finished by the next dbupgrade command") +
+           Wrapped("  --no-wait               ", "                          ",
+                   "never wait for a key at the end, as a window of its own opened by a double-click does; "
+                   "DBUPGRADE_NO_WAIT=1 in the environment does the same") +
            "\n" + ExitStatusLines() + "\n" +
            Wrapped("", "",
                    "Every upgrade or restore that gets past the check for vemradb.dat and the run lock is "
@@ -90,7 +93,8 @@ const std::string& Usage() {
 }
 
 std::string VersionText() {
-    return "dbupgrade " DBUPGRADE_VERSION "\nbrings " + std::string(kMainDatabaseFile) + " to version " +
+    return "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(kToolBits) + "-bit)\nbrings " +
+           std::string(kMainDatabaseFile) + " to version " +
            std::to_string(kMainDatabaseVersion) + " and " + kArbitrageDatabaseFile + " to version " +
            std::to_string(kArbitrageDatabaseVersion) + "\n";
 }

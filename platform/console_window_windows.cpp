@@ -1,8 +1,37 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include "platform/platform.h"
 
 namespace platform {
+namespace {
+
+// The file name of the parent process's program, from the system's list of
+// processes; empty when the parent is gone or the list cannot be had.
+std::string ParentProgram() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return {};
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent == 0; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+    }
+    std::wstring name;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent != 0; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) {
+            name = entry.szExeFile;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return NarrowName(std::filesystem::path(name).filename());
+}
+
+}  // namespace
 
 ConsoleObservation ObserveConsole() {
     ConsoleObservation console;
@@ -16,6 +45,7 @@ ConsoleObservation ObserveConsole() {
     console.windowVisible = GetConsoleWindow() != nullptr && !startedHidden;
     DWORD mode = 0;
     console.inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    console.parentProgram = ParentProgram();
     return console;
 }
 

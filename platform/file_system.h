@@ -117,6 +117,9 @@ public:
     virtual std::string Replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced) = 0;
     // Removes a file, a link (not its target) or an empty directory.
     virtual std::string Remove(const std::filesystem::path& entry) = 0;
+    // Clears the read-only attribute of an entry, which Windows will not
+    // remove while it is set (Windows; nothing to do elsewhere).
+    virtual std::string ClearReadOnly(const std::filesystem::path& entry) = 0;
     virtual Listing List(const std::filesystem::path& directory) = 0;
     virtual EntryStatus Status(const std::filesystem::path& entry) = 0;
     // The entry a chain of links ends at, as the engine finds the file it

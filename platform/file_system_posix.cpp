@@ -149,6 +149,8 @@ public:
         return removed == 0 ? std::string() : LastError();
     }
 
+    std::string ClearReadOnly(const std::filesystem::path& /*entry*/) override { return {}; }
+
     Listing List(const std::filesystem::path& directory) override {
         Listing listing;
         const int descriptor = Uninterrupted([&] {

@@ -3,6 +3,7 @@
 #undef CreateDirectory
 
 #include <algorithm>
+#include <cwctype>
 #include <map>
 #include <string>
 
@@ -61,12 +62,37 @@ bool MarkedReadOnly(const std::filesystem::path& file) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// The reason a write-access probe gives.
+std::wstring Lowered(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
+    return text;
+}
+
+// Whether `entry` lies below a Program Files folder. A 32-bit program
+// under WOW64 finds the 32-bit folder in %ProgramFiles% and the 64-bit one
+// in %ProgramW6432%; %ProgramFiles(x86)% names the 32-bit one to both.
+bool UnderProgramFiles(const std::filesystem::path& entry) {
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(entry.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring path = Lowered(std::wstring(full, length));
+    for (const wchar_t* variable : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+        wchar_t folder[MAX_PATH];
+        const DWORD size = GetEnvironmentVariableW(variable, folder, MAX_PATH);
+        if (size == 0 || size >= MAX_PATH) continue;
+        std::wstring prefix = Lowered(std::wstring(folder, size));
+        if (prefix.back() != L'\\') prefix += L'\\';
+        if (path.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+}
+
+// The reason a write-access probe gives: the read-only attribute told apart
+// from missing rights, which below Program Files only an administrator has.
 std::string WriteAccessReason(DWORD code, const std::filesystem::path& file) {
+    if (code == ERROR_ACCESS_DENIED && MarkedReadOnly(file)) return ReadOnlyReason(file) + ".";
     std::string reason = SystemMessage(code, NarrowName(file));
-    // Below Program Files only an administrator may write.
-    if (code == ERROR_ACCESS_DENIED) {
-        reason += " For a client under Program Files, run the command prompt as administrator.";
+    if (code == ERROR_ACCESS_DENIED && UnderProgramFiles(file)) {
+        reason += " The client is under Program Files: run the command prompt as administrator.";
     }
     return reason;
 }
@@ -252,6 +278,14 @@ public:
         const DWORD code = GetLastError();
         if (code == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) return ReadOnlyReason(entry);
         return Failure(code, entry);
+    }
+
+    std::string ClearReadOnly(const std::filesystem::path& entry) override {
+        const DWORD attributes = GetFileAttributesW(entry.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return LastFailure(entry);
+        if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return {};
+        if (SetFileAttributesW(entry.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return {};
+        return LastFailure(entry);
     }
 
     Listing List(const std::filesystem::path& directory) override {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -113,6 +114,17 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& file) {
 
 std::string PerUserFileName(const std::string& stem, const std::string& extension) {
     return stem + "-" + std::to_string(geteuid()) + extension;
+}
+
+std::string SystemVersion() {
+    struct utsname system {};
+    if (uname(&system) != 0) return "(system unknown)";
+    return std::string(system.sysname) + " " + system.release;
+}
+
+std::string ComputerName() {
+    struct utsname system {};
+    return uname(&system) == 0 ? system.nodename : "";
 }
 
 }  // namespace platform

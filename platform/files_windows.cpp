@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system_message_windows.h"
 
 namespace platform {
 
@@ -44,8 +45,21 @@ std::string ExecutableDirectory() {
     return executable.substr(0, executable.find_last_of("\\/") + 1);
 }
 
-// cd alone does not change the drive.
-std::string ChangeDirectoryCommand(const std::string& directory) { return "cd /d " + directory; }
+// cd alone does not change the drive. Quoted, so that "&", "(" or a blank in
+// the name is no command; a drive root unquoted with its backslash, since
+// "cd /d D:" goes to the drive's current folder. cmd expands "%" even
+// between quotes, which no quoting prevents.
+std::string ChangeDirectoryCommand(const std::string& directory) {
+    const bool rootSeparator = directory.size() == 3 && (directory[2] == '\\' || directory[2] == '/');
+    const bool driveRoot = (directory.size() == 2 || rootSeparator) && directory[1] == ':';
+    if (driveRoot) return "cd /d " + directory.substr(0, 2) + "\\";
+    std::string command = "cd /d \"" + directory + "\"";
+    if (directory.find('%') != std::string::npos) {
+        command += "; the folder's name holds %, which the command prompt expands even between quotes: if that "
+                   "command fails, open the folder in Explorer and type cmd in its address bar";
+    }
+    return command;
+}
 
 bool OpenInAnotherProcess(const std::string& file) {
     // Read access, as an open without it is not checked against the
@@ -68,5 +82,29 @@ std::optional<uint64_t> SpaceAvailableFor(const std::string& /*file*/) {
 
 // %TEMP% is the user's own.
 std::string PerUserFileName(const std::string& stem, const std::string& extension) { return stem + extension; }
+
+std::string SystemVersion() {
+    // RtlGetVersion, unlike GetVersionEx, reports the version whatever the
+    // manifest declares; it is found at run time so that no import of
+    // ntdll.dll is added.
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion =
+        ntdll == nullptr ? nullptr
+                         : reinterpret_cast<RtlGetVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (getVersion == nullptr || getVersion(&version) != 0) return "Windows (version unknown)";
+    return "Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
+           "." + std::to_string(version.dwBuildNumber);
+}
+
+std::string ComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length)) return {};
+    return GbkText(std::wstring(name, length));
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -47,6 +48,14 @@ void* FindExport(Library& library, const char* name) {
         library.error = error != nullptr ? error : "no such export";
     }
     return address;
+}
+
+std::string LoadedFile(const Library& library) {
+    char* path = realpath(library.path.c_str(), nullptr);
+    if (path == nullptr) return library.path;
+    std::string loaded = path;
+    std::free(path);
+    return loaded;
 }
 
 }  // namespace platform

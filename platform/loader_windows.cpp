@@ -45,4 +45,17 @@ void* FindExport(Library& library, const char* name) {
     return reinterpret_cast<void*>(address);
 }
 
+std::string LoadedFile(const Library& library) {
+    // Long paths beyond MAX_PATH are cut by the call; the buffer grows until
+    // the name fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library.handle), name.data(),
+                                                static_cast<DWORD>(name.size()));
+        if (length == 0) return library.path;
+        if (length < name.size()) return GbkText(name.substr(0, length));
+        name.resize(name.size() * 2);
+    }
+}
+
 }  // namespace platform

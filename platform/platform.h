@@ -41,6 +41,11 @@ struct Library {
 
 Library LoadLibraryByName(const char* windowsFileName);
 
+// The full path of the file the system loaded for `library`, in GBK, each
+// character GBK cannot hold shown as "?": on Windows the module's own file
+// name, elsewhere the path loaded, made absolute.
+std::string LoadedFile(const Library& library);
+
 // The address of the export `name`, or nullptr (with the system's message in
 // `library.error`).
 void* FindExport(Library& library, const char* name);
@@ -54,6 +59,15 @@ std::filesystem::path SystemPath(const std::string& name);
 // A path in the narrow form the system gives names in: on Windows in the
 // ANSI code page, each character it cannot hold shown as "?".
 std::string NarrowName(const std::filesystem::path& path);
+
+// The operating system and its version, for the run log: "Windows
+// 10.0.19045" (as the kernel reports it, whatever the program's manifest
+// declares), "Linux 6.1.0-18-amd64".
+std::string SystemVersion();
+
+// The computer's name, in GBK with "?" for what GBK cannot hold; empty when
+// the system cannot tell.
+std::string ComputerName();
 
 // The user's folder for temporary files: %TEMP% on Windows, $TMPDIR or /tmp
 // elsewhere.
@@ -71,7 +85,9 @@ std::string WorkingDirectory();
 // when the system cannot tell.
 std::string ExecutableDirectory();
 
-// The command a user types to make `directory` the working directory.
+// The command a user types to make `directory` the working directory, quoted
+// for the system's shell; on Windows with a warning when the name holds
+// "%", which cmd expands even between quotes.
 std::string ChangeDirectoryCommand(const std::string& directory);
 
 // Whether another process has the existing file `file` open. On Windows:
@@ -109,6 +125,10 @@ struct ConsoleObservation {
     bool windowVisible = false;
     // Standard input reads from the console, not from a file, a pipe or NUL.
     bool inputIsConsole = false;
+    // The file name of the program that started this one ("cmd.exe",
+    // "explorer.exe"), as the system lists it; empty when it has ended or
+    // the system cannot tell.
+    std::string parentProgram;
 };
 ConsoleObservation ObserveConsole();
 

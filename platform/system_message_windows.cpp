@@ -18,4 +18,13 @@ std::string SystemMessage(unsigned long code, const std::string& file) {
     return message;
 }
 
+std::string GbkText(const std::wstring& text) {
+    constexpr UINT kGbk = 936;
+    const int size = static_cast<int>(text.size());
+    std::string gbk(
+        static_cast<size_t>(WideCharToMultiByte(kGbk, 0, text.data(), size, nullptr, 0, "?", nullptr)), '\0');
+    WideCharToMultiByte(kGbk, 0, text.data(), size, gbk.data(), static_cast<int>(gbk.size()), "?", nullptr);
+    return gbk;
+}
+
 }  // namespace platform

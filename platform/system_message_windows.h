@@ -10,4 +10,7 @@ namespace platform {
 // puts the name of the file concerned, replaced by `file`.
 std::string SystemMessage(unsigned long code, const std::string& file);
 
+// `text` in GBK (code page 936), each character it cannot hold as "?".
+std::string GbkText(const std::wstring& text);
+
 }  // namespace platform

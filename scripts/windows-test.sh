@@ -27,7 +27,16 @@
 # must be refused by name, with nothing changed, the read-only directory's
 # run log going to the user's %TEMP%. In a folder whose name has Chinese
 # characters, under the Chinese and under a Western code page, the bitness
-# message, a run, --status and --restore must work as anywhere else.
+# message, a run, --status and --restore must work as anywhere else. Each
+# program's version resource and --version must name its version and
+# bitness, and its log the library loaded; started by start /wait or
+# start /min, a failing and a succeeding run must return without a key;
+# the cd hint must work when typed (a folder with "&", one with "%", a
+# drive root); --restore from system32 must exit 6 and leave no log there;
+# a database marked with attrib +r must be told from one the user lacks the
+# rights to, the administrator hint given only below Program Files; and a
+# restore in a folder it cannot write must refuse with 5 at each try
+# without making a before-restore set.
 # Installs what it needs when missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -70,15 +79,19 @@ locale_env() {
     echo "${locale_of[$1]//@LOCALES@/$locales}"
 }
 
-# Without write access, as each program: TARGET made read-only (. for the
-# directory) | its name in the label | the refusal, @DIR@ standing for the
-# directory's Windows path.
+# Without write access, as each program: TARGET (. for the directory) |
+# how: attrib, marked read-only with attrib +r; read-only, its write bits
+# taken, which Wine shows as the read-only attribute; rights, left writable
+# but given to root, so that the user lacks the rights alone | its name in
+# the label | the refusal, @DIR@ standing for the directory's Windows path.
+# Outside Program Files no refusal says to run as administrator.
 read_only_cases=(
-    "vemradb.dat|vemradb.dat|Cannot write the database file vemradb.dat: Access denied."
-    "VarUruzuvozi.dat|VarUruzuvozi.dat|Cannot write the database file VarUruzuvozi.dat: Access denied."
-    ".|directory|Cannot create the database journal in @DIR@: Access denied."
+    "vemradb.dat|attrib|vemradb.dat|Cannot write the database file vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that)."
+    "VarUruzuvozi.dat|read-only|VarUruzuvozi.dat|Cannot write the database file VarUruzuvozi.dat: VarUruzuvozi.dat is marked read-only (attrib -r VarUruzuvozi.dat clears that)."
+    "vemradb.dat|rights|vemradb.dat of root|Cannot write the database file vemradb.dat: Access denied."
+    ".|read-only|directory|Cannot create the database journal in @DIR@: Access denied."
 )
-hint=" For a client under Program Files, run the command prompt as administrator."
+administrator_hint=" The client is under Program Files: run the command prompt as administrator."
 
 install_missing() {
     # locales: the definitions the Chinese locale is built from.
@@ -166,24 +179,32 @@ compare_runs() {
     done
 }
 
-# check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line,
-# the console bytes as written (standard output, then the verdict on
-# standard error, which begins with a line end: the run's output ends within
-# a line; the backup's line of standard error, after the version line, left
-# out of both), and the closing line with the verdict's first line, every
-# line end CR LF as Windows writes them.
+# check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line
+# naming the version, the bitness, the Windows version and the computer; the
+# console bytes as written (standard output, then the verdict on standard
+# error, which begins with a line end: the run's output ends within a line;
+# the backup's line of standard error, after the version line, left out of
+# both) with, in the log alone, the line naming the library loaded by its
+# full path and bitness; and the closing line with the verdict's first line,
+# every line end CR LF as Windows writes them.
 check_log() {
-    local arch=$1 dir=$2 log=$2/dbupgrade.log
+    local arch=$1 dir=$2 log=$2/dbupgrade.log bits library
+    bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
+    library="library loaded: $(winepath -w "$dir/vemradb.dll" 2>/dev/null) ($bits-bit)"
     local backup_line='s/(\r\n)?The databases are backed up in [^\r]*\r\n//'
-    # The log's own record lines begin with its mark, the byte 0x1E.
-    if [ -f "$log" ] && head -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade .* started: .*\r$' &&
+    local library_line='s/^library loaded: [^\r\n]*\r\n//m'
+    # The log's own record lines begin with its mark, the byte 0x1E; the
+    # library's line does not, so that --status never takes it for one.
+    if [ -f "$log" ] &&
+        head -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade '"$(project_version) ($bits-bit, Windows [0-9.]*, computer [^)]*) started: .*"$'\r$' &&
+        grep -qxF "$library"$'\r' "$log" &&
         tail -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
-        cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$backup_line") \
+        cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$library_line" | perl -0pe "$backup_line") \
             <(cat "$dir/out"; perl -0pe "$backup_line" "$dir/err"); then
-        pass "$arch upgrade of the samples: dbupgrade.log holds the console bytes, with CR LF"
+        pass "$arch upgrade of the samples: dbupgrade.log holds its header, the library loaded and the console bytes, with CR LF"
     else
-        fail "$arch upgrade of the samples: dbupgrade.log is not header, console bytes and closing line with CR LF"
-        [ -f "$log" ] && head -c 400 "$log" | od -c | head -10
+        fail "$arch upgrade of the samples: dbupgrade.log is not header, library line, console bytes and closing line with CR LF"
+        [ -f "$log" ] && head -c 600 "$log" | od -c | head -14
     fi
 }
 
@@ -248,6 +269,40 @@ symbol_count() {
     od -An -tu4 --endian=little -j $((header + 16)) -N 4 "$1" | tr -d ' '
 }
 
+# The project's version, as CMake holds it: "1.0.0".
+project_version() {
+    sed -n 's/^project(dbupgrade VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
+}
+
+# check_version_resource ARCH RSRC: the .rsrc section RSRC of ARCH's program
+# holds a VS_VERSION_INFO whose fixed part gives the project's version as
+# file and product version (1.0.0 as 1,0,0,0), and the description naming
+# the bitness, as the file's Properties show them.
+check_version_resource() {
+    local arch=$1 rsrc=$2 bits found
+    bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
+    found=$(python3 - "$rsrc" "dbupgrade ($arch, $bits-bit)" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+info = data.find("VS_VERSION_INFO".encode("utf-16-le"))
+fixed = data.find(b"\xbd\x04\xef\xfe", info) if info >= 0 else -1
+if fixed < 0:
+    print("no VS_VERSION_INFO")
+    sys.exit()
+file_ms, file_ls, product_ms, product_ls = struct.unpack("<4I", data[fixed + 8:fixed + 24])
+version = lambda ms, ls: "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+described = sys.argv[2].encode("utf-16-le") in data
+print(version(file_ms, file_ls), version(product_ms, product_ls), "described" if described else "undescribed")
+PYTHON
+)
+    local expected="$(project_version).0 $(project_version).0 described"
+    if [ "$found" = "$expected" ]; then
+        pass "$arch dbupgrade.exe: version resource $(project_version).0, described as dbupgrade ($arch, $bits-bit)"
+    else
+        fail "$arch dbupgrade.exe: version resource reads \"$found\", expected \"$expected\""
+    fi
+}
+
 # The released folder: both programs and the guide, nothing else; the
 # programs with their manifest and fully stripped; the guide GBK with every
 # line ending in CR LF.
@@ -269,6 +324,7 @@ check_release() {
         else
             fail "$arch dbupgrade.exe: no asInvoker manifest in its resources"
         fi
+        check_version_resource "$arch" "$rsrc"
         symbols=$(symbol_count "$program")
         debug=$("${mingw_of[$arch]}-objdump" -h "$program" | grep -o '\.debug[^ ]*' | tr '\n' ' ')
         if [ "$symbols" = 0 ] && [ -z "$debug" ]; then
@@ -339,7 +395,7 @@ check_shared_log() {
     local arch=$1 dir=$2 directory_path=$3 log label="$1 program, read-only directory"
     log=$(find "$user_home/wineprefix/drive_c/users" -path '*/Temp/dbupgrade.log' | head -n 1)
     if [ -n "$log" ] && head -n 1 "$dir/err" | grep -q $'^dbupgrade: cannot write the run log dbupgrade.log (Access denied.); it goes to C:\\\\.*\\\\Temp\\\\dbupgrade.log\r$' &&
-        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade \S+ started in \Q$ENV{DIR}\E: [^\r\n]*\r\n(.*?)\x1e\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
+        DIR=$directory_path perl -0ne 'print $1 if /\] dbupgrade [^\r\n]*? started in \Q$ENV{DIR}\E: [^\r\n]*\r\n(.*?)\x1e\[[^]]*\] dbupgrade ended with exit status 5\r\n/s' "$log" |
         cmp -s - "$dir/err"; then
         pass "$label: the run log in %TEMP%, its header naming the directory, with the refusal"
     else
@@ -554,7 +610,7 @@ for arch in "${arches[@]}"; do
     client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
     elsewhere_path=$(winepath -w "$elsewhere" 2>/dev/null | sed 's/\\$//')
     expect_check_refusal "$arch program started from another directory" "$elsewhere" 6 \
-        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there (cd /d $client_path)."
+        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there (cd /d \"$client_path\")."
     left=$(cd "$elsewhere" && ls | grep -v -x -e out -e err -e status)
     if [ -z "$left" ] && (cd "$client" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
         pass "$arch program started from another directory: nothing created there, the client's databases unchanged"
@@ -743,6 +799,137 @@ for arch in "${arches[@]}"; do
     fi
 done
 
+# --version of each program names its bitness.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-version
+    mkdir -p "$dir" && cp "$dist/$arch/dbupgrade.exe" "$dir/"
+    run_windows "$dir" --version
+    bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
+    if [ "$(cat "$dir/status")" = 0 ] && [ "$(head -n 1 "$dir/out")" = "dbupgrade $(project_version) ($bits-bit)"$'\r' ]; then
+        pass "$arch --version: $(head -n 1 "$dir/out" | tr -d '\r')"
+    else
+        fail "$arch --version: exit status $(cat "$dir/status"), first line: $(head -n 1 "$dir/out")"
+    fi
+done
+
+# timed_start DIR LABEL STATUS START_OPTIONS...: the program in DIR started
+# by cmd's start with START_OPTIONS and /wait, standard input NUL, as a
+# batch file does; it must return STATUS without a key, well within the
+# 15 s a double-clicked run waits after success.
+timed_start() {
+    local dir=$1 label=$2 expected=$3 started elapsed status
+    shift 3
+    started=$(date +%s.%N)
+    (cd "$dir" && timeout 60 wine cmd /c start "" "$@" /wait dbupgrade.exe "<" NUL >/dev/null 2>&1 </dev/null)
+    status=$?
+    elapsed=$(echo "$(date +%s.%N) - $started" | bc)
+    if [ "$status" = "$expected" ] && (($(echo "$elapsed < 12" | bc))); then
+        pass "$label: exit status $status in $(printf '%.1f' "$elapsed") s, no key asked for"
+    else
+        fail "$label: exit status $status (expected $expected) after $(printf '%.1f' "$elapsed") s"
+    fi
+}
+
+# start /wait and start /min give the program a console of its own; started
+# so by a batch file it must never wait for a key, after a failure or after
+# a run that went through.
+for arch in "${arches[@]}"; do
+    for form in wait min; do
+        options=()
+        [ "$form" = min ] && options=(/min)
+        dir=$scratch/$arch-start-$form
+        client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+        # Its console may show nobody its lines (Wine without a display): the
+        # log counts the writes lost.
+        timed_start "$dir" "$arch start $form, a run that goes through" 0 "${options[@]}"
+        if (cd "$dir" && ! md5sum -c --quiet before.md5 >/dev/null 2>&1) && grep -aq 'dbupgrade ended with exit status 0[:;]' "$dir/dbupgrade.log"; then
+            pass "$arch start $form: the databases upgraded, the run logged"
+        else
+            fail "$arch start $form: the databases not upgraded, or no closing line with status 0 in the log"
+        fi
+        failing=$scratch/$arch-start-$form-failing
+        mkdir -p "$failing" && cp "$dist/$arch/dbupgrade.exe" "$failing/"
+        timed_start "$failing" "$arch start $form, a run that fails (no databases)" 6 "${options[@]}"
+    done
+done
+
+# expect_directory_hint LABEL ARCH PROGRAM CLIENT_PATH HINT: PROGRAM (a
+# Windows path) started from a directory without the databases names its
+# own directory as CLIENT_PATH, and HINT as the command to change there.
+expect_directory_hint() {
+    local label=$1 arch=$2 program=$3 client_path=$4 hint=$5 elsewhere elsewhere_path
+    elsewhere=$scratch/$arch-hint-elsewhere
+    mkdir -p "$elsewhere"
+    run_in "$elsewhere" wine "$program"
+    elsewhere_path=$(winepath -w "$elsewhere" 2>/dev/null | sed 's/\\$//')
+    expect_check_refusal "$label" "$elsewhere" 6 \
+        "There is no vemradb.dat in the working directory $elsewhere_path; the tool's own directory $client_path holds one: run dbupgrade there ($hint)."
+}
+
+# The command to change to the client's directory works when typed: quoted
+# for a name with "&", blanks and parentheses, a drive root with its
+# backslash, and a name with "%" with a warning.
+percent_warning="; the folder's name holds %, which the command prompt expands even between quotes: if that command fails, open the folder in Explorer and type cmd in its address bar"
+for arch in "${arches[@]}"; do
+    for name in "A & B ($arch) client" "50% off ($arch)"; do
+        client=$scratch/$name
+        client_dir "$client" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$client/"
+        client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
+        hint="cd /d \"$client_path\""
+        [[ $name == *%* ]] && hint+=$percent_warning
+        expect_directory_hint "$arch hint for a folder named $name" "$arch" \
+            "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)" "$client_path" "$hint"
+    done
+    # A drive of its own whose root holds the client.
+    root_dir=$scratch/$arch-drive-root
+    letter=$([ "$arch" = x64 ] && echo r || echo s)
+    client_dir "$root_dir" "$arch" && ln -sfn "$root_dir" "$WINEPREFIX/dosdevices/$letter:"
+    drive=${letter^^}:\\
+    expect_directory_hint "$arch hint for a client at a drive root" "$arch" "${drive}dbupgrade.exe" "$drive" \
+        "cd /d $drive"
+done
+
+# A .partial set left with a copy marked read-only, which Windows removes
+# only once the mark is cleared: the next run that goes well removes it.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-read-only-partial
+    label="$arch run after a .partial set with a read-only copy"
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
+    run_windows "$dir"
+    partial=$dir/dbupgrade-backup/2027-01-01_00-00-00.partial
+    mkdir "$partial" && cp "$dir/vemradb.dat" "$partial/" && (cd "$partial" && wine cmd /c attrib +r vemradb.dat >/dev/null 2>&1)
+    marks=$(dos_marks "$partial" vemradb.dat)
+    run_windows "$dir"
+    if [ "$(cat "$dir/status")" = 0 ] && [ ! -e "$partial" ]; then
+        pass "$label: exit status 0, the set removed (attrib before: $marks)"
+    else
+        fail "$label: exit status $(cat "$dir/status"), the set $([ -e "$partial" ] && echo left || echo removed)"
+        tail -n 3 "$dir/err"
+    fi
+done
+
+# --restore started from C:\Windows\System32, which holds neither database
+# nor backups: refused with 6 naming the client's directory, no log there.
+system32=$WINEPREFIX/drive_c/windows/system32
+for arch in "${arches[@]}"; do
+    client=$scratch/$arch-restore-client
+    client_dir "$client" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$client/"
+    rm -f "$system32/dbupgrade.log"
+    (cd "$system32" && timeout "$run_timeout" wine "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)" --restore \
+        >"$scratch/restore-system32.out" 2>"$scratch/restore-system32.err" </dev/null)
+    status=$?
+    client_path=$(winepath -w "$client" 2>/dev/null | sed 's/\\$//')
+    expected="There is neither vemradb.dat nor dbupgrade-backup in the working directory C:\\windows\\system32; the tool's own directory $client_path holds vemradb.dat: run dbupgrade --restore there (cd /d \"$client_path\")."$'\r'
+    if [ "$status" = 6 ] && [ ! -s "$scratch/restore-system32.out" ] && [ "$(cat "$scratch/restore-system32.err")" = "$expected" ] &&
+        [ ! -e "$system32/dbupgrade.log" ] && [ ! -e "$system32/dbupgrade-backup" ]; then
+        pass "$arch --restore from system32: exit status 6, no log there, and: $(tr -d '\r' <"$scratch/restore-system32.err")"
+    else
+        fail "$arch --restore from system32: exit status $status, expected 6 and: $expected"
+        cat "$scratch/restore-system32.out" "$scratch/restore-system32.err"
+        ls "$system32" | grep -i dbupgrade
+    fi
+done
+
 if (cd "$user_home" && timeout "$first_start_timeout" "${as_user[@]}" wine wineboot -i >"$scratch/wineboot-user.log" 2>&1); then
     pass "Wine prefix of the unprivileged user created"
 else
@@ -752,16 +939,61 @@ else
 fi
 for arch in "${arches[@]}"; do
     for case in "${read_only_cases[@]}"; do
-        IFS='|' read -r target what refusal <<<"$case"
-        dir=$user_home/$arch-readonly-$what
+        IFS='|' read -r target how what refusal <<<"$case"
+        dir=$user_home/$arch-readonly-${what// /-}
         user_dir "$dir" "$arch"
-        chmod a-w "$dir/$target"
+        if [ "$how" = rights ]; then
+            chown root:root "$dir/$target" && chmod 644 "$dir/$target"
+        elif [ "$how" = attrib ]; then
+            (cd "$dir" && "${as_user[@]}" wine cmd /c attrib +r "$target" >/dev/null 2>&1)
+        else
+            chmod a-w "$dir/$target"
+        fi
         run_in "$dir" "${as_user[@]}" wine dbupgrade.exe
         directory_path=$(winepath -w "$dir" 2>/dev/null | sed 's/\\$//')
-        expect_refusal "$arch program, read-only $what" "$dir" "${refusal//@DIR@/"$directory_path"}$hint"
+        expect_refusal "$arch program, $how $what" "$dir" "${refusal//@DIR@/"$directory_path"}"
         [ "$what" = directory ] && check_shared_log "$arch" "$dir" "$directory_path"
         chmod u+w "$dir"
     done
+done
+
+# Below Program Files, in a folder the user may not write (root's), the
+# refusal says to run as administrator; the 32-bit program finds the 64-bit
+# Program Files as well under WOW64.
+program_files=$user_home/wineprefix/drive_c/Program\ Files
+for arch in "${arches[@]}"; do
+    dir="$program_files/client $arch"
+    client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/" && chmod 755 "$dir" &&
+        chown nobody:nogroup "$dir"/*.dat
+    run_in "$dir" "${as_user[@]}" wine dbupgrade.exe
+    expect_refusal "$arch program below Program Files, a folder of root's" "$dir" \
+        "Cannot create the database journal in C:\\Program Files\\client $arch: Access denied.$administrator_hint"
+done
+
+# A restore in a folder the user cannot write: refused with 5 before a
+# before-restore set is made, saying what to change, at each try.
+for arch in "${arches[@]}"; do
+    dir=$user_home/$arch-restore-read-only-folder
+    label="$arch --restore in a folder that cannot be written"
+    user_dir "$dir" "$arch"
+    run_in "$dir" "${as_user[@]}" wine dbupgrade.exe
+    (cd "$dir" && md5sum vemradb.dat VarUruzuvozi.dat >upgraded.md5)
+    sets_before=$(ls "$dir/dbupgrade-backup")
+    chmod a-w "$dir"
+    directory_path=$(winepath -w "$dir" 2>/dev/null | sed 's/\\$//')
+    expected="The restore cannot create files in $directory_path: Access denied. Give the user running dbupgrade the right to write there, then run dbupgrade --restore again; nothing was changed."$'\r'
+    for try in 1 2; do
+        run_in "$dir" "${as_user[@]}" wine dbupgrade.exe --restore
+        if [ "$(cat "$dir/status")" = 5 ] && [ "$(tail -n 1 "$dir/err")" = "$expected" ] &&
+            (cd "$dir" && md5sum -c --quiet upgraded.md5 >/dev/null 2>&1) && [ "$(ls "$dir/dbupgrade-backup")" = "$sets_before" ]; then
+            pass "$label, try $try: exit status 5, no set made, and: $(tail -n 1 "$dir/err" | tr -d '\r')"
+        else
+            fail "$label, try $try: exit status $(cat "$dir/status"), expected 5 and: $expected"
+            cat "$dir/err"
+            ls "$dir/dbupgrade-backup"
+        fi
+    done
+    chmod u+w "$dir"
 done
 
 finish

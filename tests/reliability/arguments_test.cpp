@@ -80,7 +80,9 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             // Numbers it ignores, or steps a start version skips, it says so
             // before anything else.
             std::string said;
-            if (c.arguments.size() >= 2) {
+            const auto numbers = std::count_if(c.arguments.begin(), c.arguments.end(),
+                                               [](const std::string& argument) { return argument != "--no-wait"; });
+            if (numbers >= 2) {
                 said = "dbupgrade: a run takes one start version or none; with more it ignores them all and starts "
                        "from the stored version.\n";
             } else if (c.outcome == Outcome::From150 || c.outcome == Outcome::None) {
@@ -118,7 +120,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             break;
         case Outcome::Version:
             EXPECT_EQ(run.tool.exitStatus, 0);
-            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION
+            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(sizeof(void*) * 8) + "-bit)"
                                        "\nbrings vemradb.dat to version 201 and VarUruzuvozi.dat to version 44\n");
             EXPECT_EQ(run.tool.errors, "");
             break;
@@ -191,7 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"OptionAndNumber", {"--status", "150"}, Outcome::UsageError,
                      "dbupgrade: \"--status\" must be the only argument"},
         ArgumentCase{"NumberAndOption", {"150", "--help"}, Outcome::UsageError,
-                     "dbupgrade: \"--help\" must be the only argument"}),
+                     "dbupgrade: \"--help\" must be the only argument"},
+        // --no-wait beside every form, before or after it.
+        ArgumentCase{"NoWaitAlone", {"--no-wait"}, Outcome::Stored},
+        ArgumentCase{"NoWaitAndNumber", {"--no-wait", "150"}, Outcome::From150},
+        ArgumentCase{"NumberAndNoWait", {"150", "--no-wait"}, Outcome::From150},
+        ArgumentCase{"NoWaitBetweenNumbers", {"150", "--no-wait", "160"}, Outcome::Stored},
+        ArgumentCase{"NoWaitAndHelp", {"--no-wait", "--help"}, Outcome::Help},
+        ArgumentCase{"VersionAndNoWait", {"--version", "--no-wait"}, Outcome::Version},
+        ArgumentCase{"StatusAndNoWait", {"--status", "--no-wait"}, Outcome::Status},
+        ArgumentCase{"NoWaitAndTypo", {"--no-wait", "2O1"}, Outcome::UsageError,
+                     "dbupgrade: \"2O1\" is neither a start version nor an option"},
+        ArgumentCase{"NoWaitOptionAndNumber", {"--status", "--no-wait", "150"}, Outcome::UsageError,
+                     "dbupgrade: \"--status\" must be the only argument"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

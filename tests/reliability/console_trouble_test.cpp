@@ -86,7 +86,8 @@ std::string LogAfterHeader(const fs::path& directory) {
     const size_t headerEnd = log.find('\n');
     if (headerEnd == std::string::npos) return log;
     static const std::regex kStamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\])");
-    return testing_db::WithoutBackupLine(std::regex_replace(log.substr(headerEnd + 1), kStamp, "[T]"));
+    return testing_db::WithoutBackupLine(
+        reliability::WithoutLibraryLine(std::regex_replace(log.substr(headerEnd + 1), kStamp, "[T]")));
 }
 
 TEST(ConsoleTroubleTest, AConsoleInTroubleLeavesTheUpgradeOfAPlainRun) {

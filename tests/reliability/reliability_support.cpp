@@ -467,4 +467,11 @@ std::string Sha256Sum(const std::filesystem::path& file) {
     return read ? digest : "";
 }
 
+const char kLibraryLoadedLine[] = R"(library loaded: [^\n]*/libvemradb\.so \(\d\d-bit\)\n)";
+
+std::string WithoutLibraryLine(const std::string& log) {
+    static const std::regex line(std::string("(^|\n)") + kLibraryLoadedLine);
+    return std::regex_replace(log, line, "$1");
+}
+
 }  // namespace reliability

@@ -174,6 +174,17 @@ std::string Sha256Sum(const std::filesystem::path& file);
 // The verdict on standard error of a plain run on the sample pair: its four
 // refused statements each add what is already there.
 extern const char kSampleVerdict[];
+
+// What a run log's header says of the program after "dbupgrade ", as a
+// regular expression: the version, then the bitness, the system and the
+// computer in parentheses.
+#define DBUPGRADE_HEADER_PROGRAM DBUPGRADE_VERSION R"( \(\d\d-bit, [^\n]*, computer [^\n]*\))"
+
+// The log's line naming the library loaded, which the log alone holds.
+extern const char kLibraryLoadedLine[];
+
+// `log` without its lines naming the library loaded.
+std::string WithoutLibraryLine(const std::string& log);
 // Whether `errors` holds a complete verdict and nothing else.
 bool OnlyACompleteVerdict(const std::string& errors);
 

@@ -20,8 +20,12 @@
 #include <vector>
 
 #include "driver/backup_set.h"
+#include "driver/exit_status.h"
+#include "driver/restore.h"
 #include "driver/restore_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
@@ -119,6 +123,54 @@ TEST(RestoreRefusalTest, RefusesASetThatIsDamagedOrDoesNotNameBothDatabases) {
         EXPECT_EQ(restore.errors, "dbupgrade-backup/" + UpgradedPair().set + spoiled.said) << spoiled.what;
         EXPECT_EQ(DatabaseFiles(dir.path()), UpgradedPair().old) << spoiled.what;
         EXPECT_EQ(reliability::EntryNames(dir / "dbupgrade-backup"), sets) << spoiled.what;
+    }
+}
+
+// The working directory as the process's own for a scope.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() { fs::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// A restore that cannot create files beside the databases refuses with 5
+// before the before-restore set is made, saying what to change, at each
+// try: none of them leaves a set or a .partial folder behind.
+TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
+    const std::string probe = "CannotCreateFileIn .";
+    uint64_t probeCall = 0;
+    {
+        const ScratchDirectory counted;
+        CopyPair(counted / "client");
+        const InDirectory in(counted / "client");
+        testing_db::FaultyFileSystem files(counted / "stash");
+        const testing_db::CapturedConsole console;
+        ASSERT_EQ(upgrade::Restore(files, ""), upgrade::kExitDone) << console.errors;
+        const std::vector<std::string>& calls = files.Log();
+        const auto found = std::find(calls.begin(), calls.end(), probe);
+        ASSERT_NE(found, calls.end()) << "no probe of the working directory";
+        probeCall = static_cast<uint64_t>(found - calls.begin()) + 1;
+    }
+    const ScratchDirectory scratch;
+    CopyPair(scratch / "client");
+    const std::set<std::string> sets = reliability::EntryNames(scratch / "client" / "dbupgrade-backup");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const InDirectory in(scratch / "client");
+        testing_db::FaultyFileSystem files(scratch / ("stash" + std::to_string(attempt)));
+        files.FailAt(probeCall, "Permission denied");
+        const testing_db::CapturedConsole console;
+        EXPECT_EQ(upgrade::Restore(files, ""), upgrade::kExitNoWriteAccess) << attempt;
+        EXPECT_EQ(console.errors, "The restore cannot create files in " + fs::current_path().string() +
+                                      ": Permission denied. Give the user running dbupgrade the right to write "
+                                      "there, then run dbupgrade --restore again; nothing was changed.\n")
+            << attempt;
+        EXPECT_EQ(DatabaseFiles(scratch / "client"), UpgradedPair().old) << attempt;
+        EXPECT_EQ(reliability::EntryNames(scratch / "client" / "dbupgrade-backup"), sets) << attempt;
     }
 }
 

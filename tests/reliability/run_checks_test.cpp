@@ -114,6 +114,15 @@ const CheckCase kCases[] = {
     {"MainBesideTheTool", MainBesideTheTool, {}, 6,
      "There is no vemradb.dat in the working directory {work}; the tool's own directory {tool} holds one: run "
      "dbupgrade there (cd {tool}).\n"},
+    {"MainMissingWithNoWait", Removed(kMainFile), {"--no-wait"}, 6, kNoMain},
+    // A restore started elsewhere (C:\Windows\System32) finds no backup
+    // and would leave its log there.
+    {"RestoreWithNeitherMainNorBackups", Removed(kMainFile), {"--restore"}, 6,
+     "There is neither vemradb.dat nor dbupgrade-backup in the working directory {work}: run dbupgrade --restore "
+     "in the client's directory.\n"},
+    {"RestoreOfAFolderBesideTheTool", MainBesideTheTool, {"--no-wait", "--restore", "2027-01-04_10-00-00"}, 6,
+     "There is neither vemradb.dat nor dbupgrade-backup in the working directory {work}; the tool's own directory "
+     "{tool} holds vemradb.dat: run dbupgrade --restore there (cd {tool}).\n"},
     // Still created and upgraded; the verdict finds it without the client's
     // own tables, which the steps only add to.
     {"ArbitrageMissing", Removed(kArbitrageFile), {}, 12, ""},

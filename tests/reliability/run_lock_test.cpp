@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each run's header and closing line in the run log, in order: 'S' and 'E'.
 std::string RecordLines(const fs::path& dir) {
-    static const std::regex header(R"(^\x1e\[[^\]]+\] dbupgrade \S+ started: )");
+    static const std::regex header(R"(^\x1e\[[^\]]+\] dbupgrade [^\n]* started: )");
     static const std::regex closing(R"(^\x1e\[[^\]]+\] dbupgrade ended with exit status )");
     std::istringstream log(reliability::ReadBytes(dir / "dbupgrade.log"));
     std::string kinds;

@@ -19,14 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
-const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_VERSION R"( started: (.*)\n)");
+const std::regex kHeader(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM
+                         R"( started: (.*)\n)");
+// The log's own line naming the library loaded, with its path.
+const std::regex kLibraryLoaded(R"(library loaded: (.*) \((\d\d)-bit\)\n)");
 const std::regex kClosing(R"(\x1e\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] dbupgrade ended with exit status (\d+)(?:: (.*))?\n)");
 
-// One run's record: the command line of its header, what it printed and the
-// exit status of its closing line (-1 when it has none), with the verdict's
-// words after it.
+// One run's record: the command line of its header, the library its log
+// names as loaded with that file's bits, what it printed and the exit status
+// of its closing line (-1 when it has none), with the verdict's words after
+// it.
 struct Record {
     std::string commandLine;
+    std::string library;
+    std::string libraryBits;
     std::string printed;
     int exitStatus = -1;
     std::string summary;
@@ -44,13 +50,16 @@ std::vector<Record> ReadRecords(const fs::path& dir) {
         const std::string line = log.substr(lineStart, next - lineStart);
         std::smatch match;
         if (std::regex_match(line, match, kHeader)) {
-            records.push_back({match[1], "", -1, ""});
+            records.push_back({match[1], "", "", "", -1, ""});
         } else if (records.empty()) {
             ADD_FAILURE() << "log does not begin with a header: " << line;
             return records;
         } else if (records.back().exitStatus == -1 && std::regex_match(line, match, kClosing)) {
             records.back().exitStatus = std::stoi(match[1]);
             records.back().summary = match[2];
+        } else if (records.back().exitStatus == -1 && std::regex_match(line, match, kLibraryLoaded)) {
+            records.back().library = match[1];
+            records.back().libraryBits = match[2];
         } else {
             EXPECT_EQ(records.back().exitStatus, -1) << "printed after the closing line: " << line;
             records.back().printed += line;
@@ -84,6 +93,9 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
+    // The library the run bound, by its full path, a line of the log alone.
+    EXPECT_EQ(records[0].library, fs::canonical(dir / "libvemradb.so").string());
+    EXPECT_EQ(records[0].libraryBits, std::to_string(sizeof(void*) * 8));
     const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors.substr(ignored.size()));
     EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), ignored + first.output + firstVerdict);
     EXPECT_EQ(records[0].exitStatus, 0);
@@ -209,13 +221,13 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         if (c.blockShared != nullptr) continue;
 
         const std::string log = reliability::ReadBytes(shared);
-        const std::regex record(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_VERSION " started in " +
+        const std::regex record(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )" DBUPGRADE_HEADER_PROGRAM " started in " +
                                 fs::canonical(dir.path()).string() + R"(: \S*dbupgrade\n([^]*))" +
                                 R"(\x1e\[[-0-9 :]{19}\] dbupgrade ended with exit status 0: Upgrade complete: .*\n)");
         std::smatch match;
         ASSERT_TRUE(std::regex_match(log, match, record)) << c.name << ": " << log;
         // The line that names the shared log is the first the run prints.
-        EXPECT_EQ(testing_db::WithoutBackupLine(match[1]),
+        EXPECT_EQ(testing_db::WithoutBackupLine(reliability::WithoutLibraryLine(match[1])),
                   c.said + run.output + testing_db::WithoutBackupLine(run.errors.substr(c.said.size())))
             << c.name;
         const testing_db::ToolRun status =

@@ -134,7 +134,8 @@ TEST_P(WriteAccessTest, ARunWithoutTheRightsNamesWhatItCannotWriteAndSendsNothin
     EXPECT_EQ(run.errors, printed);
     // The log holds what the run printed between its header and its closing
     // line; the shared log's header names the directory.
-    const std::string header = std::string(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )") + DBUPGRADE_VERSION + " started" +
+    const std::string header = std::string(R"(\x1e\[[-0-9 :]{19}\] dbupgrade )") + DBUPGRADE_HEADER_PROGRAM +
+                               " started" +
                                (c.sharedLog ? " in " + directory : std::string()) + ": .*dbupgrade\n";
     const std::regex record(header + "([^]*)" + R"(\x1e\[[-0-9 :]{19}\] dbupgrade ended with exit status 5\n)");
     std::smatch match;

@@ -233,6 +233,11 @@ std::string FaultyFileSystem::Remove(const fs::path& entry) {
     return failure;
 }
 
+std::string FaultyFileSystem::ClearReadOnly(const fs::path& entry) {
+    if (auto failure = Count("ClearReadOnly " + entry.string())) return *failure;
+    return system_.ClearReadOnly(entry);
+}
+
 platform::Listing FaultyFileSystem::List(const fs::path& directory) {
     if (auto failure = Count("List " + directory.string())) return {{}, *failure};
     return system_.List(directory);

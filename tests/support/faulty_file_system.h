@@ -74,6 +74,7 @@ public:
     std::string Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::string Replace(const std::filesystem::path& replacement, const std::filesystem::path& replaced) override;
     std::string Remove(const std::filesystem::path& entry) override;
+    std::string ClearReadOnly(const std::filesystem::path& entry) override;
     platform::Listing List(const std::filesystem::path& directory) override;
     platform::EntryStatus Status(const std::filesystem::path& entry) override;
     platform::EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) override;

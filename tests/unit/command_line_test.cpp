@@ -1,6 +1,7 @@
 // The command line read into an upgrade or one option.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,59 @@ TEST(CommandLineTest, NumbersUpgradeOptionsStandAloneAnythingElseIsAUsageError) 
             upgrade::ReadCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data());
         EXPECT_EQ(read.request, c.request) << shown;
         EXPECT_EQ(read.usageError, c.usageError) << shown;
+        EXPECT_FALSE(read.noWait) << shown;
+    }
+}
+
+TEST(CommandLineTest, NoWaitAccompaniesEveryFormInAnyOrder) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Request request;
+        std::optional<int32_t> startVersion;
+        const char* restoreFolder;
+        bool startVersionsIgnored;
+        const char* usageError;
+    };
+    const Case cases[] = {
+        {{"--no-wait"}, Request::Upgrade, std::nullopt, "", false, ""},
+        {{"--no-wait", "--no-wait"}, Request::Upgrade, std::nullopt, "", false, ""},
+        {{"--no-wait", "150"}, Request::Upgrade, 150, "", false, ""},
+        {{"150", "--no-wait"}, Request::Upgrade, 150, "", false, ""},
+        {{"150", "--no-wait", "160"}, Request::Upgrade, std::nullopt, "", true, ""},
+        {{"--no-wait", "--status"}, Request::Status, std::nullopt, "", false, ""},
+        {{"--status", "--no-wait"}, Request::Status, std::nullopt, "", false, ""},
+        {{"--no-wait", "--help"}, Request::Help, std::nullopt, "", false, ""},
+        {{"/?", "--no-wait"}, Request::Help, std::nullopt, "", false, ""},
+        {{"--version", "--no-wait"}, Request::Version, std::nullopt, "", false, ""},
+        {{"--no-wait", "--restore"}, Request::Restore, std::nullopt, "", false, ""},
+        {{"--restore", "--no-wait"}, Request::Restore, std::nullopt, "", false, ""},
+        {{"--no-wait", "--restore", "2026-12-18_194604"}, Request::Restore, std::nullopt, "2026-12-18_194604", false,
+         ""},
+        {{"--restore", "2026-12-18_194604", "--no-wait"}, Request::Restore, std::nullopt, "2026-12-18_194604", false,
+         ""},
+        {{"--restore", "--no-wait", "2026-12-18_194604"}, Request::Restore, std::nullopt, "2026-12-18_194604", false,
+         ""},
+        // The rest as without it.
+        {{"--no-wait", "--status", "150"}, Request::UsageError, std::nullopt, "", false,
+         "dbupgrade: \"--status\" must be the only argument"},
+        {{"--no-wait", "abc"}, Request::UsageError, std::nullopt, "", false,
+         "dbupgrade: \"abc\" is neither a start version nor an option"},
+        {{"--restore", "a", "b", "--no-wait"}, Request::UsageError, std::nullopt, "", false,
+         "dbupgrade: \"--restore\" must be the only argument"},
+        {{"--no-wait", "--no_wait"}, Request::UsageError, std::nullopt, "", false,
+         "dbupgrade: \"--no_wait\" is neither a start version nor an option"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
+        const upgrade::CommandLine read =
+            upgrade::ReadCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data());
+        EXPECT_EQ(read.request, c.request) << shown;
+        EXPECT_EQ(read.startVersion, c.startVersion) << shown;
+        EXPECT_EQ(read.restoreFolder, c.restoreFolder) << shown;
+        EXPECT_EQ(read.startVersionsIgnored, c.startVersionsIgnored) << shown;
+        EXPECT_EQ(read.usageError, c.usageError) << shown;
+        EXPECT_TRUE(read.noWait) << shown;
     }
 }
 
