@@ -203,8 +203,7 @@ std::string UnwritableDirectory(platform::FileSystem& files, const std::vector<D
         if (reason.empty()) continue;
         const std::string shown = directory == "." ? platform::WorkingDirectory() : Narrow(directory);
         return "The restore cannot create files in " + shown + ": " + reason + (reason.back() == '.' ? "" : ".") +
-               " Give the user running dbupgrade the right to write there, then run dbupgrade --restore again; "
-               "nothing was changed.";
+               " Nothing was changed.";
     }
     return {};
 }

@@ -17,6 +17,15 @@ namespace {
 
 std::string LastError() { return std::strerror(errno); }
 
+// A write-access probe's reason, with what to change when it is the rights.
+std::string WriteAccessReason() {
+    std::string reason = LastError();
+    if (errno == EACCES || errno == EPERM) {
+        reason += ". Give the user running dbupgrade the right to write there, then try again.";
+    }
+    return reason;
+}
+
 EntryStatus StatusFrom(const struct stat& status) {
     EntryStatus entry;
     const mode_t type = status.st_mode & S_IFMT;
@@ -202,7 +211,7 @@ public:
 
     std::string CannotOpenForWriting(const std::filesystem::path& file) override {
         const int descriptor = open(file.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) return LastError();
+        if (descriptor < 0) return WriteAccessReason();
         close(descriptor);
         return {};
     }
@@ -211,7 +220,7 @@ public:
         const std::string probe =
             (directory / ("dbupgrade-write-check-" + std::to_string(getpid()) + ".tmp")).string();
         const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-        if (descriptor < 0) return LastError();
+        if (descriptor < 0) return WriteAccessReason();
         close(descriptor);
         if (unlink(probe.c_str()) != 0) return LastError();
         return {};

@@ -91,8 +91,10 @@ bool UnderProgramFiles(const std::filesystem::path& entry) {
 std::string WriteAccessReason(DWORD code, const std::filesystem::path& file) {
     if (code == ERROR_ACCESS_DENIED && MarkedReadOnly(file)) return ReadOnlyReason(file) + ".";
     std::string reason = SystemMessage(code, NarrowName(file));
-    if (code == ERROR_ACCESS_DENIED && UnderProgramFiles(file)) {
-        reason += " The client is under Program Files: run the command prompt as administrator.";
+    if (code == ERROR_ACCESS_DENIED) {
+        reason += UnderProgramFiles(file)
+                      ? " The client is under Program Files: run the command prompt as administrator."
+                      : " Give the user running dbupgrade the right to write there, then try again.";
     }
     return reason;
 }

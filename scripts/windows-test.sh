@@ -88,8 +88,8 @@ locale_env() {
 read_only_cases=(
     "vemradb.dat|attrib|vemradb.dat|Cannot write the database file vemradb.dat: vemradb.dat is marked read-only (attrib -r vemradb.dat clears that)."
     "VarUruzuvozi.dat|read-only|VarUruzuvozi.dat|Cannot write the database file VarUruzuvozi.dat: VarUruzuvozi.dat is marked read-only (attrib -r VarUruzuvozi.dat clears that)."
-    "vemradb.dat|rights|vemradb.dat of root|Cannot write the database file vemradb.dat: Access denied."
-    ".|read-only|directory|Cannot create the database journal in @DIR@: Access denied."
+    "vemradb.dat|rights|vemradb.dat of root|Cannot write the database file vemradb.dat: Access denied. Give the user running dbupgrade the right to write there, then try again."
+    ".|read-only|directory|Cannot create the database journal in @DIR@: Access denied. Give the user running dbupgrade the right to write there, then try again."
 )
 administrator_hint=" The client is under Program Files: run the command prompt as administrator."
 
@@ -981,7 +981,7 @@ for arch in "${arches[@]}"; do
     sets_before=$(ls "$dir/dbupgrade-backup")
     chmod a-w "$dir"
     directory_path=$(winepath -w "$dir" 2>/dev/null | sed 's/\\$//')
-    expected="The restore cannot create files in $directory_path: Access denied. Give the user running dbupgrade the right to write there, then run dbupgrade --restore again; nothing was changed."$'\r'
+    expected="The restore cannot create files in $directory_path: Access denied. Give the user running dbupgrade the right to write there, then try again. Nothing was changed."$'\r'
     for try in 1 2; do
         run_in "$dir" "${as_user[@]}" wine dbupgrade.exe --restore
         if [ "$(cat "$dir/status")" = 5 ] && [ "$(tail -n 1 "$dir/err")" = "$expected" ] &&

@@ -162,12 +162,13 @@ TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const InDirectory in(scratch / "client");
         testing_db::FaultyFileSystem files(scratch / ("stash" + std::to_string(attempt)));
-        files.FailAt(probeCall, "Permission denied");
+        files.FailAt(probeCall, "Permission denied. Give the user running dbupgrade the right to write there, then "
+                                "try again.");
         const testing_db::CapturedConsole console;
         EXPECT_EQ(upgrade::Restore(files, ""), upgrade::kExitNoWriteAccess) << attempt;
         EXPECT_EQ(console.errors, "The restore cannot create files in " + fs::current_path().string() +
                                       ": Permission denied. Give the user running dbupgrade the right to write "
-                                      "there, then run dbupgrade --restore again; nothing was changed.\n")
+                                      "there, then try again. Nothing was changed.\n")
             << attempt;
         EXPECT_EQ(DatabaseFiles(scratch / "client"), UpgradedPair().old) << attempt;
         EXPECT_EQ(reliability::EntryNames(scratch / "client" / "dbupgrade-backup"), sets) << attempt;

@@ -48,10 +48,19 @@ void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
 
 const RightsCase kRightsCases[] = {
     {"AllWritable", nullptr, ""},
-    {"MainReadOnly", "vemradb.dat", "Cannot write the database file vemradb.dat: Permission denied\n"},
-    {"ArbitrageReadOnly", "VarUruzuvozi.dat", "Cannot write the database file VarUruzuvozi.dat: Permission denied\n"},
-    {"DirectoryReadOnly", "", "Cannot create the database journal in DIR: Permission denied\n", false, true},
-    {"LinksIntoAReadOnlyDirectory", "data", "Cannot create the database journal in DIR/data: Permission denied\n",
+    {"MainReadOnly", "vemradb.dat",
+     "Cannot write the database file vemradb.dat: Permission denied. Give the user running dbupgrade the right to "
+     "write there, then try again.\n"},
+    {"ArbitrageReadOnly", "VarUruzuvozi.dat",
+     "Cannot write the database file VarUruzuvozi.dat: Permission denied. Give the user running dbupgrade the right "
+     "to write there, then try again.\n"},
+    {"DirectoryReadOnly", "",
+     "Cannot create the database journal in DIR: Permission denied. Give the user running dbupgrade the right to "
+     "write there, then try again.\n",
+     false, true},
+    {"LinksIntoAReadOnlyDirectory", "data",
+     "Cannot create the database journal in DIR/data: Permission denied. Give the user running dbupgrade the right "
+     "to write there, then try again.\n",
      true},
 };
 

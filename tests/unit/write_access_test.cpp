@@ -123,7 +123,8 @@ const ProbeCase kProbeCases[] = {
          dir.AddFile("file");
          MakeReadOnly(dir / "file");
      },
-     [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); }, "Permission denied"},
+     [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); }, 
+     "Permission denied. Give the user running dbupgrade the right to write there, then try again."},
     {"MissingFile", [](UserDirectory&) {}, [] { return platform::SystemFileSystem().CannotOpenForWriting("file"); },
      "No such file or directory"},
     {"DirectoryForAFile", [](UserDirectory& dir) { dir.AddDirectory("file"); },
@@ -135,7 +136,8 @@ const ProbeCase kProbeCases[] = {
          dir.AddDirectory("inner");
          MakeReadOnly(dir / "inner");
      },
-     [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); }, "Permission denied"},
+     [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); }, 
+     "Permission denied. Give the user running dbupgrade the right to write there, then try again."},
     {"MissingDirectory", [](UserDirectory&) {}, [] { return platform::SystemFileSystem().CannotCreateFileIn("inner"); },
      "No such file or directory"},
     {"FileForADirectory", [](UserDirectory& dir) { dir.AddFile("inner"); },
@@ -186,31 +188,36 @@ const RefusalCase kRefusalCases[] = {
          AddBoth(dir);
          MakeReadOnly(dir / "vemradb.dat");
      },
-     "Cannot write the database file vemradb.dat: Permission denied"},
+     "Cannot write the database file vemradb.dat: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"ArbitrageReadOnly",
      [](UserDirectory& dir) {
          AddBoth(dir);
          MakeReadOnly(dir / "VarUruzuvozi.dat");
      },
-     "Cannot write the database file VarUruzuvozi.dat: Permission denied"},
+     "Cannot write the database file VarUruzuvozi.dat: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"OnlyArbitrageThereAndReadOnly",
      [](UserDirectory& dir) {
          dir.AddFile("VarUruzuvozi.dat");
          MakeReadOnly(dir / "VarUruzuvozi.dat");
      },
-     "Cannot write the database file VarUruzuvozi.dat: Permission denied"},
+     "Cannot write the database file VarUruzuvozi.dat: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"DirectoryReadOnly",
      [](UserDirectory& dir) {
          AddBoth(dir);
          MakeReadOnly(dir.path());
      },
-     "Cannot create the database journal in DIR: Permission denied"},
+     "Cannot create the database journal in DIR: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"OnlyMainThereInAReadOnlyDirectory",
      [](UserDirectory& dir) {
          dir.AddFile("vemradb.dat");
          MakeReadOnly(dir.path());
      },
-     "Cannot create the database journal in DIR: Permission denied"},
+     "Cannot create the database journal in DIR: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     // The engine puts a linked file's journal beside the file the links
     // finally name.
     {"LinksIntoAReadOnlyDirectory",
@@ -218,7 +225,8 @@ const RefusalCase kRefusalCases[] = {
          AddBothLinkedIntoData(dir);
          MakeReadOnly(dir / "data");
      },
-     "Cannot create the database journal in DIR/data: Permission denied"},
+     "Cannot create the database journal in DIR/data: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"ChainOfLinksIntoAReadOnlyDirectory",
      [](UserDirectory& dir) {
          dir.AddDirectory("data");
@@ -228,7 +236,8 @@ const RefusalCase kRefusalCases[] = {
          dir.AddFile("VarUruzuvozi.dat");
          MakeReadOnly(dir / "data");
      },
-     "Cannot create the database journal in DIR/data: Permission denied"},
+     "Cannot create the database journal in DIR/data: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     {"LinksOutOfAReadOnlyDirectory",
      [](UserDirectory& dir) {
          AddBothLinkedIntoData(dir);
@@ -243,7 +252,8 @@ const RefusalCase kRefusalCases[] = {
          dir.AddFile("VarUruzuvozi.dat");
          MakeReadOnly(dir.path());
      },
-     "Cannot create the database journal in DIR: Permission denied"},
+     "Cannot create the database journal in DIR: Permission denied. Give the user running "
+     "dbupgrade the right to write there, then try again."},
     // The library would create the database where the link points.
     {"ArbitrageALinkToNothing",
      [](UserDirectory& dir) {
