@@ -55,7 +55,8 @@ LibraryBinding BindLibrary() {
 }
 
 std::string NoConnectionMessage() {
-    return std::string("\nThe database library ") + kLibraryFile + " gave no connection from " + kCreateVemraDBExport +
+    return "\nThe database library " + platform::LibraryFileName(kLibraryFile) + " gave no connection from " +
+           kCreateVemraDBExport +
            ".\n";
 }
 

@@ -7,6 +7,7 @@
 #include "driver/database_files.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 namespace {
@@ -57,7 +58,8 @@ std::string BuildUsage() {
            Wrapped("", "",
                    "Upgrades the client's databases in the working directory, " + main + " to version " +
                        std::to_string(kMainDatabaseVersion) + " and " + arbitrage + " to version " +
-                       std::to_string(kArbitrageDatabaseVersion) + ", through the client's library " + kLibraryFile +
+                       std::to_string(kArbitrageDatabaseVersion) + ", through the client's library " +
+                       platform::LibraryFileName(kLibraryFile) +
                        ". The main database's steps run from its stored version; with START_VERSION they run "
                        "from that version instead, so the steps from it on run again even where they have run "
                        "before. Before its first write a run backs both files up into dbupgrade-backup/, each "

@@ -8,10 +8,9 @@
 #include "platform/platform.h"
 
 namespace platform {
-namespace {
 
 // "vemradb.dll" is bound as "libvemradb.so".
-std::string SharedObjectName(const std::string& windowsFileName) {
+std::string LibraryFileName(const std::string& windowsFileName) {
     std::string stem = windowsFileName;
     const std::string dll = ".dll";
     if (stem.size() > dll.size() && stem.compare(stem.size() - dll.size(), dll.size(), dll) == 0) {
@@ -20,11 +19,9 @@ std::string SharedObjectName(const std::string& windowsFileName) {
     return "lib" + stem + ".so";
 }
 
-}  // namespace
-
 Library LoadLibraryByName(const char* windowsFileName) {
     Library library;
-    const std::string name = SharedObjectName(windowsFileName);
+    const std::string name = LibraryFileName(windowsFileName);
     for (const std::string& directory : {ExecutableDirectory(), std::string("./")}) {
         if (directory.empty()) continue;
         library.path = directory + name;

@@ -26,6 +26,8 @@ std::string FileWindowsTakes(const char* fileName) {
 
 }  // namespace
 
+std::string LibraryFileName(const std::string& windowsFileName) { return windowsFileName; }
+
 Library LoadLibraryByName(const char* windowsFileName) {
     Library library;
     library.path = windowsFileName;

@@ -41,6 +41,10 @@ struct Library {
 
 Library LoadLibraryByName(const char* windowsFileName);
 
+// The file name the system binds for a library of that Windows file name:
+// the name itself on Windows, "libNAME.so" on POSIX.
+std::string LibraryFileName(const std::string& windowsFileName);
+
 // The full path of the file the system loaded for `library`, in GBK, each
 // character GBK cannot hold shown as "?": on Windows the module's own file
 // name, elsewhere the path loaded, made absolute.

@@ -191,7 +191,7 @@ TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {
         testing_db::CapturedConsole console;
         EXPECT_EQ(upgrade::ReportStatus(&RecordingFactory::Create), upgrade::kExitNoConnection);
         EXPECT_EQ(console.output, "");
-        EXPECT_EQ(console.errors, "\nThe database library vemradb.dll gave no connection from CreateVemraDB.\n");
+        EXPECT_EQ(console.errors, "\nThe database library libvemradb.so gave no connection from CreateVemraDB.\n");
         for (const Call& call : factory.log.calls) EXPECT_EQ(call.operation, "Close") << connections;
     }
 }
