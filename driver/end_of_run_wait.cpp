@@ -13,8 +13,6 @@ EndOfRunWait EndOfRunWaitFor(const platform::ConsoleObservation& console, int ex
 void WaitBeforeTheWindowCloses(int exitStatus) {
     const EndOfRunWait wait = EndOfRunWaitFor(platform::ObserveConsole(), exitStatus);
     if (wait == EndOfRunWait::None) return;
-    // What the run printed shows above the prompt.
-    FlushConsole();
     if (wait == EndOfRunWait::UntilKey) {
         PrintError("\n按任意键关闭此窗口\n");
         platform::WaitForKeyPress(std::nullopt);

@@ -46,6 +46,13 @@ public:
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
     void Flush() override { console_.Flush(); }
+    // The log has a line end of its own before a line of ours where it
+    // stands within a line, as the console does.
+    void WriteLine(std::string_view line) override;
+    // Not recorded: the start and end lines record a chain.
+    void ShowProgress(std::string_view line) override { console_.ShowProgress(line); }
+    // Recorded wherever the console shows them.
+    void WriteProgressLine(std::string_view line) override;
     // Writes the closing line; `summary`, when not empty, follows the status.
     void Finish(int exitStatus, const std::string& summary);
 
@@ -55,6 +62,7 @@ private:
     // in the temporary folder, to be the runner's own.
     std::string Start(const std::filesystem::path& file, const std::string& header, bool shared);
     void Append(std::string_view bytes);
+    void AppendLine(std::string_view line);
     // Closes the log for good and says why on standard error.
     void GiveUp(const std::string& failure);
     void Close();
