@@ -6,6 +6,7 @@
 #include "chains/common/chain_connection.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
 #include "driver/run_checks.h"
@@ -151,16 +152,15 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
         if (!backedUp) return {kExitBackupFailed, {}};
-        // Before the chains' output.
-        FlushConsole();
         PrintError(afterVersionLine + *backedUp + "\n");
     }
 
+    Progress progress(StandardStreams().ErrorIsConsole());
     ReportedStatements mainChainReported;
     ChainConnection mainChainOnMain(main, ChainDatabase::Main, mainChainReported);
     ChainConnection mainChainOnArbitrage(*connections.firstArbitrage, ChainDatabase::Arbitrage, mainChainReported);
     const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
-                                                 mainState.table != VersionTable::Absent, room);
+                                                 mainState.table != VersionTable::Absent, room, progress);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
     }
@@ -182,7 +182,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         ChainConnection arbitrageChainOnMain(main, ChainDatabase::Main, arbitrageChainReported);
         ChainConnection arbitrageChainOnArbitrage(*connections.arbitrage, ChainDatabase::Arbitrage,
                                                   arbitrageChainReported);
-        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room);
+        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room, progress);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
             return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
@@ -208,7 +208,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     };
     const Verdict verdict = GiveVerdict(databases);
     // After everything the chains printed, which ends within a line.
-    FlushConsole();
     PrintError("\n" + verdict.block);
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
     return {status, verdict.summary};

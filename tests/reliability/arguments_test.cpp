@@ -84,7 +84,7 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
                 "the stored version.\n";
             EXPECT_EQ(errors.rfind(ignored, 0) == 0, c.arguments.size() >= 2) << errors;
             if (c.arguments.size() >= 2) errors.erase(0, ignored.size());
-            EXPECT_EQ(testing_db::WithoutBackupLine(errors)
+            EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(errors))
                           .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
                       0u)
                 << run.tool.errors;

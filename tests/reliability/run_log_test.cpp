@@ -76,7 +76,8 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
         "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
         "stored version.\n";
     ASSERT_EQ(first.errors.rfind(ignored, 0), 0u) << first.errors;
-    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors.substr(ignored.size())), reliability::kSampleVerdict);
+    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors.substr(ignored.size())),
+              std::string(reliability::kSampleProgress) + reliability::kSampleVerdict);
     const std::string upgraded =
         "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was refused.";
     ASSERT_EQ(testing_db::WithoutBackupLine(second.errors), "\n" + upgraded + "\n");
@@ -84,9 +85,10 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     const std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].commandLine, Tool(dir) + " \" 150\" 160 \"7 \"");
-    const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors.substr(ignored.size()));
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), ignored + first.output + firstVerdict);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed),
+              ignored + reliability::AsTheLogHoldsIt(first.output, first.errors.substr(ignored.size())));
     EXPECT_EQ(records[0].exitStatus, 0);
+    const std::string firstVerdict = reliability::kSampleVerdict;
     EXPECT_EQ(records[0].summary, firstVerdict.substr(1, firstVerdict.size() - 2));
     EXPECT_EQ(records[1].commandLine, Tool(dir));
     EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
@@ -139,16 +141,16 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
     ASSERT_EQ(killed.signal, SIGKILL);
     std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill);
+    const std::string recordedBeforeTheKill = reliability::AsTheLogHoldsIt(printedBeforeTheKill, killed.errors);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), recordedBeforeTheKill);
     EXPECT_EQ(records[0].exitStatus, -1);
 
     const testing_db::ToolRun again = testing_db::RunTool(dir.path());
     ASSERT_EQ(again.exitStatus, 0);
     records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill + "\n");
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
-              again.output + testing_db::WithoutBackupLine(again.errors));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), recordedBeforeTheKill + "\n");
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed), reliability::AsTheLogHoldsIt(again.output, again.errors));
     EXPECT_EQ(records[1].exitStatus, 0);
 }
 
@@ -197,7 +199,8 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
             reliability::RunInterruptible(dir.path(), logs / "statements.log", 0, {}, environment);
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.said + reliability::kSampleVerdict) << c.name;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.said + reliability::kSampleProgress + reliability::kSampleVerdict)
+            << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {
             runSent.push_back(statement.text);
@@ -216,7 +219,7 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         ASSERT_TRUE(std::regex_match(log, match, record)) << c.name << ": " << log;
         // The line that names the shared log is the first the run prints.
         EXPECT_EQ(testing_db::WithoutBackupLine(match[1]),
-                  c.said + run.output + testing_db::WithoutBackupLine(run.errors.substr(c.said.size())))
+                  c.said + reliability::AsTheLogHoldsIt(run.output, run.errors.substr(c.said.size())))
             << c.name;
         const testing_db::ToolRun status =
             reliability::RunInterruptible(dir.path(), logs / "status.log", 0, {"--status"}, environment);
