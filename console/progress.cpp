@@ -24,6 +24,7 @@ struct Progress::Shared {
     mutable std::mutex mutex;
     ProgressState state;
     std::atomic<uint64_t> rows{0};
+    Clock::time_point stepStarted{};
     bool inStatement = false;
     Clock::time_point statementStarted{};
 
@@ -59,7 +60,8 @@ Progress::~Progress() {
 void Progress::ChainStarted(const std::string& chain, size_t steps, int firstStep) {
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->state = {.chain = chain, .steps = steps, .ordinal = 0, .step = 0, .rows = 0, .waitedSeconds = {}};
+        shared_->state = {.activity = {}, .chain = chain, .steps = steps, .ordinal = 0, .step = 0, .rows = 0,
+                          .stepSeconds = 0, .waitedSeconds = {}};
         shared_->inStatement = false;
     }
     PrintProgressLine(StartLine(chain, steps, firstStep));
@@ -70,6 +72,7 @@ void Progress::StepStarted(int step) {
     ++shared_->state.ordinal;
     shared_->state.step = step;
     shared_->rows.store(0, std::memory_order_relaxed);
+    shared_->stepStarted = Clock::now();
 }
 
 void Progress::ChainEnded(size_t stepsSent) {
@@ -81,6 +84,21 @@ void Progress::ChainEnded(size_t stepsSent) {
     }
     ShowProgress("");
     PrintProgressLine(line);
+}
+
+void Progress::ActivityStarted(const std::string& what) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->state = {};
+    shared_->state.activity = what;
+    shared_->inStatement = false;
+}
+
+void Progress::ActivityEnded() {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->state = {};
+    }
+    ShowProgress("");
 }
 
 void Progress::StatementStarted() {
@@ -100,20 +118,30 @@ ProgressState Progress::Now() const {
     const std::lock_guard lock(shared_->mutex);
     ProgressState state = shared_->state;
     state.rows = shared_->rows.load(std::memory_order_relaxed);
+    const Clock::time_point now = Clock::now();
+    if (state.ordinal > 0) {
+        state.stepSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - shared_->stepStarted).count();
+    }
     if (shared_->inStatement) {
-        const int64_t waited =
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - shared_->statementStarted).count();
+        const int64_t waited = std::chrono::duration_cast<std::chrono::seconds>(now - shared_->statementStarted).count();
         if (waited >= kWaitShownAfterSeconds) state.waitedSeconds = waited;
     }
     return state;
 }
 
 std::string Progress::Line(const ProgressState& state) {
-    if (state.chain.empty() || state.ordinal == 0) return {};
+    const std::string waiting =
+        state.waitedSeconds ? ", waiting for the engine for " + std::to_string(*state.waitedSeconds) + " s" : "";
+    if (state.chain.empty()) {
+        if (state.activity.empty() || waiting.empty()) return {};
+        return (state.activity + waiting).substr(0, kWidestLine);
+    }
+    if (state.ordinal == 0) return {};
     std::string line = state.chain + ": step " + std::to_string(state.step) + ", " + std::to_string(state.ordinal) +
                        " of " + std::to_string(state.steps);
     if (state.rows > 0) line += ", " + std::to_string(state.rows) + (state.rows == 1 ? " row" : " rows");
-    if (state.waitedSeconds) line += ", waiting for the engine for " + std::to_string(*state.waitedSeconds) + " s";
+    if (state.stepSeconds > 0) line += ", " + std::to_string(state.stepSeconds) + " s";
+    line += waiting;
     if (line.size() > kWidestLine) line.resize(kWidestLine);
     return line;
 }

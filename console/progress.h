@@ -15,11 +15,17 @@ namespace upgrade {
 
 // What the progress line shows.
 struct ProgressState {
+    // What the tool does outside a chain; shown only while a statement of
+    // it waits for the engine.
+    std::string activity;
     std::string chain;  // the chain's database; empty outside a chain
     size_t steps = 0;
     size_t ordinal = 0;  // of the step being sent, from 1; 0 before the first
     int step = 0;
     uint64_t rows = 0;  // visited by the step's row loops
+    // How long the step has run, in whole seconds: a step that takes time
+    // shows that it goes on at least every second.
+    int64_t stepSeconds = 0;
     // How long the statement under way has run, once that is long enough to
     // say: the library says nothing of a file another program holds, nor of
     // its work, so the tool can only say that it waits.
@@ -45,6 +51,10 @@ public:
     void StepStarted(int step);
     // The chain ends after `stepsSent` of its steps.
     void ChainEnded(size_t stepsSent);
+    // What the tool does outside a chain, `what` in the progress line's words,
+    // starts and ends.
+    void ActivityStarted(const std::string& what);
+    void ActivityEnded();
     void StatementStarted();
     void StatementEnded();
     // A procedure's row loop has visited one more row.

@@ -4,6 +4,7 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/chain_connection.h"
+#include "chains/common/timed_connection.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
 #include "console/progress.h"
@@ -113,7 +114,12 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A damaged file, or a version table that is there and cannot be read,
     // refuses the run before anything is written to either database.
-    const StoredState state = ReadStoredState(main, *connections.firstArbitrage);
+    Progress progress(StandardStreams().ErrorIsConsole());
+    progress.ActivityStarted(std::string("Reading ") + kMainDatabaseFile + " and " + kArbitrageDatabaseFile);
+    TimedConnection timedMain(main, progress);
+    TimedConnection timedArbitrage(*connections.firstArbitrage, progress);
+    const StoredState state = ReadStoredState(timedMain, timedArbitrage);
+    progress.ActivityEnded();
     CheckContext context{.files = platform::SystemFileSystem(),
                          .state = &state,
                          .startVersion = startVersion,
@@ -155,7 +161,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         PrintError(afterVersionLine + *backedUp + "\n");
     }
 
-    Progress progress(StandardStreams().ErrorIsConsole());
     ReportedStatements mainChainReported;
     ChainConnection mainChainOnMain(main, ChainDatabase::Main, mainChainReported);
     ChainConnection mainChainOnArbitrage(*connections.firstArbitrage, ChainDatabase::Arbitrage, mainChainReported);
