@@ -67,7 +67,9 @@ bool ConsoleStreams::AtLineStart() const {
 void ConsoleStreams::EraseProgress() {
     if (progressDrawn_.empty()) return;
     // Not Put: the line was never part of what the console holds.
-    const std::string blanks = "\r" + std::string(progressDrawn_.size(), ' ') + "\r";
+    std::string blanks(progressDrawn_.size() + 2, ' ');
+    blanks.front() = '\r';
+    blanks.back() = '\r';
     if (!writer_.Write(ConsoleStream::Error, blanks)) ++lost_;
     progressDrawn_.clear();
 }

@@ -11,22 +11,27 @@ bool IsConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Both handles are the one file (a redirection "> out.txt 2>&1"); a pipe
-// cannot be told, and counts as two.
+// Both handles are on one file object, as "> out.txt 2>&1" makes them: they
+// share its position, which moved through one shows through the other, and
+// is put back. (Wine gives no file information for inherited standard
+// handles, and a pipe has no position: two pipes count as two.)
 bool SameFile(HANDLE first, HANDLE second) {
-    BY_HANDLE_FILE_INFORMATION firstFile{};
-    BY_HANDLE_FILE_INFORMATION secondFile{};
     if (GetFileType(first) != FILE_TYPE_DISK || GetFileType(second) != FILE_TYPE_DISK) return false;
-    if (GetFileInformationByHandle(first, &firstFile) == 0 || GetFileInformationByHandle(second, &secondFile) == 0) {
-        return false;
-    }
-    return firstFile.dwVolumeSerialNumber == secondFile.dwVolumeSerialNumber &&
-           firstFile.nFileIndexHigh == secondFile.nFileIndexHigh && firstFile.nFileIndexLow == secondFile.nFileIndexLow;
+    const LARGE_INTEGER here{};
+    LARGE_INTEGER position{};
+    if (SetFilePointerEx(first, here, &position, FILE_CURRENT) == 0) return false;
+    LARGE_INTEGER moved = position;
+    ++moved.QuadPart;
+    if (SetFilePointerEx(first, moved, nullptr, FILE_BEGIN) == 0) return false;
+    LARGE_INTEGER seen{};
+    const bool read = SetFilePointerEx(second, here, &seen, FILE_CURRENT) != 0;
+    SetFilePointerEx(first, position, nullptr, FILE_BEGIN);
+    return read && seen.QuadPart == moved.QuadPart;
 }
 
 }  // namespace
 
-// Nothing to settle: Windows raises no signal for a pipe whose reader is
+// No stream to settle: Windows raises no signal for a pipe whose reader is
 // gone, and the C runtime marks a standard stream without a handle as open
 // with no handle behind it, so that no file the run opens gets its number and
 // a write to it fails, which the console sink drops. A process has one
