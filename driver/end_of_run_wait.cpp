@@ -47,8 +47,6 @@ void WaitBeforeTheWindowCloses(int exitStatus, bool noWait) {
     if (noWait) return;
     const EndOfRunWait wait = EndOfRunWaitFor(platform::ObserveConsole(), exitStatus, noWait);
     if (wait == EndOfRunWait::None) return;
-    // What the run printed shows above the prompt.
-    FlushConsole();
     if (wait == EndOfRunWait::UntilKey) {
         PrintError("\n按任意键关闭此窗口\n");
         platform::WaitForKeyPress(std::nullopt);

@@ -259,7 +259,23 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
     atLineStart_ = bytes.back() == '\n';
 }
 
-void RunLog::Note(const std::string& line) { Append(line); }
+void RunLog::Note(const std::string& line) { AppendLine(line); }
+void RunLog::WriteLine(std::string_view line) {
+    console_.WriteLine(line);
+    AppendLine(line);
+}
+
+void RunLog::WriteProgressLine(std::string_view line) {
+    console_.WriteProgressLine(line);
+    AppendLine(line);
+}
+
+void RunLog::AppendLine(std::string_view line) {
+    if (line.empty()) return;
+    if (!atLineStart_ && !line.starts_with('\n')) Append("\n");
+    Append(line);
+    atLineStart_ = line.back() == '\n';
+}
 
 void RunLog::Finish(int exitStatus, const std::string& summary) {
     std::string closing = atLineStart_ ? "" : "\n";

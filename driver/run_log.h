@@ -53,6 +53,13 @@ public:
     // learns of its setting after the header (the library loaded). It must
     // not begin with kRecordMark.
     void Note(const std::string& line);
+    // The log has a line end of its own before a line of ours where it
+    // stands within a line, as the console does.
+    void WriteLine(std::string_view line) override;
+    // Not recorded: the start and end lines record a chain.
+    void ShowProgress(std::string_view line) override { console_.ShowProgress(line); }
+    // Recorded wherever the console shows them.
+    void WriteProgressLine(std::string_view line) override;
     // Writes the closing line; `summary`, when not empty, follows the status.
     void Finish(int exitStatus, const std::string& summary);
 
@@ -62,6 +69,7 @@ private:
     // in the temporary folder, to be the runner's own.
     std::string Start(const std::filesystem::path& file, const std::string& header, bool shared);
     void Append(std::string_view bytes);
+    void AppendLine(std::string_view line);
     // Closes the log for good and says why on standard error.
     void GiveUp(const std::string& failure);
     void Close();

@@ -5,8 +5,10 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/common/chain_connection.h"
+#include "chains/common/timed_connection.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
 #include "driver/run_checks.h"
@@ -124,7 +126,12 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // A damaged file, or a version table that is there and cannot be read,
     // refuses the run before anything is written to either database.
-    const StoredState state = ReadStoredState(main, *connections.firstArbitrage);
+    Progress progress(StandardStreams().ErrorIsConsole());
+    progress.ActivityStarted(std::string("Reading ") + kMainDatabaseFile + " and " + kArbitrageDatabaseFile);
+    TimedConnection timedMain(main, progress);
+    TimedConnection timedArbitrage(*connections.firstArbitrage, progress);
+    const StoredState state = ReadStoredState(timedMain, timedArbitrage);
+    progress.ActivityEnded();
     CheckContext context{.files = platform::SystemFileSystem(),
                          .state = &state,
                          .startVersion = startVersion,
@@ -174,8 +181,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
         if (!backedUp) return {kExitBackupFailed, {}};
-        // Before the chains' output.
-        FlushConsole();
         PrintError(afterVersionLine + *backedUp + "\n");
     }
 
@@ -183,7 +188,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     ChainConnection mainChainOnMain(main, ChainDatabase::Main, mainChainReported);
     ChainConnection mainChainOnArbitrage(*connections.firstArbitrage, ChainDatabase::Arbitrage, mainChainReported);
     const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
-                                                 mainState.table != VersionTable::Absent, room);
+                                                 mainState.table != VersionTable::Absent, room, progress);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
     }
@@ -205,7 +210,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         ChainConnection arbitrageChainOnMain(main, ChainDatabase::Main, arbitrageChainReported);
         ChainConnection arbitrageChainOnArbitrage(*connections.arbitrage, ChainDatabase::Arbitrage,
                                                   arbitrageChainReported);
-        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room);
+        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room, progress);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
             return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
@@ -231,7 +236,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     };
     const Verdict verdict = GiveVerdict(databases);
     // After everything the chains printed, which ends within a line.
-    FlushConsole();
     PrintError("\n" + verdict.block);
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
     return {status, verdict.summary};

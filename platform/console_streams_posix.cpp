@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
+#include "console/console.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -21,6 +23,11 @@ void SettleConsoleStreams() {
             close(opened);
         }
     }
+    struct stat output {};
+    struct stat error {};
+    const bool joined = fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+                        output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+    upgrade::StandardStreams().SetTargets({.joined = joined, .errorIsConsole = isatty(STDERR_FILENO) == 1});
 }
 
 }  // namespace platform

@@ -115,6 +115,8 @@ void PauseMilliseconds(unsigned milliseconds);
 // input, output and error closed at the start are opened on /dev/null, so
 // that no file the run opens takes their place. On Windows a missing standard
 // handle takes no number a file could get, and writes to it simply fail.
+// Then tells the console sink whether standard output and standard error
+// go to one place and whether standard error is a console.
 void SettleConsoleStreams();
 
 // What the system shows of the console as a run ends. A program started from

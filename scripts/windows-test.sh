@@ -4,8 +4,9 @@
 # runs both released programs under Wine (the 32-bit one under 32-bit Wine)
 # on the sample databases, against the Linux tool of the plain test build
 # (build-test-plain/dbupgrade with its libvemradb.so) on the same samples:
-# the console bytes must be the Linux ones with CR LF line ends, the run log
-# must hold them in the same form, the databases afterwards must be the same
+# the console bytes must be the Linux ones with CR LF line ends, also with
+# both streams to one file (the progress lines in order with standard
+# output), the run log must hold them as that file does, the databases afterwards must be the same
 # table by table and row by row, and a missing library must fail the same
 # way, the run's backup line aside, whose folder name holds the time; each
 # program's backup must be put back byte for byte by --restore, which must
@@ -125,6 +126,14 @@ run_in() {
     (cd "$dir" && timeout "$run_timeout" "$@" >out 2>err </dev/null)
     echo $? >"$dir/status"
 }
+# run_joined DIR COMMAND...: as run_in, both streams to one file,
+# DIR/joined, as "> joined 2>&1" has them.
+run_joined() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout "$run_timeout" "$@" >joined 2>&1 </dev/null)
+    echo $? >"$dir/status"
+}
 run_linux() {
     local dir=$1
     shift
@@ -179,19 +188,18 @@ compare_runs() {
     done
 }
 
-# check_log ARCH DIR: the run's record in DIR/dbupgrade.log: a header line
-# naming the version, the bitness, the Windows version and the computer; the
-# console bytes as written (standard output, then the verdict on standard
-# error, which begins with a line end: the run's output ends within a line;
-# the backup's line of standard error, after the version line, left out of
-# both) with, in the log alone, the line naming the library loaded by its
-# full path and bitness; and the closing line with the verdict's first line,
-# every line end CR LF as Windows writes them.
+# check_log ARCH DIR LINUX: the record of the run in DIR, whose streams went
+# to one file (DIR/joined), in DIR/dbupgrade.log: a header line naming the
+# version, the bitness, the Windows version and the computer; the console
+# bytes as that file holds them (the progress lines of each chain's start and
+# end on standard error in order with standard output, each on a line of its
+# own) with, in the log alone, the line naming the library loaded by its full
+# path and bitness; and the closing line with the verdict's first line, every
+# line end CR LF as Windows writes them; the file itself as Linux's with CR LF.
 check_log() {
-    local arch=$1 dir=$2 log=$2/dbupgrade.log bits library
+    local arch=$1 dir=$2 linux=$3 log=$2/dbupgrade.log bits library
     bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
     library="library loaded: $(winepath -w "$dir/vemradb.dll" 2>/dev/null) ($bits-bit)"
-    local backup_line='s/(\r\n)?The databases are backed up in [^\r]*\r\n//'
     local library_line='s/^library loaded: [^\r\n]*\r\n//m'
     # The log's own record lines begin with its mark, the byte 0x1E; the
     # library's line does not, so that --status never takes it for one.
@@ -199,12 +207,18 @@ check_log() {
         head -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade '"$(project_version) ($bits-bit, Windows [0-9.]*, computer [^)]*) started: .*"$'\r$' &&
         grep -qxF "$library"$'\r' "$log" &&
         tail -n 1 "$log" | grep -q $'^\x1e\\[.*\\] dbupgrade ended with exit status 0: Upgrade complete: .*\r$' &&
-        cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$library_line" | perl -0pe "$backup_line") \
-            <(cat "$dir/out"; perl -0pe "$backup_line" "$dir/err"); then
+        cmp -s <(tail -n +2 "$log" | head -n -1 | perl -0pe "$library_line") "$dir/joined"; then
         pass "$arch upgrade of the samples: dbupgrade.log holds its header, the library loaded and the console bytes, with CR LF"
     else
         fail "$arch upgrade of the samples: dbupgrade.log is not header, library line, console bytes and closing line with CR LF"
         [ -f "$log" ] && head -c 600 "$log" | od -c | head -14
+    fi
+    if grep -q $'^Upgrading VarUruzuvozi.dat: 44 steps from step 0.\r$' "$dir/joined" &&
+        cmp -s <(crlf "$linux/joined" | untimed) <(untimed <"$dir/joined"); then
+        pass "$arch upgrade of the samples to one file: the progress lines in order, as on Linux with CR LF"
+    else
+        fail "$arch upgrade of the samples to one file differs from Linux's with CR LF"
+        show_difference <(crlf "$linux/joined") "$dir/joined"
     fi
 }
 
@@ -522,6 +536,9 @@ for arch in "${arches[@]}"; do
     client_dir "$scratch/$arch" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$scratch/$arch/"
 done
 
+linux_joined=$scratch/linux-joined
+mkdir "$linux_joined" && cp "$linux"/{dbupgrade,libvemradb.so,vemradb.dat,VarUruzuvozi.dat} "$linux_joined/"
+run_joined "$linux_joined" ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
@@ -530,7 +547,10 @@ for arch in "${arches[@]}"; do
     windows=$scratch/$arch
     run_windows "$windows"
     compare_runs "$arch upgrade of the samples" "$linux_first" "$windows"
-    check_log "$arch" "$windows"
+    joined=$scratch/$arch-joined
+    client_dir "$joined" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$joined/"
+    run_joined "$joined" wine dbupgrade.exe
+    check_log "$arch" "$joined" "$linux_joined"
     # Again on the upgraded databases from the first step on: the statements
     # that already took effect fail and are reported.
     run_windows "$windows" 0

@@ -65,13 +65,14 @@ const std::vector<Step>& ArbitrageChainSteps() {
     return steps;
 }
 
-ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room) {
+ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room, Progress& progress) {
     ChainConnection& db = databases.arbitrage;
     const std::variant<StoredVersion, VersionTable> stored = ReadOrCreateVersion(db);
     if (const VersionTable* table = std::get_if<VersionTable>(&stored)) return *table;
     const StoredVersion& from = std::get<StoredVersion>(stored);
-    const Chain chain{ChainDatabase::Arbitrage, kStoreVersion, kArbitrageDatabaseVersion, from.recordsProgress};
-    const StepsOutcome outcome = RunSteps(ArbitrageChainSteps(), from.version, databases, chain, room);
+    const Chain chain{ChainDatabase::Arbitrage, "VarUruzuvozi.dat", kStoreVersion, kArbitrageDatabaseVersion,
+                      from.recordsProgress};
+    const StepsOutcome outcome = RunSteps(ArbitrageChainSteps(), from.version, databases, chain, room, progress);
     if (outcome.stop) return *outcome.stop;
     if (!outcome.flagKept) return ArbitrageRanThrough{};
     const bool stamped = Send(db, Compose(kStoreVersion, kArbitrageDatabaseVersion), R8);

@@ -50,6 +50,6 @@ using ArbitrageOutcome = std::variant<ArbitrageRanThrough, StepStop, VersionTabl
 
 // Runs the chain on `databases.arbitrage`; step 32 also reads
 // `databases.main`.
-ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room);
+ArbitrageOutcome RunArbitrageChain(const Databases& databases, DiskRoom& room, Progress& progress);
 
 }  // namespace upgrade

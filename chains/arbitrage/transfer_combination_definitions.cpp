@@ -30,7 +30,7 @@ long long OrderInstrumentType(long long defaultInsert, long long sendOrderType) 
 }  // namespace
 
 void TransferCombinationDefinitions(const Databases& databases) {
-    DbConnection& main = databases.main;
+    ChainConnection& main = databases.main;
     ChainConnection& arbitrage = databases.arbitrage;
 
     // The tables, laid out as in the main database so that rows copy by

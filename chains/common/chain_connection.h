@@ -30,6 +30,10 @@ public:
     // reports nothing.
     void Report(ReportFormat reportFormat, const std::string& statement);
 
+    // A procedure's row loop visited one more row of a query on the
+    // connection; a step's view counts it in the chain's progress.
+    virtual void RowVisited() {}
+
 protected:
     // `connection` as a step sees it: its reports are held in `held`.
     ChainConnection(ChainConnection& connection, StepReports& held)

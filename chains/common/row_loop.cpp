@@ -18,6 +18,11 @@ QueryCursor::QueryCursor(DbConnection& connection, const char* query) {
     }
 }
 
+QueryCursor::QueryCursor(ChainConnection& connection, const char* query)
+    : QueryCursor(static_cast<DbConnection&>(connection), query) {
+    counted_ = &connection;
+}
+
 QueryCursor::~QueryCursor() {
     if (cursor_ != nullptr) cursor_->Release();
 }
@@ -26,6 +31,7 @@ void QueryCursor::ForEach(const RowVisit& visit) {
     if (cursor_ == nullptr) return;
     while (!cursor_->IsEof()) {
         visit(*cursor_);
+        if (counted_ != nullptr) counted_->RowVisited();
         cursor_->MoveNext();
     }
     cursor_->Release();
@@ -33,6 +39,13 @@ void QueryCursor::ForEach(const RowVisit& visit) {
 }
 
 bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& visit) {
+    QueryCursor rows(connection, query);
+    if (!rows) return false;
+    rows.ForEach(visit);
+    return true;
+}
+
+bool ForEachRow(ChainConnection& connection, const char* query, const RowVisit& visit) {
     QueryCursor rows(connection, query);
     if (!rows) return false;
     rows.ForEach(visit);
@@ -67,8 +80,6 @@ std::optional<long long> ReadMatchKey(DbResultSet& row, int column) {
 
 void KeylessRows::Report() const {
     if (rows_ == 0) return;
-    // After what the chain printed so far, where a console shows both streams.
-    FlushConsole();
     PrintError(std::string(table_) + ": " + std::to_string(rows_) + (rows_ == 1 ? " row" : " rows") + " with no " +
                key_ + " passed over\n");
 }

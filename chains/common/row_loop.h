@@ -20,6 +20,8 @@ using RowVisit = std::function<void(DbResultSet& row)>;
 class QueryCursor {
 public:
     QueryCursor(DbConnection& connection, const char* query);
+    // Each row visited is counted in the connection's progress.
+    QueryCursor(ChainConnection& connection, const char* query);
     ~QueryCursor();
     QueryCursor(const QueryCursor&) = delete;
     QueryCursor& operator=(const QueryCursor&) = delete;
@@ -33,14 +35,17 @@ public:
 
 private:
     DbResultSet* cursor_ = nullptr;
+    ChainConnection* counted_ = nullptr;
 };
 
 // Runs `query` on `connection` and calls `visit` once per row, in order, then
 // releases the cursor. Gives false, having visited nothing, when the query
 // failed or gave no cursor.
 bool ForEachRow(DbConnection& connection, const char* query, const RowVisit& visit);
+// Each row visited is counted in the connection's progress.
+bool ForEachRow(ChainConnection& connection, const char* query, const RowVisit& visit);
 
-// As ForEachRow, with "Begin Transaction;" sent once the query has given its
+// As ForEachRow on a chain's connection, with "Begin Transaction;" sent once the query has given its
 // cursor and "Commit Transaction;" after the cursor is released; neither
 // result is looked at. A failed query sends neither.
 bool ForEachRowInTransaction(ChainConnection& connection, const char* query, const RowVisit& visit);

@@ -17,12 +17,14 @@ bool IsOwnTransactionStatement(const char* statement) {
 }
 
 // What the connections of one step share: the step, the room to ask after a
-// failure, the step's reports and the stop once one is found.
+// failure, the chain's progress, the step's reports and the stop once one
+// is found.
 struct StepState {
-    StepState(int step, DiskRoom& room) : step(step), room(room), reports(step) {}
+    StepState(int step, DiskRoom& room, Progress& progress) : step(step), room(room), progress(progress), reports(step) {}
 
     const int step;
     DiskRoom& room;
+    Progress& progress;
     StepReports reports;
     std::optional<StepStop> stop;
 };
@@ -47,26 +49,29 @@ public:
     int Execute(const char* statement) override {
         if (state_.stop) return 1;
         if (inTransaction_ && IsOwnTransactionStatement(statement)) return 0;
-        const int result = target().Execute(statement);
+        const int result = Timed([&] { return target().Execute(statement); });
         if (result != 0) CheckAfterFailure(statement);
         return result;
     }
     int Query(const char* statement, DbResultSet** cursor) override {
         if (state_.stop) return 1;
-        return target().Query(statement, cursor);
+        return Timed([&] { return target().Query(statement, cursor); });
     }
+    void RowVisited() override { state_.progress.RowVisited(); }
 
     // The step's own transaction statements and record, sent to the
     // connection itself; each gives false when it was refused.
     bool Begin(const char* begin) {
-        inTransaction_ = target().Execute(begin) == 0;
+        inTransaction_ = Timed([&] { return target().Execute(begin); }) == 0;
         return inTransaction_;
     }
-    bool Record(const std::string& record) { return target().Execute(record.c_str()) == 0; }
+    bool Record(const std::string& record) {
+        return Timed([&] { return target().Execute(record.c_str()); }) == 0;
+    }
     // True also when the connection is not in the step's transaction.
     bool Commit() {
         if (!inTransaction_) return true;
-        inTransaction_ = target().Execute(kCommitTransaction) != 0;
+        inTransaction_ = Timed([&] { return target().Execute(kCommitTransaction); }) != 0;
         return !inTransaction_;
     }
     // A rollback's result is not looked at: the run stops after it, or the
@@ -77,6 +82,16 @@ public:
     }
 
 private:
+    // A statement the engine takes long over (a file another program holds,
+    // or work) is said on the progress line while it runs.
+    template <typename Call>
+    int Timed(Call send) {
+        state_.progress.StatementStarted();
+        const int result = send();
+        state_.progress.StatementEnded();
+        return result;
+    }
+
     void CheckAfterFailure(const char* statement) {
         if (inTransaction_ && target().Execute(kBeginTransaction) == 0) {
             target().Execute(kRollbackTransaction);
@@ -135,7 +150,7 @@ StepsOutcome Stopped(StepStop stop) {
 // One step in its transaction: the chain's own connection begun first and
 // committed last, the arbitrage connection of a main step between.
 StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain& chain,
-                      const std::optional<std::string>& record, DiskRoom& room) {
+                      const std::optional<std::string>& record, DiskRoom& room, Progress& progress) {
     const std::optional<DiskFigures> figures = room.Measure();
     if (figures && figures->available < figures->largerDatabase + kRoomMargin) {
         return Stopped({.cause = StopCause::DiskNearlyFull,
@@ -146,7 +161,7 @@ StepsOutcome SendStep(const Step& step, const Databases& databases, const Chain&
     }
 
     const bool mainChain = chain.database == ChainDatabase::Main;
-    StepState state(step.number, room);
+    StepState state(step.number, room, progress);
     StepConnection own(mainChain ? databases.main : databases.arbitrage, state);
     StepConnection other(mainChain ? databases.arbitrage : databases.main, state);
     const auto refused = [&](const std::string& statement, ChainDatabase database) {
@@ -192,7 +207,7 @@ std::vector<const Step*> StepsToSend(const std::vector<Step>& steps, int64_t ver
 }
 
 StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Databases& databases, const Chain& chain,
-                      DiskRoom& room) {
+                      DiskRoom& room, Progress& progress) {
     const std::vector<const Step*> toSend = StepsToSend(steps, version);
     // Where a run cut off after each step must start again: the lowest number
     // among the steps after it (after 118 that is 119, though 120 comes next),
@@ -205,20 +220,24 @@ StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Dat
         lowest = std::min(lowest, toSend[i]->number);
     }
 
+    if (!toSend.empty()) progress.ChainStarted(chain.name, toSend.size(), toSend.front()->number);
     StepsOutcome outcome;
     for (size_t i = 0; i < toSend.size(); ++i) {
         const bool recording = chain.recordsProgress && outcome.flagKept;
         std::optional<std::string> record;
         if (recording) record = Compose(chain.storeVersion, restartAt[i]);
-        StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room);
+        progress.StepStarted(toSend[i]->number);
+        StepsOutcome step = SendStep(*toSend[i], databases, chain, record, room, progress);
         if (step.stop) {
             step.stop->resumable = recording;
             outcome.stop = std::move(step.stop);
+            progress.ChainEnded(i);
             return outcome;
         }
         outcome.flagKept = outcome.flagKept && step.flagKept;
         outcome.finalVersionRecorded = recording && step.flagKept && i + 1 == toSend.size();
     }
+    if (!toSend.empty()) progress.ChainEnded(toSend.size());
     return outcome;
 }
 

@@ -13,11 +13,14 @@
 #include "chains/common/databases.h"
 #include "chains/common/disk_room.h"
 #include "chains/common/step.h"
+#include "console/progress.h"
 
 namespace upgrade {
 
 struct Chain {
     ChainDatabase database;
+    // The chain's database as its progress names it.
+    const char* name;
     // The statement that stores the chain's version, its "%d" taking the
     // version; the final stamp has the same form.
     const char* storeVersion;
@@ -89,8 +92,11 @@ inline constexpr char kBeginImmediateTransaction[] = "Begin Immediate Transactio
 // A step the engine refuses to keep (see StopCause) is rolled back on each
 // connection still in its transaction, its reports are dropped, and the
 // loop ends at once with the stop in the outcome.
+//
+// `progress` hears of the chain's start and end (when it sends any step),
+// of each step, each statement and each row a procedure visits.
 StepsOutcome RunSteps(const std::vector<Step>& steps, int64_t version, const Databases& databases, const Chain& chain,
-                      DiskRoom& room);
+                      DiskRoom& room, Progress& progress);
 
 // The steps a run from `version` sends, in table order: those whose number is
 // at or above it.

@@ -40,10 +40,11 @@ const std::vector<Step>& MainChainSteps() {
     return steps;
 }
 
-MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room) {
+MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room,
+                         Progress& progress) {
     PrintMessage("软件正在操作,请勿关闭!\n");
-    const Chain chain{ChainDatabase::Main, kStoreVersion, kMainDatabaseVersion, recordsProgress};
-    StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room);
+    const Chain chain{ChainDatabase::Main, "vemradb.dat", kStoreVersion, kMainDatabaseVersion, recordsProgress};
+    StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room, progress);
     if (outcome.stop) return *outcome.stop;
     const bool stamped = Send(databases.main, Compose(kStoreVersion, kMainDatabaseVersion));
     if (!stamped) PrintMessage("Save db version fail.");

@@ -66,6 +66,7 @@ using MainOutcome = std::variant<MainRanThrough, StepStop>;
 // main database has no version table to record in. A step the engine
 // refused to keep ends the chain there: no stamp, no finish message, no
 // pause, and the stop given back.
-MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room);
+MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room,
+                         Progress& progress);
 
 }  // namespace upgrade

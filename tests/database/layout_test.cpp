@@ -55,7 +55,7 @@ TEST(LayoutTest, EachSamplePairHoldsTheLayoutAfterARun) {
         BuildDatabase(dir / "VarUruzuvozi.dat", pair.arbitrage);
         const ToolRun run = RunTool(dir.path());
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), pair.verdict);
+        EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors)), pair.verdict);
         ExpectLayout(dir / "vemradb.dat", upgrade::MainDatabaseLayout());
         ExpectLayout(dir / "VarUruzuvozi.dat", upgrade::ArbitrageDatabaseLayout());
     }

@@ -50,8 +50,10 @@ void RunStepsTo90(const std::filesystem::path& dir, int startVersion) {
     EXPECT_EQ(arbitrage->Open((dir / kArbitrage).c_str(), kOpenMode, kOpenExisting), 0);
     testing_db::ScriptedRoom room;
     testing_db::Printed([&] {
-        upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, testing_db::ChainDatabases(*main, *arbitrage).databases,
-                          {upgrade::ChainDatabase::Main, "update verinfo set dbversion=%d;", 91, true}, room);
+        testing_db::ChainDatabases chains(*main, *arbitrage);
+        upgrade::RunSteps(upgrade::MainStepsFrom31To90(), startVersion, chains.databases,
+                          {upgrade::ChainDatabase::Main, "vemradb.dat", "update verinfo set dbversion=%d;", 91, true},
+                          room, chains.progress);
     });
     main->Close();
     arbitrage->Close();

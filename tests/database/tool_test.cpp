@@ -94,8 +94,11 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
     BuildSampleDatabases(dir.path());
     const ToolRun run = RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    // The four refused: three columns and step 125's row of step 113's key.
+    // Each chain's start and end, apart from the console's standard output;
+    // the four refused: three columns and step 125's row of step 113's key.
     EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
+              "Upgrading vemradb.dat: 169 steps from step 31.\nvemradb.dat: 169 of 169 steps sent.\n"
+              "Upgrading VarUruzuvozi.dat: 44 steps from step 0.\nVarUruzuvozi.dat: 44 of 44 steps sent.\n"
               "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds "
               "what is already there.\n");
     EXPECT_EQ(MainVersion(dir.path()), "201");

@@ -71,7 +71,7 @@ TEST(BackupTest, ARunLeavesOneVerifiedBackupOfThePairAsItWas) {
     // After the version line, on a line of its own, and in the log.
     const std::string line =
         "\nThe databases are backed up in dbupgrade-backup/" + name + "; dbupgrade --restore puts them back.\n";
-    EXPECT_EQ(run.errors, line + reliability::kSampleVerdict);
+    EXPECT_EQ(run.errors, line + reliability::kSampleProgress + reliability::kSampleVerdict);
     EXPECT_NE(reliability::ReadBytes(dir / "dbupgrade.log").find(line), std::string::npos);
     EXPECT_EQ(run.output.find("The databases"), std::string::npos);
 

@@ -119,7 +119,7 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
     } else {
         // Begun anew, the file lacks the tables the steps only add to.
         EXPECT_EQ(run.exitStatus, 12) << run.errors;
-        const std::string errors = testing_db::WithoutBackupLine(run.errors);
+        const std::string errors = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors));
         EXPECT_EQ(errors.rfind("\nUpgrade finished but incomplete: " + std::string(c.file) + " lacks ", 0), 0u)
             << run.errors;
         EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;

@@ -221,7 +221,7 @@ protected:
 TEST_P(HostileRowsTest, RunEndsCleanlyWithEveryStatementWhole) {
     ASSERT_EQ(hostile_.tool.signal, 0) << hostile_.tool.errors;
     EXPECT_EQ(hostile_.tool.exitStatus, 0) << hostile_.tool.errors;
-    const std::string errors = testing_db::WithoutBackupLine(hostile_.tool.errors);
+    const std::string errors = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(hostile_.tool.errors));
     const std::string passedOver = GetParam().passedOver;
     ASSERT_EQ(errors.substr(0, passedOver.size()), passedOver) << hostile_.tool.errors;
     EXPECT_TRUE(reliability::OnlyACompleteVerdict(errors.substr(passedOver.size()))) << hostile_.tool.errors;

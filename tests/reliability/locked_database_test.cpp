@@ -130,7 +130,7 @@ void ExpectStoppedOnce(LockedRun& run, const std::vector<const char*>& files,
                        const std::map<std::string, reliability::DatabaseDump>& before) {
     EXPECT_FALSE(run.tool.timedOut);
     EXPECT_EQ(run.tool.exitStatus, 11) << run.tool.errors;
-    const std::string stopLine = testing_db::WithoutBackupLine(run.tool.errors);
+    const std::string stopLine = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.tool.errors));
     EXPECT_EQ(std::count(stopLine.begin(), stopLine.end(), '\n'), 1) << run.tool.errors;
     EXPECT_EQ(run.tool.output.find("Execute Finished!"), std::string::npos) << run.tool.output;
     for (const char* file : files) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/sqlite_file.h"
 
@@ -450,6 +451,47 @@ long long QueryInteger(const fs::path& file, const std::string& query, long long
 const char kSampleVerdict[] =
     "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. 4 statements were refused; each adds what is "
     "already there.\n";
+
+const char kSampleProgress[] =
+    "Upgrading vemradb.dat: 169 steps from step 31.\nvemradb.dat: 169 of 169 steps sent.\n"
+    "Upgrading VarUruzuvozi.dat: 44 steps from step 0.\nVarUruzuvozi.dat: 44 of 44 steps sent.\n";
+
+std::string AsTheLogHoldsIt(const std::string& output, const std::string& errors) {
+    // The progress lines by where they go.
+    std::string mainStart, mainEnd, arbitrageStart, arbitrageEnd;
+    std::istringstream lines(testing_db::WithoutBackupLine(errors));
+    for (std::string line; std::getline(lines, line);) {
+        std::string& slot = line.starts_with("Upgrading vemradb.dat: ")       ? mainStart
+                            : line.starts_with("vemradb.dat: ")               ? mainEnd
+                            : line.starts_with("Upgrading VarUruzuvozi.dat: ") ? arbitrageStart
+                            : line.starts_with("VarUruzuvozi.dat: ")          ? arbitrageEnd
+                                                                               : line;
+        if (&slot != &line) slot = line + "\n";
+    }
+    const auto onItsOwnLine = [](std::string& joined, const std::string& line) {
+        if (line.empty()) return;
+        if (!joined.empty() && joined.back() != '\n') joined += '\n';
+        joined += line;
+    };
+    const std::string working = testing_db::Gbk("软件正在操作,请勿关闭!\n");
+    const std::string finished = "Execute Finished!";
+    const size_t mainFrom = output.find(working);
+    if (mainFrom == std::string::npos) return output + testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(errors));
+    const size_t mainTo = std::min(output.find(finished, mainFrom), output.size());
+    std::string joined = output.substr(0, mainFrom + working.size()) + mainStart;
+    joined += output.substr(mainFrom + working.size(), mainTo - mainFrom - working.size());
+    onItsOwnLine(joined, mainEnd);
+    if (mainTo < output.size()) {
+        joined += finished;
+        onItsOwnLine(joined, arbitrageStart);
+        joined += output.substr(mainTo + finished.size());
+        onItsOwnLine(joined, arbitrageEnd);
+    }
+    const std::string rest = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(errors));
+    if (!rest.starts_with('\n')) onItsOwnLine(joined, rest);
+    else joined += rest;
+    return joined;
+}
 
 bool OnlyACompleteVerdict(const std::string& errors) {
     static const std::regex complete(

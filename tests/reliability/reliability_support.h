@@ -188,4 +188,15 @@ std::string WithoutLibraryLine(const std::string& log);
 // Whether `errors` holds a complete verdict and nothing else.
 bool OnlyACompleteVerdict(const std::string& errors);
 
+// The progress lines on standard error of a plain run on the sample pair:
+// the start and end of each chain.
+extern const char kSampleProgress[];
+
+// What the run log, and a file both streams go to, hold of a run that got
+// to its chains: standard output with the progress lines of `errors` where
+// each chain starts and ends, each on a line of its own, and the rest of
+// `errors` after it (led by a line break when the output ends within a
+// line and it does not begin with one). The backup line is left out.
+std::string AsTheLogHoldsIt(const std::string& output, const std::string& errors);
+
 }  // namespace reliability

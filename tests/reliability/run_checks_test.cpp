@@ -225,7 +225,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     if (c.line.empty()) {
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors)
+        EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors))
                       .rfind("\nUpgrade finished but incomplete: VarUruzuvozi.dat lacks ArOrder, ArLegOrder.", 0),
                   0u)
             << run.errors;

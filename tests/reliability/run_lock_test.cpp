@@ -156,7 +156,9 @@ TEST_P(EndedRunTest, LockFileLeftBehindStopsNoRun) {
     ASSERT_TRUE(fs::exists(dir / "dbupgrade.lock"));
     const testing_db::ToolRun run = testing_db::RunTool(dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_TRUE(reliability::OnlyACompleteVerdict(testing_db::WithoutBackupLine(run.errors))) << run.errors;
+    EXPECT_TRUE(reliability::OnlyACompleteVerdict(
+        testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors))))
+        << run.errors;
     EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1), 201);
 }
 
@@ -186,7 +188,7 @@ TEST(RunLockTest, LockTheSystemCannotGiveIsSaidAndTheRunGoesOn) {
         "dbupgrade: cannot lock dbupgrade.lock (Is a directory); the run goes on, but a second dbupgrade started now "
         "would not be stopped\n";
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), line + reliability::kSampleVerdict);
+    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), line + reliability::kSampleProgress + reliability::kSampleVerdict);
     EXPECT_NE(reliability::ReadBytes(dir / "dbupgrade.log").find("\n" + line), std::string::npos);
     EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1), 201);
 }

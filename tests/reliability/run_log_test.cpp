@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 
@@ -85,7 +86,8 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
         "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
         "stored version.\n";
     ASSERT_EQ(first.errors.rfind(ignored, 0), 0u) << first.errors;
-    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors.substr(ignored.size())), reliability::kSampleVerdict);
+    ASSERT_EQ(testing_db::WithoutBackupLine(first.errors.substr(ignored.size())),
+              std::string(reliability::kSampleProgress) + reliability::kSampleVerdict);
     const std::string upgraded =
         "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was refused.";
     ASSERT_EQ(testing_db::WithoutBackupLine(second.errors), "\n" + upgraded + "\n");
@@ -96,9 +98,10 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     // The library the run bound, by its full path, a line of the log alone.
     EXPECT_EQ(records[0].library, fs::canonical(dir / "libvemradb.so").string());
     EXPECT_EQ(records[0].libraryBits, std::to_string(sizeof(void*) * 8));
-    const std::string firstVerdict = testing_db::WithoutBackupLine(first.errors.substr(ignored.size()));
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), ignored + first.output + firstVerdict);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed),
+              ignored + reliability::AsTheLogHoldsIt(first.output, first.errors.substr(ignored.size())));
     EXPECT_EQ(records[0].exitStatus, 0);
+    const std::string firstVerdict = reliability::kSampleVerdict;
     EXPECT_EQ(records[0].summary, firstVerdict.substr(1, firstVerdict.size() - 2));
     EXPECT_EQ(records[1].commandLine, Tool(dir));
     EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
@@ -107,6 +110,84 @@ TEST(RunLogTest, EveryRunIsAppendedWithWhatItPrintedAndItsExitStatus) {
     EXPECT_EQ(records[1].summary, upgraded);
     // The samples' run ends in the middle of a line.
     EXPECT_NE(first.output.back(), '\n');
+}
+
+// Both streams to one file, as "dbupgrade > out.txt 2>&1" has them: a line
+// on standard error as each chain starts and ends, each on a line of its
+// own and in order with standard output, the file the same as the run's
+// record in the log.
+TEST(RunLogTest, ARunToAFileGetsALineAtEachChainsStartAndEndInOrder) {
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    const fs::path tool = testing_db::InstallTool(dir.path());
+    const testing_db::ToolRun run =
+        testing_db::RunProgram("/bin/sh", dir.path(), {"-c", "'" + tool.string() + "' > out.txt 2>&1"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string joined = testing_db::WithoutBackupLine(reliability::ReadBytes(dir / "out.txt"));
+
+    const std::string working = testing_db::Gbk("软件正在操作,请勿关闭!\n");
+    const std::vector<std::string> inOrder = {
+        working + "Upgrading vemradb.dat: 169 steps from step 31.\n",
+        "\nvemradb.dat: 169 of 169 steps sent.\nExecute Finished!\nUpgrading VarUruzuvozi.dat: 44 steps from step 0.\n",
+        "]\nVarUruzuvozi.dat: 44 of 44 steps sent.\n" + std::string(reliability::kSampleVerdict),
+    };
+    size_t at = 0;
+    for (const std::string& part : inOrder) {
+        const size_t found = joined.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << " after " << at << " in\n" << joined;
+        at = found + part.size();
+    }
+    EXPECT_EQ(at, joined.size()) << joined;
+    const std::vector<Record> records = ReadRecords(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), joined);
+
+    // Apart, standard error holds the same lines and standard output its bytes.
+    ScratchDirectory apart;
+    testing_db::BuildSampleDatabases(apart.path());
+    const testing_db::ToolRun separate = testing_db::RunTool(apart.path());
+    ASSERT_EQ(separate.exitStatus, 0);
+    EXPECT_EQ(testing_db::WithoutBackupLine(separate.errors),
+              std::string(reliability::kSampleProgress) + reliability::kSampleVerdict);
+    EXPECT_EQ(reliability::AsTheLogHoldsIt(separate.output, separate.errors), joined);
+}
+
+// The progress lines in the log never begin with the mark of its own lines:
+// --status takes a run cut off in its chains, after them, for a run that did
+// not finish, and a finished run's closing line for its end.
+TEST(RunLogTest, StatusTakesNoProgressLineForARecord) {
+    ScratchDirectory reference;
+    testing_db::BuildSampleDatabases(reference.path());
+    ASSERT_EQ(reliability::RunInterruptible(reference.path(), reference / "statements.log", 0).exitStatus, 0);
+    long executes = 0;
+    for (const auto& statement : reliability::ReadStatementLog(reference / "statements.log")) {
+        if (!statement.query) ++executes;
+    }
+
+    ScratchDirectory dir;
+    testing_db::BuildSampleDatabases(dir.path());
+    // Killed in the arbitrage chain's last statements.
+    ASSERT_EQ(reliability::RunInterruptible(dir.path(), dir / "statements.log", executes - 2).signal, SIGKILL);
+    const std::string log = reliability::ReadBytes(dir / "dbupgrade.log");
+    ASSERT_NE(log.find("\nUpgrading VarUruzuvozi.dat: 44 steps from step 0.\n"), std::string::npos) << log;
+    const std::vector<Record> killed = ReadRecords(dir.path());
+    ASSERT_EQ(killed.size(), 1u);
+    const testing_db::ToolRun cutOff = testing_db::RunTool(dir.path(), {"--status"});
+    EXPECT_NE(cutOff.output.find(", did not finish: run dbupgrade again to continue\n"), std::string::npos)
+        << cutOff.output;
+
+    ASSERT_EQ(testing_db::RunTool(dir.path()).exitStatus, 0);
+    const std::string after = reliability::ReadBytes(dir / "dbupgrade.log");
+    size_t marked = 0;
+    for (size_t at = 0; at < after.size(); at = after.find('\n', at) + 1) {
+        if (after[at] == '\x1e') ++marked;
+        if (after.find('\n', at) == std::string::npos) break;
+    }
+    // The killed run's header, the next run's header and its closing line.
+    EXPECT_EQ(marked, 3u) << after;
+    const testing_db::ToolRun finished = testing_db::RunTool(dir.path(), {"--status"});
+    EXPECT_NE(finished.output.find("dbupgrade.log: last run "), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find(", exit status 0\n"), std::string::npos) << finished.output;
 }
 
 TEST(RunLogTest, RunWithoutTheLibraryIsRecordedWithItsError) {
@@ -151,16 +232,16 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
     ASSERT_EQ(killed.signal, SIGKILL);
     std::vector<Record> records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill);
+    const std::string recordedBeforeTheKill = reliability::AsTheLogHoldsIt(printedBeforeTheKill, killed.errors);
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), recordedBeforeTheKill);
     EXPECT_EQ(records[0].exitStatus, -1);
 
     const testing_db::ToolRun again = testing_db::RunTool(dir.path());
     ASSERT_EQ(again.exitStatus, 0);
     records = ReadRecords(dir.path());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), printedBeforeTheKill + "\n");
-    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed),
-              again.output + testing_db::WithoutBackupLine(again.errors));
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[0].printed), recordedBeforeTheKill + "\n");
+    EXPECT_EQ(testing_db::WithoutBackupLine(records[1].printed), reliability::AsTheLogHoldsIt(again.output, again.errors));
     EXPECT_EQ(records[1].exitStatus, 0);
 }
 
@@ -209,7 +290,8 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
             reliability::RunInterruptible(dir.path(), logs / "statements.log", 0, {}, environment);
         EXPECT_EQ(run.exitStatus, 0) << c.name;
         EXPECT_EQ(run.output, logged.output) << c.name;
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.said + reliability::kSampleVerdict) << c.name;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), c.said + reliability::kSampleProgress + reliability::kSampleVerdict)
+            << c.name;
         std::vector<std::string> runSent;
         for (const auto& statement : reliability::ReadStatementLog(logs / "statements.log")) {
             runSent.push_back(statement.text);
@@ -228,7 +310,7 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         ASSERT_TRUE(std::regex_match(log, match, record)) << c.name << ": " << log;
         // The line that names the shared log is the first the run prints.
         EXPECT_EQ(testing_db::WithoutBackupLine(reliability::WithoutLibraryLine(match[1])),
-                  c.said + run.output + testing_db::WithoutBackupLine(run.errors.substr(c.said.size())))
+                  c.said + reliability::AsTheLogHoldsIt(run.output, run.errors.substr(c.said.size())))
             << c.name;
         const testing_db::ToolRun status =
             reliability::RunInterruptible(dir.path(), logs / "status.log", 0, {"--status"}, environment);

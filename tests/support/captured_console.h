@@ -19,9 +19,12 @@ public:
     void Write(upgrade::ConsoleStream stream, std::string_view bytes) override {
         (stream == upgrade::ConsoleStream::Error ? errors : output).append(bytes);
     }
+    // Kept apart, so that what else a run prints reads as it did without.
+    void WriteProgressLine(std::string_view line) override { progress.append(line); }
 
     std::string output;  // standard output's bytes
     std::string errors;  // standard error's bytes
+    std::string progress;  // the lines of the chains' starts and ends
 
 private:
     upgrade::ConsoleSink& replaced_;

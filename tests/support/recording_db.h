@@ -127,6 +127,7 @@ struct RecordingDatabases {
     ChainDatabases chains{main, arbitrage};
     const upgrade::Databases& databases = chains.databases;
     ScriptedRoom room;
+    upgrade::Progress& progress = chains.progress;
 };
 
 // A real as the engine writes it as text: 15 significant digits, and ".0"

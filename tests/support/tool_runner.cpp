@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <regex>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "tests/support/forwarding_library.h"
@@ -174,6 +176,13 @@ std::string WithoutBackupLine(const std::string& printed) {
         kept.erase(at, kept.find('\n', at) - at + 1);
     }
     return kept;
+}
+
+std::string WithoutProgressLines(const std::string& errors) {
+    static const std::regex progressLine(
+        "(Upgrading (vemradb|VarUruzuvozi)\\.dat: \\d+ steps? from step \\d+\\.|(vemradb|VarUruzuvozi)\\.dat: \\d+ of "
+        "\\d+ steps sent\\.)\n");
+    return std::regex_replace(errors, progressLine, "");
 }
 
 }  // namespace testing_db

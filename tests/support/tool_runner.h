@@ -59,6 +59,10 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::
 // run says.
 std::string WithoutBackupLine(const std::string& printed);
 
+// Standard error without the progress lines of the chains' starts and
+// ends, for tests of what else the run says there.
+std::string WithoutProgressLines(const std::string& errors);
+
 // Copies the stand-in library as built to `file` (making its directory),
 // both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place
 // of the build tree's, for a user who may not reach the build tree.

@@ -26,7 +26,7 @@ protected:
     // Runs the chain on an arbitrage database at `version`; gives its output.
     std::string RunAt(int version) {
         arbitrage.Rows(kVersionQuery, {{int64_t{version}}});
-        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases, room); });
+        return testing_db::Printed([this] { upgrade::RunArbitrageChain(databases, room, progress); });
     }
 
     bool Sent(const std::string& statement) const {

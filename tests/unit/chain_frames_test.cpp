@@ -33,10 +33,10 @@ struct Chains : testing_db::RecordingDatabases {
     // A refused version query means no version table, as the catalogue says.
     Chains() { arbitrage.Rows(kCatalogueQuery, {{int64_t{0}}}); }
     std::string RunMain(int32_t version) {
-        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room, progress); });
     }
     std::string RunArbitrage() {
-        return testing_db::Printed([this] { outcome = upgrade::RunArbitrageChain(databases, room); });
+        return testing_db::Printed([this] { outcome = upgrade::RunArbitrageChain(databases, room, progress); });
     }
     std::vector<std::string> Sent() const { return log.Statements("arbitrage"); }
     upgrade::ArbitrageOutcome outcome;

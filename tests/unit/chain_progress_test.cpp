@@ -45,13 +45,13 @@ size_t StepsFrom(const std::vector<upgrade::Step>& steps, int version) {
 }
 
 RecordingDatabases& RunMain(RecordingDatabases& run, int version) {
-    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases, true, run.room); });
+    testing_db::Printed([&run, version] { upgrade::RunMainChain(version, run.databases, true, run.room, run.progress); });
     return run;
 }
 
 RecordingDatabases& RunArbitrage(RecordingDatabases& run, int version) {
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{version}}});
-    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
+    testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room, run.progress); });
     return run;
 }
 
@@ -108,7 +108,7 @@ TEST(ChainProgressTest, AFailedFlagClearingStepRollsBackAndEndsTheRecords) {
     const std::string step2 = "alter table arpos add orderid integer;";
     run.arbitrage.Fail(step2);
     run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{2}}});
-    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room); });
+    const std::string output = testing_db::Printed([&run] { upgrade::RunArbitrageChain(run.databases, run.room, run.progress); });
     EXPECT_EQ(output, "ExeSql fail.[" + step2 + "]");
     const std::vector<std::string> sent = Sent(run, "arbitrage");
     ASSERT_GE(sent.size(), 9u);

@@ -56,7 +56,7 @@ struct RefusedRun : testing_db::RecordingDatabases {
     RefusedRun() {
         main.FailWhen([](const std::string& statement) { return !IsTransactionOrRecord(statement); });
         arbitrage.FailWhen([](const std::string& statement) { return !IsTransactionOrRecord(statement); });
-        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases, true, room); });
+        output = testing_db::Printed([this] { upgrade::RunMainChain(31, databases, true, room, progress); });
         for (const testing_db::Call& call : log.calls) {
             if (call.operation == "Execute" && !IsTransactionOrRecord(call.text)) executed.push_back(call);
         }

@@ -23,7 +23,7 @@ struct Sent {
 
 Sent RunFrom(int startVersion) {
     testing_db::RecordingDatabases run;
-    testing_db::Printed([&run, startVersion] { upgrade::RunMainChain(startVersion, run.databases, true, run.room);  });
+    testing_db::Printed([&run, startVersion] { upgrade::RunMainChain(startVersion, run.databases, true, run.room, run.progress);  });
     return {run.log.Statements("main")};
 }
 

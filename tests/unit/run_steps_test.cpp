@@ -26,7 +26,7 @@ const std::string kRollback = "Rollback Transaction;";
 struct Loop : testing_db::RecordingDatabases {
     std::string Run(const std::vector<Step>& steps, int version, ChainDatabase chain = ChainDatabase::Main) {
         return testing_db::Printed([&] {
-            const StepsOutcome outcome = RunSteps(steps, version, databases, {chain, kStoreVersion, kFinal, true}, room);
+            const StepsOutcome outcome = RunSteps(steps, version, databases, {chain, "main.db", kStoreVersion, kFinal, true}, room, progress);
             flagKept = outcome.flagKept;
             stop = outcome.stop;
         });
@@ -317,7 +317,7 @@ TEST(RunStepsTest, AChainWithoutRecordsSendsNone) {
     Loop loop;
     testing_db::Printed([&] {
         loop.stop = RunSteps({{1, R2, {"a"}}, {2, R2, {"b"}}}, 0, loop.databases,
-                             {ChainDatabase::Main, kStoreVersion, kFinal, false}, loop.room)
+                             {ChainDatabase::Main, "main.db", kStoreVersion, kFinal, false}, loop.room, loop.progress)
                         .stop;
     });
     EXPECT_EQ(loop.Calls(), (std::vector<std::string>{"main: Begin Transaction;", "main: a", "main: Commit Transaction;",

@@ -18,7 +18,7 @@ constexpr char kInstructionLayout[] = "select name,idx from listcolumns where li
 
 struct MainChain : testing_db::RecordingDatabases {
     std::string Run(int version) {
-        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room); });
+        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room, progress); });
     }
     bool Sent(const std::string& statement) const {
         const auto statements = log.Statements();
