@@ -76,6 +76,12 @@ void PrintFormatted(const char* format, ...) {
 
 void PrintError(std::string_view message) { current->Write(ConsoleStream::Error, message); }
 
+void PrintErrorRecordedInFull(std::string_view shown, std::string_view recorded) {
+    current->WriteShownAndRecorded(ConsoleStream::Error, shown, recorded);
+}
+
+std::string ConsoleRecordName() { return current->RecordName(); }
+
 void FlushConsole() { current->Flush(); }
 
 }  // namespace upgrade

@@ -21,6 +21,15 @@ public:
     // Hands on what is buffered, so that it shows before a pause or before
     // what comes next on the other stream.
     virtual void Flush() {}
+    // Shows `shown` where a sink that keeps a record (the run log) records
+    // `recorded`, the whole of which `shown` is a part; one without a record
+    // shows `shown`.
+    virtual void WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) {
+        static_cast<void>(recorded);
+        Write(stream, shown);
+    }
+    // The record the bytes also go to, as messages name it; empty when none.
+    virtual std::string RecordName() const { return {}; }
 
 protected:
     ~ConsoleSink() = default;
@@ -49,6 +58,13 @@ void PrintFormatted(const char* format, ...) UPGRADE_PRINTF_FORMAT(1, 2);
 
 // Prints a message as it stands on standard error.
 void PrintError(std::string_view message);
+
+// Prints `shown` on standard error where the run log records `recorded`.
+void PrintErrorRecordedInFull(std::string_view shown, std::string_view recorded);
+
+// The run log the console's bytes are recorded in, as messages name it;
+// empty when there is none.
+std::string ConsoleRecordName();
 
 // Flushes the console: what was printed shows now.
 void FlushConsole();

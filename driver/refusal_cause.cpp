@@ -131,7 +131,30 @@ RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string
     if (IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) {
         return KeyIsThere(db, schema, statement, tokens, 2) ? RefusalCause::RowWithItsKey : RefusalCause::Other;
     }
+    if (IsWord(tokens, 0, "update") && IsWord(tokens, 1, "verinfo")) return RefusalCause::VersionRecord;
     return RefusalCause::Other;
+}
+
+std::string ChangedTable(const std::string& statement) {
+    const std::vector<SqlToken> tokens = SqlTokens(statement);
+    size_t at = 0;
+    if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table")) {
+        at = 2;
+    } else if ((IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) ||
+               (IsWord(tokens, 0, "delete") && IsWord(tokens, 1, "from"))) {
+        at = 2;
+    } else if (IsWord(tokens, 0, "update")) {
+        at = 1;
+    } else if (IsWord(tokens, 0, "create")) {
+        at = IsWord(tokens, 1, "unique") ? 2 : 1;
+        if (!IsWord(tokens, at, "index")) return {};
+        at = AfterIfNotExists(tokens, at + 1) + 1;
+        if (!IsWord(tokens, at, "on")) return {};
+        ++at;
+    } else {
+        return {};
+    }
+    return IsName(tokens, at) ? tokens[at].text : std::string();
 }
 
 }  // namespace upgrade

@@ -14,6 +14,9 @@ enum class RefusalCause {
     AlreadyThere,
     // An insert whose table holds a row with the same primary key.
     RowWithItsKey,
+    // An update of the version table: the final version read back after the
+    // run tells whether it mattered.
+    VersionRecord,
     Other,
 };
 
@@ -22,5 +25,9 @@ enum class RefusalCause {
 // where K=V;"), an index with one for the indexes, both on `db`: the
 // schema alone cannot tell either.
 RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
+
+// The table a statement changes (altered, indexed, inserted into, updated or
+// deleted from), as it spells it; empty for any other statement.
+std::string ChangedTable(const std::string& statement);
 
 }  // namespace upgrade

@@ -259,6 +259,13 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
     atLineStart_ = bytes.back() == '\n';
 }
 
+void RunLog::WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) {
+    console_.Write(stream, shown);
+    if (recorded.empty()) return;
+    Append(recorded);
+    atLineStart_ = recorded.back() == '\n';
+}
+
 void RunLog::Finish(int exitStatus, const std::string& summary) {
     std::string closing = atLineStart_ ? "" : "\n";
     const int lost = LostConsoleWrites();

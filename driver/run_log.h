@@ -45,6 +45,9 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
+    void WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) override;
+    // The log written, while it is being written.
+    std::string RecordName() const override { return handle_ >= 0 ? name_ : std::string(); }
     void Flush() override { console_.Flush(); }
     // Writes the closing line; `summary`, when not empty, follows the status.
     void Finish(int exitStatus, const std::string& summary);

@@ -126,9 +126,17 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
 }
 
 // The arbitrage database as a run reads it: a version table or row that is
-// missing is set up with version 0; `state` gets what was read.
+// missing is set up with version 0, and a missing file is created; `state`
+// gets what was read.
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
+    // An older client has none: a run creates it, as empty as a run reads it.
+    std::error_code unknown;
+    if (!std::filesystem::exists(kArbitrageDatabaseFile, unknown) && !unknown) {
+        report += "  not there yet: a plain run creates it\n";
+        state.table = VersionTable::Absent;
+        return true;
+    }
     if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
     report += DamageWarning(db);
     state = ReadArbitrageDatabaseState(db);

@@ -30,7 +30,7 @@ void ExpectLayout(const std::filesystem::path& file, const upgrade::Layout& layo
         ASSERT_TRUE(Holds(tables, entry.table));
         const std::vector<TextRow> columns =
             QueryRows(file, std::string("select name from pragma_table_info('") + entry.table + "');", 1);
-        for (const char* column : entry.columns) EXPECT_TRUE(Holds(columns, column)) << column;
+        for (const upgrade::LayoutColumn& column : entry.columns) EXPECT_TRUE(Holds(columns, column.name)) << column.name;
     }
 }
 

@@ -33,6 +33,7 @@ constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;"
 constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 const std::string kFirstStepsTablesQuery = upgrade::FirstStepsTablesQuery();
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
+constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
 constexpr char kQuickCheck[] = "pragma quick_check;";
 constexpr char kTableList[] = "select name from sqlite_master where type='table';";
 
@@ -41,9 +42,22 @@ std::string Lower(std::string name) {
     return name;
 }
 
+// A declared type of that affinity.
+const char* TypeOf(upgrade::Affinity affinity) {
+    switch (affinity) {
+        case upgrade::Affinity::Integer: return "int";
+        case upgrade::Affinity::Text: return "varchar(20)";
+        case upgrade::Affinity::Blob: return "";
+        case upgrade::Affinity::Real: return "double";
+        case upgrade::Affinity::Numeric: return "decimal";
+    }
+    return "";
+}
+
 // Has `db` answer the verdict's queries with `layout`'s tables and columns,
-// but for the columns of `lacking` ("TABLE.COLUMN"); a table is asked for
-// as its first entry spells it.
+// each added one with its affinity and default, but for the columns of
+// `lacking` ("TABLE.COLUMN"); a table is asked for as its first entry spells
+// it.
 void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vector<std::string>& lacking = {}) {
     std::vector<testing_db::Row> tables;
     std::map<std::string, std::string> queries;  // by the table's name in lower case
@@ -54,16 +68,48 @@ void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vecto
             tables.push_back({std::string(entry.table)});
         }
         std::vector<testing_db::Row>& rows = columns[queries[Lower(entry.table)]];
-        for (const char* column : entry.columns) {
-            if (std::find(lacking.begin(), lacking.end(), std::string(entry.table) + "." + column) != lacking.end()) {
+        for (const upgrade::LayoutColumn& column : entry.columns) {
+            if (std::find(lacking.begin(), lacking.end(), std::string(entry.table) + "." + column.name) !=
+                lacking.end()) {
                 continue;
             }
-            rows.push_back({int64_t(rows.size()), std::string(column), std::string(""), int64_t{0}, testing_db::Null,
+            const testing_db::Cell defaultValue =
+                column.defaultValue != nullptr ? testing_db::Cell(std::string(column.defaultValue)) : testing_db::Null;
+            rows.push_back({int64_t(rows.size()), std::string(column.name),
+                            std::string(column.affinity ? TypeOf(*column.affinity) : ""), int64_t{0}, defaultValue,
                             int64_t{0}});
         }
     }
     db.Rows(kTableList, tables);
     for (auto& [query, rows] : columns) db.Rows(query, rows);
+}
+
+// The query the verdict reads a table's default rows with.
+std::string DefaultRowsQuery(const upgrade::DefaultRows& table) {
+    if (table.keyColumns.empty()) return std::string("select count(*) from ") + table.table + ";";
+    std::string columns;
+    for (const char* column : table.keyColumns) columns += (columns.empty() ? "" : ",") + std::string(column);
+    return "select " + columns + " from " + table.table + ";";
+}
+
+// Has `db` hold every default row, but for the first `lacking` rows of each
+// table named.
+void HoldDefaultRows(RecordingDb& db, const std::map<std::string, size_t>& lacking = {}) {
+    for (const upgrade::DefaultRows& table : upgrade::MainDatabaseDefaultRows()) {
+        const auto lacked = lacking.find(table.table);
+        const size_t skipped = lacked == lacking.end() ? 0 : lacked->second;
+        std::vector<testing_db::Row> rows;
+        if (table.keyColumns.empty()) {
+            rows.push_back({int64_t(table.rows.size() - skipped)});
+        } else {
+            for (size_t at = skipped; at < table.rows.size(); ++at) {
+                testing_db::Row row;
+                for (const char* value : table.rows[at]) row.push_back(std::string(value));
+                rows.push_back(row);
+            }
+        }
+        db.Rows(DefaultRowsQuery(table), rows);
+    }
 }
 
 struct DriverRun {
@@ -76,7 +122,11 @@ struct DriverRun {
     DriverRun() {
         factory.Install();
         HoldLayout(main, upgrade::MainDatabaseLayout());
+        HoldDefaultRows(main);
         HoldLayout(arbitrage, upgrade::ArbitrageDatabaseLayout());
+        // As the engine: a stamp that goes through is read back.
+        main.RowsAfter(kMainStamp, kVersionQuery, {{int64_t{201}, std::string("p")}});
+        arbitrage.RowsAfter(kArbitrageStamp, kArbitrageVersionQuery, {{int64_t{44}}});
     }
 
     // Runs the upgrade with `arguments`, giving what it printed.
@@ -653,7 +703,6 @@ TEST(DriverTest, QuickCheck) {
 // 12, naming what is wanting.
 TEST(DriverTest, Verdict) {
     constexpr char kAccountType[] = "ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;";
-    constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
     // Steps 32 and 40 of the main chain send it to the arbitrage database.
     constexpr char kHedge[] = "ALTER TABLE ArOrder ADD Hedge VARCHAR(10) Default '1';";
     struct Case {

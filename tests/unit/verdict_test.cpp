@@ -40,10 +40,11 @@ void Script(RecordingDb& db, const std::vector<std::pair<std::string, std::vecto
 }
 
 const upgrade::Layout kLayout{
-    {31, "QUICKINSERTORDER", {"AccountType", "AccountId"}},
-    {113, "BigUnilateralTime", {"ID", "ExchangeID", "Day", "Month"}},
-    {135, "quickinsertorder", {"InstrumentType"}},
-    {143, "MainTradeInstrument", {"exchange", "product", "instrument"}},
+    {31, "QUICKINSERTORDER", upgrade::kAddsColumns,
+     {{"AccountType", upgrade::Affinity::Integer, "0"}, {"AccountId", upgrade::Affinity::Text, "''"}}},
+    {113, "BigUnilateralTime", upgrade::kCreatesTable, {"ID", "ExchangeID", "Day", "Month"}},
+    {135, "quickinsertorder", upgrade::kAddsColumns, {{"InstrumentType", upgrade::Affinity::Blob, nullptr}}},
+    {143, "MainTradeInstrument", upgrade::kCreatesTable, {"exchange", "product", "instrument"}},
 };
 
 // What is wanting, each once, in layout order, a table spelled as its first
