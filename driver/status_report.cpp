@@ -27,11 +27,19 @@ namespace {
 // Whether the arbitrage database holds the table its step 0 creates.
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
 
+enum class Opening { Opened, Missing, Failed };
+
 // Opens an existing file only, so that a missing one is never created.
+Opening OpenExisting(DbConnection& db, const char* file) {
+    if (db.Open(file, kOpenMode, kOpenExisting) == 0) return Opening::Opened;
+    std::error_code unknown;
+    return !std::filesystem::exists(file, unknown) && !unknown ? Opening::Missing : Opening::Failed;
+}
+
 bool Opened(DbConnection& db, const char* file, std::string& report) {
-    if (db.Open(file, kOpenMode, kOpenExisting) == 0) return true;
-    std::error_code ignored;
-    report += std::filesystem::exists(file, ignored) ? "  cannot be opened\n" : "  missing\n";
+    const Opening opening = OpenExisting(db, file);
+    if (opening == Opening::Opened) return true;
+    report += opening == Opening::Missing ? "  missing\n" : "  cannot be opened\n";
     return false;
 }
 
@@ -131,13 +139,16 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
     // An older client has none: a run creates it, as empty as a run reads it.
-    std::error_code unknown;
-    if (!std::filesystem::exists(kArbitrageDatabaseFile, unknown) && !unknown) {
+    const Opening opening = OpenExisting(db, kArbitrageDatabaseFile);
+    if (opening == Opening::Missing) {
         report += "  not there yet: a plain run creates it\n";
         state.table = VersionTable::Absent;
         return true;
     }
-    if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
+    if (opening == Opening::Failed) {
+        report += "  cannot be opened\n";
+        return false;
+    }
     report += DamageWarning(db);
     state = ReadArbitrageDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {

@@ -65,9 +65,9 @@ std::vector<RefusedStatement> ReportedOn(ChainDatabase database, const ReportedS
 // What to do after a refusal whose cause the tool cannot see: a run again
 // meets it too unless it came from a full disk or another program.
 std::string UnnamedRefusalRemedy(const std::string& step, bool resumable) {
-    return "A run again will likely meet the same refusal, unless the disk was full or another program held the "
-           "file" + (resumable ? ", and then continues with step " + step : std::string()) +
-           ". Keep dbupgrade.log for support.";
+    return "A run again" + (resumable ? " continues with step " + step + " but" : std::string()) +
+           " will likely meet the same refusal, unless the disk was full or another program held the file. Keep "
+           "dbupgrade.log for support.";
 }
 
 }  // namespace
@@ -80,12 +80,12 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     switch (stop.cause) {
         case StopCause::Refused:
             line = "Stopped at step " + step + " of " + chainFile + ": " + file + " refused \"" + stop.statement +
-                   "\", and the library does not say why. The step was rolled back.";
+                   "\" for a reason the library does not give. The step was rolled back.";
             return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
         case StopCause::TransactionEnded:
             line = "Stopped at step " + step + " of " + chainFile + ": after \"" + stop.statement + "\" failed, " +
-                   file + " had ended the step's transaction itself, and the library does not say why. The step "
-                   "was rolled back.";
+                   file + " had ended the step's transaction itself, for a reason the library does not give. "
+                   "The step was rolled back.";
             return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
         case StopCause::DiskNearlyFull:
             if (stop.statement.empty()) {

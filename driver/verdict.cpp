@@ -131,7 +131,8 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                 for (const std::string& gap : rows.value_or(std::vector<std::string>{})) differences.push_back(gap);
             }
         }
-        if (!database.storedVersion) {
+        if (database.connection == nullptr) {
+        } else if (!database.storedVersion) {
             differences.push_back("its version could not be read back");
         } else if (!atFinalVersion) {
             differences.push_back("it holds version " + std::to_string(*database.storedVersion) + ", not " +

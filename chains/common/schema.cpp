@@ -90,6 +90,10 @@ bool CreatedByAStep(const Layout& layout, std::string_view table) {
     });
 }
 
+std::string DefaultRowCount(size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " default row" : " default rows");
+}
+
 }  // namespace
 
 Affinity TypeAffinity(std::string_view declaredType) {
@@ -187,7 +191,10 @@ std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const s
                                                        const Schema& schema) {
     std::vector<std::string> gaps;
     for (const DefaultRows& table : defaults) {
-        if (FindTable(schema, table.table) == nullptr) continue;
+        if (FindTable(schema, table.table) == nullptr) {
+            gaps.push_back("lacks " + std::string(table.table) + " with its " + DefaultRowCount(table.rows.size()));
+            continue;
+        }
         size_t held = 0;
         bool answered = false;
         if (table.keyColumns.empty()) {
@@ -215,7 +222,7 @@ std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const s
         if (!answered) return std::nullopt;
         if (held < table.rows.size()) {
             gaps.push_back(std::string(table.table) + " lacks " + std::to_string(table.rows.size() - held) +
-                           " of its " + std::to_string(table.rows.size()) + " default rows");
+                           " of its " + DefaultRowCount(table.rows.size()));
         }
     }
     return gaps;

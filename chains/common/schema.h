@@ -52,9 +52,9 @@ std::vector<std::string> ClientOnlyTables(const Layout& layout, const Schema& sc
 // The engine's affinity for a declared type.
 Affinity TypeAffinity(std::string_view declaredType);
 
-// Which default rows of the tables that are there the database lacks, as
-// "TABLE lacks N of its M default rows" in the order given; nothing when a
-// table's rows could not be read. One query per table: its key columns, or
+// Which default rows the database lacks, as "TABLE lacks N of its M default
+// rows" (or "lacks TABLE with its M default rows") in the order given;
+// nothing when a table's rows could not be read. One query per table: its key columns, or
 // its row count for a table without a key.
 std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
                                                        const Schema& schema);
