@@ -51,10 +51,12 @@ std::string Unquoted(const std::string& item) {
 }
 
 // An insert's table already holds a row with the key it gives.
-bool KeyIsThere(DbConnection& db, const Schema& schema, const std::string& statement,
-                const std::vector<SqlToken>& tokens, size_t at) {
+bool KeyIsThere(DbConnection& db, Schema& schema, const std::string& statement, const std::vector<SqlToken>& tokens,
+                size_t at) {
     if (!IsName(tokens, at)) return false;
-    const SchemaTable* table = FindTable(schema, tokens[at].text);
+    SchemaTable* table = FindTable(schema, tokens[at].text);
+    // A table of no layout entry is asked for its key when an insert needs it.
+    if (table != nullptr && !table->columnsRead && !ReadColumns(db, *table, tokens[at].text)) return false;
     if (table == nullptr || table->columns.empty()) return false;
     const std::string& tableName = tokens[at].text;
     ++at;

@@ -22,7 +22,8 @@ enum class RefusalCause {
 
 // Classifies a refused statement of the database against its schema. An
 // insert is checked with one query for its key ("select count(*) from T
-// where K=V;"), an index with one for the indexes, both on `db`: the
+// where K=V;"), after "pragma table_info" for a table whose columns the
+// schema has not read, an index with one for the indexes, all on `db`: the
 // schema alone cannot tell either.
 RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement);
 

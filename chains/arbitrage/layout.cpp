@@ -18,8 +18,9 @@ const Layout& ArbitrageDatabaseLayout() {
         {33, "ArOrder", kAddsColumns, {{"Hedge1", Text, "'1'"}}},
 
         // Arbitrage chain steps: tables created.
-        {0, "arpos", kCreatesTable, {"objid", "instrument1", "instrument2", "buyvol1", "sellvol1", "buyvol2", "sellvol2",
-                                     "avgprice1", "avgprice2"}},
+        // Step 0 creates the position table; only the columns steps 1 to 3
+        // add are asked of it.
+        {0, "arpos", kCreatesTable, {}},
         {9, "ArPosdetail", kCreatesTable, {"ArID", "OrderID", "leg", "Instrument", "Direction", "Vol", "OrderSysID",
                                            "TraderID", "price", "hedge", "OpenDate", "investorid"}},
         {9, "legorders", kCreatesTable, {"arid", "orderid", "nLeg", "ordersysid", "frontid", "sessionid", "orderref",

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "chains/common/row_loop.h"
 #include "chains/common/sql_tokens.h"
@@ -113,9 +114,27 @@ const SchemaTable* FindTable(const Schema& schema, std::string_view name) {
     return nullptr;
 }
 
+SchemaTable* FindTable(Schema& schema, std::string_view name) {
+    return const_cast<SchemaTable*>(FindTable(std::as_const(schema), name));
+}
+
 bool HasColumn(const SchemaTable& table, std::string_view name) {
     return std::any_of(table.columns.begin(), table.columns.end(),
                        [&](const SchemaColumn& column) { return SameName(column.name, name); });
+}
+
+bool ReadColumns(DbConnection& db, SchemaTable& table, std::string_view askedAs) {
+    const std::string query = "pragma table_info('" + std::string(askedAs) + "');";
+    table.columns.clear();
+    table.columnsRead = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
+        const char* column = row.GetString(1);
+        if (column == nullptr) return;
+        const char* type = row.GetString(2);
+        const char* defaultValue = row.GetString(4);
+        table.columns.push_back({column, row.GetInt(5), type != nullptr ? type : "",
+                                 defaultValue != nullptr ? std::optional<std::string>(defaultValue) : std::nullopt});
+    });
+    return table.columnsRead;
 }
 
 Schema ReadSchema(DbConnection& db, const Layout& layout) {
@@ -129,16 +148,7 @@ Schema ReadSchema(DbConnection& db, const Layout& layout) {
         const auto table = std::find_if(schema.tables.begin(), schema.tables.end(),
                                         [&](const SchemaTable& t) { return SameName(t.name, name); });
         if (table == schema.tables.end()) continue;
-        const std::string query = std::string("pragma table_info('") + name + "');";
-        const bool answered = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
-            const char* column = row.GetString(1);
-            if (column == nullptr) return;
-            const char* type = row.GetString(2);
-            const char* defaultValue = row.GetString(4);
-            table->columns.push_back({column, row.GetInt(5), type != nullptr ? type : "",
-                                      defaultValue != nullptr ? std::optional<std::string>(defaultValue) : std::nullopt});
-        });
-        if (!answered) return schema;
+        if (!ReadColumns(db, *table, name)) return schema;
     }
     schema.read = true;
     return schema;

@@ -24,7 +24,10 @@ struct SchemaColumn {
 
 struct SchemaTable {
     std::string name;
-    std::vector<SchemaColumn> columns;  // read for the layout's tables only
+    // Read for the layout's tables, and for another table when a refused
+    // statement asks.
+    std::vector<SchemaColumn> columns;
+    bool columnsRead = false;
 };
 
 // What a database holds, as far as its layout asks.
@@ -61,6 +64,11 @@ std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const s
 
 // The schema's table of that name in any case; null when there is none.
 const SchemaTable* FindTable(const Schema& schema, std::string_view name);
+SchemaTable* FindTable(Schema& schema, std::string_view name);
+
+// Reads the table's columns with "pragma table_info", naming it as
+// `askedAs` spells it; false when refused.
+bool ReadColumns(DbConnection& db, SchemaTable& table, std::string_view askedAs);
 
 // Whether the table has a column of that name in any case.
 bool HasColumn(const SchemaTable& table, std::string_view name);

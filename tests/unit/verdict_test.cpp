@@ -176,6 +176,23 @@ TEST(VerdictTest, ClassifyRefusal) {
     }
 }
 
+// An insert into a table of no layout entry, as the steps make for their
+// default rows: its key is asked after its columns.
+TEST(VerdictTest, ClassifyRefusalOfAnInsertIntoATableOutsideTheLayout) {
+    for (const int64_t held : {int64_t{1}, int64_t{0}}) {
+        CallLog log;
+        RecordingDb db("main", log);
+        Script(db, {{"QUICKINSERTORDER", {"AccountType", "AccountId"}}, {"panesconfig", {"*ID", "NAME", "VISIBLE", "DOCKSIDE", "FLOAT", "MEMO"}}});
+        upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
+        log.calls.clear();
+        const std::string count = "select count(*) from panesconfig where ID=37;";
+        db.Rows(count, {{held}});
+        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, "insert into panesconfig values(37,'a',0,0,0,' ');"),
+                  held != 0 ? RefusalCause::RowWithItsKey : RefusalCause::Other);
+        EXPECT_EQ(log.Statements(), (std::vector<std::string>{"pragma table_info('panesconfig');", count}));
+    }
+}
+
 // The table a refused statement changes, for telling the statements on a
 // table only the client makes.
 TEST(VerdictTest, ChangedTable) {
