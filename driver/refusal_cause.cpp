@@ -89,6 +89,30 @@ bool KeyIsThere(DbConnection& db, Schema& schema, const std::string& statement, 
     return result == 0 && count && *count > 0;
 }
 
+// An "insert into T select ... from S" whose rows T already holds by T's
+// key: a rebuild's copy made by an earlier run.
+bool CopiedRowsAreThere(DbConnection& db, Schema& schema, const std::vector<SqlToken>& tokens, size_t at) {
+    if (!IsName(tokens, at) || !IsWord(tokens, at + 1, "select")) return false;
+    const std::string& target = tokens[at].text;
+    size_t from = at + 2;
+    while (from < tokens.size() && !IsWord(tokens, from, "from")) ++from;
+    if (!IsName(tokens, from + 1) || (from + 2 < tokens.size() && !IsMark(tokens, from + 2, ';'))) return false;
+    const std::string& source = tokens[from + 1].text;
+    SchemaTable* table = FindTable(schema, target);
+    if (table == nullptr || FindTable(schema, source) == nullptr) return false;
+    if (!table->columnsRead && !ReadColumns(db, *table, target)) return false;
+    std::string match;
+    for (const SchemaColumn& column : table->columns) {
+        if (column.primaryKey == 0) continue;
+        match += (match.empty() ? "" : " and ") + target + "." + column.name + "=" + source + "." + column.name;
+    }
+    if (match.empty()) return false;
+    const std::string query =
+        "select count(*) from " + source + " where not exists (select 1 from " + target + " where " + match + ");";
+    const std::optional<int64_t> missing = QueryFirstInteger(db, query.c_str());
+    return missing && *missing == 0;
+}
+
 bool IndexIsThere(DbConnection& db, Schema& schema, const std::string& name) {
     if (!schema.indexes) {
         std::vector<std::string> indexes;
@@ -107,6 +131,11 @@ bool IndexIsThere(DbConnection& db, Schema& schema, const std::string& name) {
 
 RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement) {
     const std::vector<SqlToken> tokens = SqlTokens(statement);
+    // A rebuild's move aside that an earlier run made.
+    if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table") && IsName(tokens, 2) && IsWord(tokens, 3, "rename") &&
+        IsWord(tokens, 4, "to") && IsName(tokens, 5)) {
+        return FindTable(schema, tokens[5].text) != nullptr ? RefusalCause::AlreadyThere : RefusalCause::Other;
+    }
     if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table") && IsName(tokens, 2) && IsWord(tokens, 3, "add")) {
         const size_t column = IsWord(tokens, 4, "column") ? 5 : 4;
         const SchemaTable* table = FindTable(schema, tokens[2].text);
@@ -131,7 +160,9 @@ RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string
         return RefusalCause::Other;
     }
     if (IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) {
-        return KeyIsThere(db, schema, statement, tokens, 2) ? RefusalCause::RowWithItsKey : RefusalCause::Other;
+        return KeyIsThere(db, schema, statement, tokens, 2) || CopiedRowsAreThere(db, schema, tokens, 2)
+                   ? RefusalCause::RowWithItsKey
+                   : RefusalCause::Other;
     }
     if (IsWord(tokens, 0, "update") && IsWord(tokens, 1, "verinfo")) return RefusalCause::VersionRecord;
     return RefusalCause::Other;

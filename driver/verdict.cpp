@@ -91,6 +91,18 @@ struct Block {
     }
 };
 
+// An insert into a table of default rows without a key, which holds all of
+// them: only their count tells, and it is there.
+bool InsertsKeylessRowsThatAreThere(const std::string& statement, const std::vector<DefaultRows>& defaults,
+                                    const std::vector<std::string>& rowsLacking) {
+    const std::vector<SqlToken> tokens = SqlTokens(statement);
+    if (!IsWord(tokens, 0, "insert") || !IsWord(tokens, 1, "into") || !IsName(tokens, 2)) return false;
+    return !Named(rowsLacking, tokens[2].text) &&
+           std::any_of(defaults.begin(), defaults.end(), [&](const DefaultRows& table) {
+               return table.keyColumns.empty() && SameName(table.table, tokens[2].text);
+           });
+}
+
 }  // namespace
 
 Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& runLog) {
@@ -113,6 +125,7 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
         refused += database.refused.size();
         std::vector<std::string> differences;
         std::vector<std::string> clientOnly;
+        std::vector<std::string> rowsLacking;  // the tables of default rows not all there
         std::optional<Schema> schema;
         if (database.connection == nullptr) {
             differences.push_back("it could not be opened");
@@ -125,10 +138,16 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                 for (const std::string& gap : LayoutGaps(database.layout, *schema, clientOnly)) {
                     differences.push_back(gap.find(' ') == std::string::npos ? "lacks " + gap : gap);
                 }
-                const std::optional<std::vector<std::string>> rows =
+                const std::optional<std::vector<DefaultRowGap>> rows =
                     DefaultRowGaps(*database.connection, database.defaultRows, *schema);
                 if (!rows) differences.push_back("its default rows could not be read");
-                for (const std::string& gap : rows.value_or(std::vector<std::string>{})) differences.push_back(gap);
+                for (const DefaultRowGap& gap : rows.value_or(std::vector<DefaultRowGap>{})) {
+                    differences.push_back(gap.text);
+                    rowsLacking.push_back(gap.table);
+                }
+                if (!rows) {
+                    for (const DefaultRows& table : database.defaultRows) rowsLacking.push_back(table.table);
+                }
             }
         }
         if (database.connection == nullptr) {
@@ -150,6 +169,9 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                         break;
                     case RefusalCause::Other:
                         if (Named(clientOnly, ChangedTable(text))) explanation = kClientOnlyTable;
+                        if (InsertsKeylessRowsThatAreThere(text, database.defaultRows, rowsLacking)) {
+                            explanation = kAlreadyThere;
+                        }
                         break;
                 }
             }

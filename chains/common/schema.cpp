@@ -197,12 +197,13 @@ std::vector<std::string> ClientOnlyTables(const Layout& layout, const Schema& sc
     return tables;
 }
 
-std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
-                                                       const Schema& schema) {
-    std::vector<std::string> gaps;
+std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
+                                                         const Schema& schema) {
+    std::vector<DefaultRowGap> gaps;
     for (const DefaultRows& table : defaults) {
         if (FindTable(schema, table.table) == nullptr) {
-            gaps.push_back("lacks " + std::string(table.table) + " with its " + DefaultRowCount(table.rows.size()));
+            gaps.push_back({table.table, "lacks " + std::string(table.table) + " with its " +
+                                             DefaultRowCount(table.rows.size())});
             continue;
         }
         size_t held = 0;
@@ -231,8 +232,9 @@ std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const s
         }
         if (!answered) return std::nullopt;
         if (held < table.rows.size()) {
-            gaps.push_back(std::string(table.table) + " lacks " + std::to_string(table.rows.size() - held) +
-                           " of its " + DefaultRowCount(table.rows.size()));
+            gaps.push_back({table.table, std::string(table.table) + " lacks " +
+                                             std::to_string(table.rows.size() - held) + " of its " +
+                                             DefaultRowCount(table.rows.size())});
         }
     }
     return gaps;

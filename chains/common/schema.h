@@ -59,8 +59,12 @@ Affinity TypeAffinity(std::string_view declaredType);
 // rows" (or "lacks TABLE with its M default rows") in the order given;
 // nothing when a table's rows could not be read. One query per table: its key columns, or
 // its row count for a table without a key.
-std::optional<std::vector<std::string>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
-                                                       const Schema& schema);
+struct DefaultRowGap {
+    const char* table;
+    std::string text;
+};
+std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
+                                                         const Schema& schema);
 
 // The schema's table of that name in any case; null when there is none.
 const SchemaTable* FindTable(const Schema& schema, std::string_view name);

@@ -138,12 +138,22 @@ TEST(VerdictTest, ClassifyRefusal) {
         std::vector<testing_db::Row> answer{};
     };
     const std::string countZero = "select count(*) from BigUnilateralTime where ID=0;";
+    const std::string copied =
+        "select count(*) from Other where not exists (select 1 from BigUnilateralTime where "
+        "BigUnilateralTime.ID=Other.ID);";
     const Case cases[] = {
         {"ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;", RefusalCause::AlreadyThere, {}},
         {"alter table quickinsertorder add column accountid varchar(32);", RefusalCause::AlreadyThere, {}},
         {"ALTER TABLE QUICKINSERTORDER ADD ClientType INTEGER;", RefusalCause::Other, {}},
         {"alter table Elsewhere add AccountType integer;", RefusalCause::Other, {}},
         {"ALTER TABLE QUICKINSERTORDER RENAME TO _QUICKINSERTORDER_old;", RefusalCause::Other, {}},
+        // A rebuild an earlier run made: the table moved aside is there, and
+        // so are the rows copied back.
+        {"ALTER TABLE QUICKINSERTORDER RENAME TO Other;", RefusalCause::AlreadyThere, {}},
+        {"INSERT INTO BigUnilateralTime SELECT ID, ExchangeID, Day, Month FROM Other;", RefusalCause::RowWithItsKey,
+         {copied}, {{int64_t{0}}}},
+        {"INSERT INTO BigUnilateralTime SELECT ID, ExchangeID, Day, Month FROM Other;", RefusalCause::Other, {copied},
+         {{int64_t{2}}}},
         {"CREATE TABLE BigUnilateralTime(ID INTEGER PRIMARY KEY,ExchangeID varchar(31))", RefusalCause::AlreadyThere, {}},
         {"create table if not exists Other(a)", RefusalCause::AlreadyThere, {}},
         {"create table Absent(a)", RefusalCause::Other, {}},
@@ -263,7 +273,11 @@ TEST(VerdictTest, DefaultRowGaps) {
         db.Rows(queries[2], {{c.settings}});
         const upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
         log.calls.clear();
-        EXPECT_EQ(upgrade::DefaultRowGaps(db, defaults, schema), c.gaps) << c.name;
+        const auto gaps = upgrade::DefaultRowGaps(db, defaults, schema);
+        ASSERT_TRUE(gaps.has_value()) << c.name;
+        std::vector<std::string> texts;
+        for (const upgrade::DefaultRowGap& gap : *gaps) texts.push_back(gap.text);
+        EXPECT_EQ(texts, *c.gaps) << c.name;
         EXPECT_EQ(log.Statements(), queries) << c.name;
     }
     CallLog log;
@@ -271,7 +285,7 @@ TEST(VerdictTest, DefaultRowGaps) {
     Script(db, {{"LISTCOLUMNS", {}}});
     db.Fail(queries[0]);
     // A table whose rows cannot be read leaves nothing to say.
-    EXPECT_EQ(upgrade::DefaultRowGaps(db, defaults, upgrade::ReadSchema(db, kLayout)), std::nullopt);
+    EXPECT_FALSE(upgrade::DefaultRowGaps(db, defaults, upgrade::ReadSchema(db, kLayout)).has_value());
 }
 
 }  // namespace
