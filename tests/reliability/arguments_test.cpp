@@ -84,8 +84,9 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
                 "the stored version.\n";
             EXPECT_EQ(errors.rfind(ignored, 0) == 0, c.arguments.size() >= 2) << errors;
             if (c.arguments.size() >= 2) errors.erase(0, ignored.size());
-            EXPECT_EQ(testing_db::WithoutBackupLine(errors)
-                          .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
+            EXPECT_EQ(testing_db::LastLine(errors).rfind(allSteps ? "Upgrade complete: "
+                                                                  : "Upgrade finished but incomplete: ",
+                                                         0),
                       0u)
                 << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);

@@ -114,9 +114,10 @@ const CheckCase kCases[] = {
     {"MainBesideTheTool", MainBesideTheTool, {}, 6,
      "There is no vemradb.dat in the working directory {work}; the tool's own directory {tool} holds one: run "
      "dbupgrade there (cd {tool}).\n"},
-    // Still created and upgraded; the verdict finds it without the client's
-    // own tables, which the steps only add to.
-    {"ArbitrageMissing", Removed(kArbitrageFile), {}, 12, ""},
+    // Still created and upgraded, as for an older client that had none: the
+    // verdict finds it without the client's own tables, which the steps only
+    // add to, and complete.
+    {"ArbitrageMissing", Removed(kArbitrageFile), {}, 0, ""},
     {"MainInAReadTransaction", HeldBy(kMainFile, Kind::Read), {}, 7, std::string(kMainFile) + kHeld, true},
     {"MainUnderAWriteLock", HeldBy(kMainFile, Kind::Write), {}, 7, std::string(kMainFile) + kHeld, true},
     {"ArbitrageUnderAWriteLock", HeldBy(kArbitrageFile, Kind::Write), {}, 7, std::string(kArbitrageFile) + kHeld,
@@ -216,10 +217,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     if (c.line.empty()) {
-        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors)
-                      .rfind("\nUpgrade finished but incomplete: VarUruzuvozi.dat lacks ArOrder, ArLegOrder.", 0),
-                  0u)
-            << run.errors;
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), testing_db::kCreatedArbitrageVerdict) << run.errors;
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kMainFile, "select dbversion from verinfo;", -1), 201);
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kArbitrageFile, "select ver from verInfo where idx=0;", -1),
                   44);

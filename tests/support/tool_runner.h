@@ -54,6 +54,15 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::
 // run says.
 std::string WithoutBackupLine(const std::string& printed);
 
+// The last line of what was printed, without its line end: a verdict's
+// headline.
+std::string LastLine(const std::string& printed);
+
+// What a run prints when it creates the arbitrage database of a client that
+// had none, from the sample main database: the line that says so and the
+// headline.
+extern const char kCreatedArbitrageVerdict[];
+
 // Copies the stand-in library as built to `file` (making its directory),
 // both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place
 // of the build tree's, for a user who may not reach the build tree.
