@@ -78,16 +78,27 @@ std::string NewerWarning(int32_t targetVersion) {
 std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion) {
     const Schema schema = ReadSchema(db, layout);
     if (!schema.read) return "  warning: its tables cannot be read\n";
-    const std::vector<std::string> gaps = LayoutGaps(layout, schema);
-    if (gaps.empty()) return "  holds every table and column this tool brings it to\n";
+    // A column there with another affinity or default is said apart: a run
+    // does not change it.
+    std::vector<std::string> gaps;
+    std::string differences;
+    for (const std::string& gap : LayoutGaps(layout, schema)) {
+        if (gap.find(' ') == std::string::npos) {
+            gaps.push_back(gap);
+        } else {
+            differences += (differences.empty() ? "" : "; ") + gap;
+        }
+    }
+    const std::string differenceLine = differences.empty() ? "" : "  warning: " + differences + "\n";
+    if (gaps.empty()) return differenceLine + "  holds every table and column this tool brings it to\n";
     if (!atFinalVersion) {
-        return "  lacks " + std::to_string(gaps.size()) +
+        return differenceLine + "  lacks " + std::to_string(gaps.size()) +
                " of the tables and columns this tool brings it to (a run adds them)\n";
     }
     std::string names;
     for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
-    return "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile +
-           " for support\n";
+    return differenceLine + "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " +
+           kRunLogFile + " for support\n";
 }
 
 // "NAME (WHAT)" with the file a followed link names.

@@ -18,9 +18,6 @@ const Layout& ArbitrageDatabaseLayout() {
         {33, "ArOrder", kAddsColumns, {{"Hedge1", Text, "'1'"}}},
 
         // Arbitrage chain steps: tables created.
-        // Step 0 creates the position table; only the columns steps 1 to 3
-        // add are asked of it.
-        {0, "arpos", kCreatesTable, {}},
         {9, "ArPosdetail", kCreatesTable, {"ArID", "OrderID", "leg", "Instrument", "Direction", "Vol", "OrderSysID",
                                            "TraderID", "price", "hedge", "OpenDate", "investorid"}},
         {9, "legorders", kCreatesTable, {"arid", "orderid", "nLeg", "ordersysid", "frontid", "sessionid", "orderref",
@@ -57,6 +54,9 @@ const Layout& ArbitrageDatabaseLayout() {
         {39, "GridStrategyArTrade", kCreatesTable, {"StrategyOrderId", "Newtradeid", "tradeid", "Id", "instrumentId",
                                                     "countId", "ValidDate"}},
         // Arbitrage chain steps: columns added.
+        // Step 0 creates the position table; only the columns steps 1 to 3
+        // add are asked of it.
+        {0, "arpos", kCreatesTable, {}},
         {1, "arpos", kAddsColumns, {{"date", Integer, nullptr}}},
         {2, "arpos", kAddsColumns, {{"orderid", Integer, nullptr}}},
         {3, "arpos", kAddsColumns, {{"direction", Integer, nullptr}}},
