@@ -104,7 +104,8 @@ bool CopiedRowsAreThere(DbConnection& db, Schema& schema, const std::vector<SqlT
     std::string match;
     for (const SchemaColumn& column : table->columns) {
         if (column.primaryKey == 0) continue;
-        match += (match.empty() ? "" : " and ") + target + "." + column.name + "=" + source + "." + column.name;
+        if (!match.empty()) match += " and ";
+        match += target + "." + column.name + "=" + source + "." + column.name;
     }
     if (match.empty()) return false;
     const std::string query =

@@ -86,7 +86,8 @@ std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersi
         if (gap.find(' ') == std::string::npos) {
             gaps.push_back(gap);
         } else {
-            differences += (differences.empty() ? "" : "; ") + gap;
+            if (!differences.empty()) differences += "; ";
+            differences += gap;
         }
     }
     const std::string differenceLine = differences.empty() ? "" : "  warning: " + differences + "\n";

@@ -140,22 +140,22 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                 }
                 const std::optional<std::vector<DefaultRowGap>> rows =
                     DefaultRowGaps(*database.connection, database.defaultRows, *schema);
-                if (!rows) differences.push_back("its default rows could not be read");
-                for (const DefaultRowGap& gap : rows.value_or(std::vector<DefaultRowGap>{})) {
-                    differences.push_back(gap.text);
-                    rowsLacking.push_back(gap.table);
-                }
-                if (!rows) {
+                if (rows) {
+                    for (const DefaultRowGap& gap : *rows) {
+                        differences.push_back(gap.text);
+                        rowsLacking.push_back(gap.table);
+                    }
+                } else {
+                    differences.push_back("its default rows could not be read");
                     for (const DefaultRows& table : database.defaultRows) rowsLacking.push_back(table.table);
                 }
             }
-        }
-        if (database.connection == nullptr) {
-        } else if (!database.storedVersion) {
-            differences.push_back("its version could not be read back");
-        } else if (!atFinalVersion) {
-            differences.push_back("it holds version " + std::to_string(*database.storedVersion) + ", not " +
-                                  finalVersion);
+            if (!database.storedVersion) {
+                differences.push_back("its version could not be read back");
+            } else if (!atFinalVersion) {
+                differences.push_back("it holds version " + std::to_string(*database.storedVersion) + ", not " +
+                                      finalVersion);
+            }
         }
         for (const RefusedStatement& statement : database.refused) {
             const std::string& text = statement.reported.text;

@@ -215,7 +215,10 @@ std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const
             held = count ? static_cast<size_t>(std::clamp<int64_t>(*count, 0, int64_t(table.rows.size()))) : 0;
         } else {
             std::string columns;
-            for (const char* column : table.keyColumns) columns += (columns.empty() ? "" : ",") + std::string(column);
+            for (const char* column : table.keyColumns) {
+                if (!columns.empty()) columns += ',';
+                columns += column;
+            }
             const std::string query = "select " + columns + " from " + table.table + ";";
             std::set<std::vector<std::string>> stored;
             answered = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
