@@ -1,7 +1,6 @@
 #include "chains/common/schema.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -98,8 +97,11 @@ std::string DefaultRowCount(size_t rows) {
 }  // namespace
 
 Affinity TypeAffinity(std::string_view declaredType) {
+    // ASCII alone, as the engine reads a type's name.
     std::string upper(declaredType);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     if (Contains(upper, "INT")) return Affinity::Integer;
     if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT")) return Affinity::Text;
     if (upper.empty() || Contains(upper, "BLOB")) return Affinity::Blob;
