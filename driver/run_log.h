@@ -5,7 +5,8 @@
 // and the command line; then every byte the run prints, in the order printed
 // and flushed as printed, so that a killed run leaves what it had printed;
 // then a closing line with the time and the exit status, and after a
-// verdict both final versions and its first line. A console window
+// verdict its headline. The verdict's lists go to the log whole where the
+// console shows them cut (WriteShownAndRecorded). A console window
 // opened from Explorer closes when the run ends; the record stays.
 //
 // The header and the closing line begin with kRecordMark, which the console
