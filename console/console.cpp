@@ -150,6 +150,12 @@ void ShowProgress(std::string_view line) { current->ShowProgress(line); }
 
 void PrintProgressLine(std::string_view line) { current->WriteProgressLine(line); }
 
+void PrintErrorRecordedInFull(std::string_view shown, std::string_view recorded) {
+    current->WriteShownAndRecorded(ConsoleStream::Error, shown, recorded);
+}
+
+std::string ConsoleRecordName() { return current->RecordName(); }
+
 void FlushConsole() { current->Flush(); }
 
 }  // namespace upgrade

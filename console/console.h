@@ -33,6 +33,19 @@ public:
     // A line of a chain's start or end: a line of the tool's own where
     // standard error is not a console, and in the run log.
     virtual void WriteProgressLine(std::string_view line) { WriteLine(line); }
+    // Shows `shown` where a sink that keeps a record (the run log) records
+    // `recorded`, the whole of which `shown` is a part; one without a record
+    // shows `shown`.
+    virtual void WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) {
+        static_cast<void>(recorded);
+        if (stream == ConsoleStream::Error) {
+            WriteLine(shown);
+        } else {
+            Write(stream, shown);
+        }
+    }
+    // The record the bytes also go to, as messages name it; empty when none.
+    virtual std::string RecordName() const { return {}; }
 
 protected:
     ~ConsoleSink() = default;
@@ -125,6 +138,13 @@ void PrintError(std::string_view lines);
 // The progress line and the progress lines of ConsoleSink.
 void ShowProgress(std::string_view line);
 void PrintProgressLine(std::string_view line);
+
+// Prints `shown` on standard error where the run log records `recorded`.
+void PrintErrorRecordedInFull(std::string_view shown, std::string_view recorded);
+
+// The run log the console's bytes are recorded in, as messages name it;
+// empty when there is none.
+std::string ConsoleRecordName();
 
 // Flushes the console: what was printed shows now.
 void FlushConsole();

@@ -51,10 +51,12 @@ std::string Unquoted(const std::string& item) {
 }
 
 // An insert's table already holds a row with the key it gives.
-bool KeyIsThere(DbConnection& db, const Schema& schema, const std::string& statement,
-                const std::vector<SqlToken>& tokens, size_t at) {
+bool KeyIsThere(DbConnection& db, Schema& schema, const std::string& statement, const std::vector<SqlToken>& tokens,
+                size_t at) {
     if (!IsName(tokens, at)) return false;
-    const SchemaTable* table = FindTable(schema, tokens[at].text);
+    SchemaTable* table = FindTable(schema, tokens[at].text);
+    // A table of no layout entry is asked for its key when an insert needs it.
+    if (table != nullptr && !table->columnsRead && !ReadColumns(db, *table, tokens[at].text)) return false;
     if (table == nullptr || table->columns.empty()) return false;
     const std::string& tableName = tokens[at].text;
     ++at;
@@ -87,6 +89,31 @@ bool KeyIsThere(DbConnection& db, const Schema& schema, const std::string& state
     return result == 0 && count && *count > 0;
 }
 
+// An "insert into T select ... from S" whose rows T already holds by T's
+// key: a rebuild's copy made by an earlier run.
+bool CopiedRowsAreThere(DbConnection& db, Schema& schema, const std::vector<SqlToken>& tokens, size_t at) {
+    if (!IsName(tokens, at) || !IsWord(tokens, at + 1, "select")) return false;
+    const std::string& target = tokens[at].text;
+    size_t from = at + 2;
+    while (from < tokens.size() && !IsWord(tokens, from, "from")) ++from;
+    if (!IsName(tokens, from + 1) || (from + 2 < tokens.size() && !IsMark(tokens, from + 2, ';'))) return false;
+    const std::string& source = tokens[from + 1].text;
+    SchemaTable* table = FindTable(schema, target);
+    if (table == nullptr || FindTable(schema, source) == nullptr) return false;
+    if (!table->columnsRead && !ReadColumns(db, *table, target)) return false;
+    std::string match;
+    for (const SchemaColumn& column : table->columns) {
+        if (column.primaryKey == 0) continue;
+        if (!match.empty()) match += " and ";
+        match += target + "." + column.name + "=" + source + "." + column.name;
+    }
+    if (match.empty()) return false;
+    const std::string query =
+        "select count(*) from " + source + " where not exists (select 1 from " + target + " where " + match + ");";
+    const std::optional<int64_t> missing = QueryFirstInteger(db, query.c_str());
+    return missing && *missing == 0;
+}
+
 bool IndexIsThere(DbConnection& db, Schema& schema, const std::string& name) {
     if (!schema.indexes) {
         std::vector<std::string> indexes;
@@ -105,6 +132,11 @@ bool IndexIsThere(DbConnection& db, Schema& schema, const std::string& name) {
 
 RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string& statement) {
     const std::vector<SqlToken> tokens = SqlTokens(statement);
+    // A rebuild's move aside that an earlier run made.
+    if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table") && IsName(tokens, 2) && IsWord(tokens, 3, "rename") &&
+        IsWord(tokens, 4, "to") && IsName(tokens, 5)) {
+        return FindTable(schema, tokens[5].text) != nullptr ? RefusalCause::AlreadyThere : RefusalCause::Other;
+    }
     if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table") && IsName(tokens, 2) && IsWord(tokens, 3, "add")) {
         const size_t column = IsWord(tokens, 4, "column") ? 5 : 4;
         const SchemaTable* table = FindTable(schema, tokens[2].text);
@@ -129,9 +161,34 @@ RefusalCause ClassifyRefusal(DbConnection& db, Schema& schema, const std::string
         return RefusalCause::Other;
     }
     if (IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) {
-        return KeyIsThere(db, schema, statement, tokens, 2) ? RefusalCause::RowWithItsKey : RefusalCause::Other;
+        return KeyIsThere(db, schema, statement, tokens, 2) || CopiedRowsAreThere(db, schema, tokens, 2)
+                   ? RefusalCause::RowWithItsKey
+                   : RefusalCause::Other;
     }
+    if (IsWord(tokens, 0, "update") && IsWord(tokens, 1, "verinfo")) return RefusalCause::VersionRecord;
     return RefusalCause::Other;
+}
+
+std::string ChangedTable(const std::string& statement) {
+    const std::vector<SqlToken> tokens = SqlTokens(statement);
+    size_t at = 0;
+    if (IsWord(tokens, 0, "alter") && IsWord(tokens, 1, "table")) {
+        at = 2;
+    } else if ((IsWord(tokens, 0, "insert") && IsWord(tokens, 1, "into")) ||
+               (IsWord(tokens, 0, "delete") && IsWord(tokens, 1, "from"))) {
+        at = 2;
+    } else if (IsWord(tokens, 0, "update")) {
+        at = 1;
+    } else if (IsWord(tokens, 0, "create")) {
+        at = IsWord(tokens, 1, "unique") ? 2 : 1;
+        if (!IsWord(tokens, at, "index")) return {};
+        at = AfterIfNotExists(tokens, at + 1) + 1;
+        if (!IsWord(tokens, at, "on")) return {};
+        ++at;
+    } else {
+        return {};
+    }
+    return IsName(tokens, at) ? tokens[at].text : std::string();
 }
 
 }  // namespace upgrade

@@ -260,6 +260,7 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
 }
 
 void RunLog::Note(const std::string& line) { AppendLine(line); }
+
 void RunLog::WriteLine(std::string_view line) {
     console_.WriteLine(line);
     AppendLine(line);
@@ -275,6 +276,18 @@ void RunLog::AppendLine(std::string_view line) {
     if (!atLineStart_ && !line.starts_with('\n')) Append("\n");
     Append(line);
     atLineStart_ = line.back() == '\n';
+}
+
+void RunLog::WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) {
+    if (stream == ConsoleStream::Error) {
+        console_.WriteLine(shown);
+        AppendLine(recorded);
+        return;
+    }
+    console_.Write(stream, shown);
+    if (recorded.empty()) return;
+    Append(recorded);
+    atLineStart_ = recorded.back() == '\n';
 }
 
 void RunLog::Finish(int exitStatus, const std::string& summary) {

@@ -7,8 +7,9 @@
 // every byte the run prints, in the order printed and flushed as printed,
 // so that a killed run leaves what it had printed; then a closing line
 // with the time and the exit status, and after a verdict both final
-// versions and its first line. A console window opened from Explorer
-// closes when the run ends; the record stays.
+// versions and its headline. The verdict's lists go to the log whole where
+// the console shows them cut (WriteShownAndRecorded). A console window
+// opened from Explorer closes when the run ends; the record stays.
 //
 // The header and the closing line begin with kRecordMark, which the console
 // never lets through from shown text (it is written there as "\x1e"):
@@ -48,6 +49,9 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     void Write(ConsoleStream stream, std::string_view bytes) override;
+    void WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) override;
+    // The log written, while it is being written.
+    std::string RecordName() const override { return log_ ? name_ : std::string(); }
     void Flush() override { console_.Flush(); }
     // Writes `line` to the log alone, not to the console: what the run
     // learns of its setting after the header (the library loaded). It must

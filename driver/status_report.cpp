@@ -28,12 +28,20 @@ namespace {
 // Whether the arbitrage database holds the table its step 0 creates.
 constexpr char kPositionTableQuery[] = "select count(*) from sqlite_master where name='arpos';";
 
+enum class Opening { Opened, Missing, Failed };
+
 // Opens an existing file only, so that a missing one is never created.
-bool Opened(DbConnection& db, const char* file, std::string& report) {
-    if (db.Open(file, kOpenMode, kOpenExisting) == 0) return true;
+Opening OpenExisting(DbConnection& db, const char* file) {
+    if (db.Open(file, kOpenMode, kOpenExisting) == 0) return Opening::Opened;
     const bool exists = platform::SystemFileSystem().StatusFollowingLinks(platform::SystemPath(file)).kind !=
                         platform::EntryStatus::Kind::Missing;
-    report += exists ? "  cannot be opened\n" : "  missing\n";
+    return exists ? Opening::Failed : Opening::Missing;
+}
+
+bool Opened(DbConnection& db, const char* file, std::string& report) {
+    const Opening opening = OpenExisting(db, file);
+    if (opening == Opening::Opened) return true;
+    report += opening == Opening::Missing ? "  missing\n" : "  cannot be opened\n";
     return false;
 }
 
@@ -67,8 +75,6 @@ std::string NewerWarning(int32_t targetVersion) {
     return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
 }
 
-// The layout check of a run's verdict. Below the version this tool brings
-// the file to, a plain run adds what is missing: only how much is said.
 // The first step that adds what `schema` lacks of `layout`.
 int FirstStepOfTheGaps(const Layout& layout, const Schema& schema) {
     int first = 0;
@@ -78,27 +84,41 @@ int FirstStepOfTheGaps(const Layout& layout, const Schema& schema) {
     return first;
 }
 
-// At the final version, what is lacking came from steps that were skipped
+// The layout check of a run's verdict. Below the version this tool brings
+// the file to, a plain run adds what is missing: only how much is said. At
+// the final version, what is lacking came from steps that were skipped
 // (a start version above the stored one) or failed: for the main database a
 // start version sends them again.
 std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, bool startVersionSendsSteps) {
     const Schema schema = ReadSchema(db, layout);
     if (!schema.read) return "  warning: its tables cannot be read\n";
-    const std::vector<std::string> gaps = LayoutGaps(layout, schema);
-    if (gaps.empty()) return "  holds every table and column this tool brings it to\n";
+    // A column there with another affinity or default is said apart: a run
+    // does not change it.
+    std::vector<std::string> gaps;
+    std::string differences;
+    for (const std::string& gap : LayoutGaps(layout, schema)) {
+        if (gap.find(' ') == std::string::npos) {
+            gaps.push_back(gap);
+        } else {
+            if (!differences.empty()) differences += "; ";
+            differences += gap;
+        }
+    }
+    const std::string differenceLine = differences.empty() ? "" : "  warning: " + differences + "\n";
+    if (gaps.empty()) return differenceLine + "  holds every table and column this tool brings it to\n";
     if (!atFinalVersion) {
-        return "  lacks " + std::to_string(gaps.size()) +
+        return differenceLine + "  lacks " + std::to_string(gaps.size()) +
                " of the tables and columns this tool brings it to (a run adds them)\n";
     }
     std::string names;
     for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
     if (!startVersionSendsSteps) {
-        return "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile +
-               " for support\n";
+        return differenceLine + "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " +
+               kRunLogFile + " for support\n";
     }
     const std::string first = std::to_string(FirstStepOfTheGaps(layout, schema));
-    return "  warning: lacks " + names + ": a plain run sends no step that adds them; dbupgrade " + first +
-           " sends the steps from " + first + " on again, or dbupgrade --restore puts a backup back\n";
+    return differenceLine + "  warning: lacks " + names + ": a plain run sends no step that adds them; dbupgrade " +
+           first + " sends the steps from " + first + " on again, or dbupgrade --restore puts a backup back\n";
 }
 
 // "NAME (WHAT)" with the file a followed link names.
@@ -145,10 +165,21 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
 }
 
 // The arbitrage database as a run reads it: a version table or row that is
-// missing is set up with version 0; `state` gets what was read.
+// missing is set up with version 0, and a missing file is created; `state`
+// gets what was read.
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
-    if (!Opened(db, kArbitrageDatabaseFile, report)) return false;
+    // An older client has none: a run creates it, as empty as a run reads it.
+    const Opening opening = OpenExisting(db, kArbitrageDatabaseFile);
+    if (opening == Opening::Missing) {
+        report += "  not there yet: a plain run creates it\n";
+        state.table = VersionTable::Absent;
+        return true;
+    }
+    if (opening == Opening::Failed) {
+        report += "  cannot be opened\n";
+        return false;
+    }
     report += DamageWarning(db);
     state = ReadArbitrageDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {

@@ -16,7 +16,8 @@
 namespace upgrade {
 
 // Opens each database without creating it, prints the report and gives
-// kExitDone when both files opened and answered, kExitDatabaseUnreadable
+// kExitDone when both files opened and answered (or the arbitrage file is
+// not there yet, which a run creates), kExitDatabaseUnreadable
 // otherwise, or kExitNoConnection when the factory gave no connection.
 // `state`, when given, gets what both files answered, when both did.
 ExitStatus ReportStatus(CreateVemraDBFunction factory, StoredState* state = nullptr);

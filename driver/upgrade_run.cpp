@@ -76,6 +76,14 @@ std::vector<int> SkippedSteps(int64_t stored, int64_t start) {
     return skipped;
 }
 
+// What to do after a refusal whose cause the tool cannot see: a run again
+// meets it too unless it came from a full disk or another program.
+std::string UnnamedRefusalRemedy(const std::string& step, bool resumable) {
+    return "A run again" + (resumable ? " continues with step " + step + " but" : std::string()) +
+           " will likely meet the same refusal, unless the disk was full or another program held the file. Keep "
+           "dbupgrade.log for support.";
+}
+
 }  // namespace
 
 std::string StopLine(const char* chainFile, const StepStop& stop) {
@@ -86,16 +94,13 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     switch (stop.cause) {
         case StopCause::Refused:
             line = "Stopped at step " + step + " of " + chainFile + ": " + file + " refused \"" + stop.statement +
-                   "\". The disk may be full, or another program, such as the client, may hold the file. The step "
-                   "was rolled back.";
-            remedy = "Free space on the disk or close the client, then run dbupgrade again";
-            break;
+                   "\" for a reason the library does not give. The step was rolled back.";
+            return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
         case StopCause::TransactionEnded:
             line = "Stopped at step " + step + " of " + chainFile + ": after \"" + stop.statement + "\" failed, " +
-                   file + " had ended the step's transaction itself, as it does when a write to the file fails. The "
-                   "step was rolled back.";
-            remedy = "Free space on the disk or close the client, then run dbupgrade again";
-            break;
+                   file + " had ended the step's transaction itself, for a reason the library does not give. "
+                   "The step was rolled back.";
+            return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
         case StopCause::DiskNearlyFull:
             if (stop.statement.empty()) {
                 line = "Stopped before step " + step + " of " + chainFile + ": the disk of the databases has " +
@@ -192,11 +197,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
     }
-    // With no version row the stamp updates nothing; a refused stamp leaves
-    // a final version that was there before.
-    const bool mainStored = (std::get<MainRanThrough>(mainOutcome).versionStored && mainVersion.has_value()) ||
-                            mainVersion == kMainDatabaseVersion;
-
     // The arbitrage chain works on a connection of its own, opened after the
     // main chain has written the arbitrage database through the first one.
     connections.CloseFirstArbitrage();
@@ -205,7 +205,6 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const bool arbitrageOpened = connections.arbitrage != nullptr &&
                                  connections.arbitrage->Open(kArbitrageDatabaseFile, kOpenMode, kOpenExisting) == 0;
     ReportedStatements arbitrageChainReported;
-    bool arbitrageStored = false;
     if (arbitrageOpened) {
         ChainConnection arbitrageChainOnMain(main, ChainDatabase::Main, arbitrageChainReported);
         ChainConnection arbitrageChainOnArbitrage(*connections.arbitrage, ChainDatabase::Arbitrage,
@@ -217,26 +216,37 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
             status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table,
                                                 "The main chain has run through, the arbitrage chain has not"));
-        } else {
-            arbitrageStored = std::get<ArbitrageRanThrough>(outcome).versionStored ||
-                              arbitrageVersion == kArbitrageDatabaseVersion;
         }
     }
+
+    // The versions as stored now: a stamp the engine took may still not be
+    // there (a trigger can drop it).
+    const auto readBack = [](const auto& state) {
+        return state.table == VersionTable::Readable ? state.version : std::nullopt;
+    };
+    const std::optional<int64_t> mainAfter = readBack(ReadMainDatabaseState(main));
+    const std::optional<int64_t> arbitrageAfter =
+        arbitrageOpened ? readBack(ReadArbitrageDatabaseState(*connections.arbitrage)) : std::nullopt;
+    // The client had no arbitrage database: the first open created it.
+    const bool arbitrageCreated = state.arbitrage->table == VersionTable::Absent && context.sizes.arbitrage == 0 &&
+                                  context.sizes.arbitrageWal == 0;
 
     const auto newer = [](std::optional<int64_t> version, int32_t finalVersion) {
         return version && *version > finalVersion ? version : std::nullopt;
     };
+    static const std::vector<DefaultRows> noDefaultRows;
     std::vector<DatabaseOutcome> databases{
-        {kMainDatabaseFile, &main, MainDatabaseLayout(), kMainDatabaseVersion, mainStored,
-         newer(mainVersion, kMainDatabaseVersion),
+        {kMainDatabaseFile, &main, MainDatabaseLayout(), MainDatabaseDefaultRows(), kMainDatabaseVersion, mainAfter,
+         newer(mainVersion, kMainDatabaseVersion), false,
          ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported)},
         {kArbitrageDatabaseFile, arbitrageOpened ? connections.arbitrage : nullptr, ArbitrageDatabaseLayout(),
-         kArbitrageDatabaseVersion, arbitrageStored, newer(arbitrageVersion, kArbitrageDatabaseVersion),
-         ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
+         noDefaultRows, kArbitrageDatabaseVersion, arbitrageAfter, newer(arbitrageVersion, kArbitrageDatabaseVersion),
+         arbitrageCreated, ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
     };
-    const Verdict verdict = GiveVerdict(databases);
-    // After everything the chains printed, which ends within a line.
-    PrintError("\n" + verdict.block);
+    const Verdict verdict = GiveVerdict(databases, ConsoleRecordName());
+    // After everything the chains printed, which ends within a line; the
+    // log keeps the lists whole.
+    PrintErrorRecordedInFull("\n" + verdict.shown, "\n" + verdict.block);
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
     return {status, verdict.summary};
 }

@@ -15,7 +15,7 @@
 namespace upgrade {
 
 // How a run ended: its exit status and, when it gave a verdict, the run
-// log's words for it (both final versions and the verdict's first line).
+// log's words for it (the verdict's headline).
 struct RunOutcome {
     ExitStatus status;
     std::string summary;

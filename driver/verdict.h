@@ -1,7 +1,8 @@
-// The verdict of a run: whether each database holds the layout the release
-// expects and its final version, and what the statements the run reported
-// as refused were. Read with queries only: the table list, then
-// "pragma table_info" for each layout table there.
+// The verdict of a run: whether each database holds the layout and the
+// default rows the release expects and its final version, and what the
+// statements the run reported as refused were. Read with queries only: the
+// table list, "pragma table_info" for each layout table there, then one
+// query for each table of default rows there.
 #pragma once
 
 #include <cstdint>
@@ -28,25 +29,38 @@ struct DatabaseOutcome {
     // of it then.
     DbConnection* connection;
     const Layout& layout;
+    const std::vector<DefaultRows>& defaultRows;
     int32_t finalVersion;
-    bool versionStored;
+    // The version read back after the run; nothing when it could not be read.
+    std::optional<int64_t> storedVersion;
     // The version read before the run, when it was above the final one.
     std::optional<int64_t> newerVersion;
+    // The run created the file (the client had none): the tables only the
+    // client makes are not there, and the statements on them are refused.
+    bool createdByRun = false;
     // The statements of this database the run reported as refused.
-    std::vector<RefusedStatement> refused;
+    std::vector<RefusedStatement> refused = {};
 };
+
+// Lists in the verdict show this many items on the console; the run log
+// keeps them all.
+inline constexpr size_t kShownItems = 20;
 
 struct Verdict {
     bool complete = false;
-    // The block for standard error, each line ending with a line end.
+    // The block in full, for the run log, each line ending with a line end;
+    // its headline last.
     std::string block;
-    // For the run log's closing line: both final versions and the block's
-    // first line.
+    // The block for standard error: each list cut to kShownItems items,
+    // with how many more the run log holds.
+    std::string shown;
+    // The headline, for the run log's closing line.
     std::string summary;
 };
 
-// Reads each database's schema (in the order given), classifies its
-// refused statements and gives the verdict.
-Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases);
+// Reads each database's schema and default rows (in the order given),
+// classifies its refused statements and gives the verdict. `runLog` names
+// the log that keeps the lists whole; without one nothing is cut.
+Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& runLog);
 
 }  // namespace upgrade

@@ -1,6 +1,9 @@
 #include "chains/common/schema.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "chains/common/row_loop.h"
 #include "chains/common/sql_tokens.h"
@@ -19,7 +22,92 @@ std::vector<const char*> LayoutTables(const Layout& layout) {
     return tables;
 }
 
+bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
+
+// A default as written, without the quotes of a text literal.
+std::string Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front()) {
+        return std::string(value.substr(1, value.size() - 2));
+    }
+    return std::string(value);
+}
+
+std::optional<double> Number(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return number;
+}
+
+// Defaults agree by value: 0, '0' and 0.0 are the same default.
+bool SameDefault(const char* expected, const std::optional<std::string>& stored) {
+    if (expected == nullptr || !stored) return expected == nullptr && !stored;
+    const std::string a = Unquoted(expected);
+    const std::string b = Unquoted(*stored);
+    const std::optional<double> x = Number(a);
+    const std::optional<double> y = Number(b);
+    if (x && y) return *x == *y;
+    return a == b;
+}
+
+const char* AffinityName(Affinity affinity) {
+    switch (affinity) {
+        case Affinity::Integer: return "integer";
+        case Affinity::Text: return "text";
+        case Affinity::Blob: return "blob";
+        case Affinity::Real: return "real";
+        case Affinity::Numeric: return "numeric";
+    }
+    return "";
+}
+
+std::string DefaultText(const char* value) { return value == nullptr ? "no default" : std::string("default ") + value; }
+
+const SchemaColumn* FindColumn(const SchemaTable& table, std::string_view name) {
+    for (const SchemaColumn& column : table.columns) {
+        if (SameName(column.name, name)) return &column;
+    }
+    return nullptr;
+}
+
+// The difference of a column a step adds from what the step makes; empty
+// when it agrees. A step that declares no type accepts any.
+std::string ColumnDifference(const LayoutColumn& expected, const SchemaColumn& stored) {
+    const bool sameAffinity = *expected.affinity == Affinity::Blob || TypeAffinity(stored.type) == *expected.affinity;
+    const bool sameDefault = !expected.defaultFixed || SameDefault(expected.defaultValue, stored.defaultValue);
+    if (sameAffinity && sameDefault) return {};
+    const std::string type = stored.type.empty() ? std::string("without a type") : stored.type;
+    if (!expected.defaultFixed) return " is " + type + ", not " + AffinityName(*expected.affinity);
+    return " is " + type + " with " +
+           (stored.defaultValue ? "default " + *stored.defaultValue : std::string("no default")) + ", not " +
+           AffinityName(*expected.affinity) + " with " + DefaultText(expected.defaultValue);
+}
+
+bool CreatedByAStep(const Layout& layout, std::string_view table) {
+    return std::any_of(layout.begin(), layout.end(), [&](const LayoutEntry& entry) {
+        return entry.made == LayoutEntry::Made::Table && SameName(entry.table, table);
+    });
+}
+
+std::string DefaultRowCount(size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " default row" : " default rows");
+}
+
 }  // namespace
+
+Affinity TypeAffinity(std::string_view declaredType) {
+    // ASCII alone, as the engine reads a type's name.
+    std::string upper(declaredType);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (Contains(upper, "INT")) return Affinity::Integer;
+    if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT")) return Affinity::Text;
+    if (upper.empty() || Contains(upper, "BLOB")) return Affinity::Blob;
+    if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
 
 const SchemaTable* FindTable(const Schema& schema, std::string_view name) {
     for (const SchemaTable& table : schema.tables) {
@@ -28,9 +116,27 @@ const SchemaTable* FindTable(const Schema& schema, std::string_view name) {
     return nullptr;
 }
 
+SchemaTable* FindTable(Schema& schema, std::string_view name) {
+    return const_cast<SchemaTable*>(FindTable(std::as_const(schema), name));
+}
+
 bool HasColumn(const SchemaTable& table, std::string_view name) {
     return std::any_of(table.columns.begin(), table.columns.end(),
                        [&](const SchemaColumn& column) { return SameName(column.name, name); });
+}
+
+bool ReadColumns(DbConnection& db, SchemaTable& table, std::string_view askedAs) {
+    const std::string query = "pragma table_info('" + std::string(askedAs) + "');";
+    table.columns.clear();
+    table.columnsRead = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
+        const char* column = row.GetString(1);
+        if (column == nullptr) return;
+        const char* type = row.GetString(2);
+        const char* defaultValue = row.GetString(4);
+        table.columns.push_back({column, row.GetInt(5), type != nullptr ? type : "",
+                                 defaultValue != nullptr ? std::optional<std::string>(defaultValue) : std::nullopt});
+    });
+    return table.columnsRead;
 }
 
 Schema ReadSchema(DbConnection& db, const Layout& layout) {
@@ -44,18 +150,14 @@ Schema ReadSchema(DbConnection& db, const Layout& layout) {
         const auto table = std::find_if(schema.tables.begin(), schema.tables.end(),
                                         [&](const SchemaTable& t) { return SameName(t.name, name); });
         if (table == schema.tables.end()) continue;
-        const std::string query = std::string("pragma table_info('") + name + "');";
-        const bool answered = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
-            const char* column = row.GetString(1);
-            if (column != nullptr) table->columns.push_back({column, row.GetInt(5)});
-        });
-        if (!answered) return schema;
+        if (!ReadColumns(db, *table, name)) return schema;
     }
     schema.read = true;
     return schema;
 }
 
-std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema) {
+std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema,
+                                    const std::vector<std::string>& leftOut) {
     std::vector<std::string> gaps;
     const auto add = [&](std::string gap) {
         if (std::none_of(gaps.begin(), gaps.end(), [&](const std::string& g) { return SameName(g, gap); })) {
@@ -63,6 +165,9 @@ std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema) 
         }
     };
     for (const LayoutEntry& entry : layout) {
+        if (std::any_of(leftOut.begin(), leftOut.end(), [&](const std::string& t) { return SameName(t, entry.table); })) {
+            continue;
+        }
         const SchemaTable* table = FindTable(schema, entry.table);
         if (table == nullptr) {
             // The first spelling stands for the table.
@@ -71,8 +176,70 @@ std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema) 
             }
             continue;
         }
-        for (const char* column : entry.columns) {
-            if (!HasColumn(*table, column)) add(std::string(entry.table) + "." + column);
+        for (const LayoutColumn& column : entry.columns) {
+            const SchemaColumn* stored = FindColumn(*table, column.name);
+            const std::string name = std::string(entry.table) + "." + column.name;
+            if (stored == nullptr) {
+                add(name);
+            } else if (column.affinity) {
+                if (const std::string difference = ColumnDifference(column, *stored); !difference.empty()) {
+                    add(name + difference);
+                }
+            }
+        }
+    }
+    return gaps;
+}
+
+std::vector<std::string> ClientOnlyTables(const Layout& layout, const Schema& schema) {
+    std::vector<std::string> tables;
+    for (const char* table : LayoutTables(layout)) {
+        if (FindTable(schema, table) == nullptr && !CreatedByAStep(layout, table)) tables.push_back(table);
+    }
+    return tables;
+}
+
+std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const std::vector<DefaultRows>& defaults,
+                                                         const Schema& schema) {
+    std::vector<DefaultRowGap> gaps;
+    for (const DefaultRows& table : defaults) {
+        if (FindTable(schema, table.table) == nullptr) {
+            gaps.push_back({table.table, "lacks " + std::string(table.table) + " with its " +
+                                             DefaultRowCount(table.rows.size())});
+            continue;
+        }
+        size_t held = 0;
+        bool answered = false;
+        if (table.keyColumns.empty()) {
+            const std::string query = std::string("select count(*) from ") + table.table + ";";
+            const std::optional<int64_t> count = QueryFirstInteger(db, query.c_str());
+            answered = count.has_value();
+            held = count ? static_cast<size_t>(std::clamp<int64_t>(*count, 0, int64_t(table.rows.size()))) : 0;
+        } else {
+            std::string columns;
+            for (const char* column : table.keyColumns) {
+                if (!columns.empty()) columns += ',';
+                columns += column;
+            }
+            const std::string query = "select " + columns + " from " + table.table + ";";
+            std::set<std::vector<std::string>> stored;
+            answered = ForEachRow(db, query.c_str(), [&](DbResultSet& row) {
+                std::vector<std::string> key;
+                for (size_t at = 0; at < table.keyColumns.size(); ++at) {
+                    const char* value = row.GetString(static_cast<int>(at));
+                    key.push_back(value != nullptr ? value : "");
+                }
+                stored.insert(std::move(key));
+            });
+            for (const std::vector<const char*>& row : table.rows) {
+                held += stored.count(std::vector<std::string>(row.begin(), row.end()));
+            }
+        }
+        if (!answered) return std::nullopt;
+        if (held < table.rows.size()) {
+            gaps.push_back({table.table, std::string(table.table) + " lacks " +
+                                             std::to_string(table.rows.size() - held) + " of its " +
+                                             DefaultRowCount(table.rows.size())});
         }
     }
     return gaps;

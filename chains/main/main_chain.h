@@ -43,6 +43,10 @@ const std::vector<Step>& MainChainSteps();
 // What the main database holds once the main chain has run through.
 const Layout& MainDatabaseLayout();
 
+// The rows the main steps insert, by their keys, as they stand after all
+// steps.
+const std::vector<DefaultRows>& MainDatabaseDefaultRows();
+
 // The tables the first main steps (31 to 39) alter or fill, which the
 // client's main database holds at any version, spelled as those steps spell
 // them: a file with none of them is not the client's, and the steps would

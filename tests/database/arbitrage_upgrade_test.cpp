@@ -320,7 +320,9 @@ TEST(ArbitrageUpgradeTest, PositionTableAlreadyThereLeavesTheVersionUnstored) {
     const ToolRun run = RunTool(dir.path());
 
     EXPECT_EQ(run.exitStatus, 12) << run.errors;
-    EXPECT_NE(run.errors.find("VarUruzuvozi.dat: 44 was not stored"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("VarUruzuvozi.dat differs from what the release expects:\n  it holds version 0, not 44\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_NE(run.output.find(Gbk("ExeSql fail. [create table arpos(")), std::string::npos) << Utf8(run.output);
     EXPECT_EQ(Stored(dir / kArbitrage, "select idx,ver from verInfo;", 2), GbkRows({{"0", "0"}}));
     // The last step's columns are there.

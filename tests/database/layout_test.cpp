@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ void ExpectLayout(const std::filesystem::path& file, const upgrade::Layout& layo
         ASSERT_TRUE(Holds(tables, entry.table));
         const std::vector<TextRow> columns =
             QueryRows(file, std::string("select name from pragma_table_info('") + entry.table + "');", 1);
-        for (const char* column : entry.columns) EXPECT_TRUE(Holds(columns, column)) << column;
+        for (const upgrade::LayoutColumn& column : entry.columns) EXPECT_TRUE(Holds(columns, column.name)) << column.name;
     }
 }
 
@@ -58,6 +59,43 @@ TEST(LayoutTest, EachSamplePairHoldsTheLayoutAfterARun) {
         EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors)), pair.verdict);
         ExpectLayout(dir / "vemradb.dat", upgrade::MainDatabaseLayout());
         ExpectLayout(dir / "VarUruzuvozi.dat", upgrade::ArbitrageDatabaseLayout());
+    }
+}
+
+// The default rows are what the steps leave: a run on the client's tables
+// with every row removed (the version rows aside) leaves exactly them, by
+// their keys, and its verdict finds them there.
+TEST(LayoutTest, TheDefaultRowsAreThoseARunFromEmptyTablesLeaves) {
+    ScratchDirectory dir;
+    BuildDatabase(dir / "vemradb.dat", "main_v30");
+    BuildDatabase(dir / "VarUruzuvozi.dat", "arbitrage_initial");
+    for (const char* file : {"vemradb.dat", "VarUruzuvozi.dat"}) {
+        for (const TextRow& table :
+             QueryRows(dir / file, "select name from sqlite_master where type='table' and lower(name)<>'verinfo';", 1)) {
+            ASSERT_EQ(ExecuteOn(dir / file, "delete from [" + *table.at(0) + "];"), 0) << *table.at(0);
+        }
+    }
+    const ToolRun run = RunTool(dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    for (const upgrade::DefaultRows& table : upgrade::MainDatabaseDefaultRows()) {
+        SCOPED_TRACE(table.table);
+        std::vector<TextRow> expected;
+        for (const std::vector<const char*>& row : table.rows) expected.emplace_back(row.begin(), row.end());
+        std::vector<TextRow> stored;
+        if (table.keyColumns.empty()) {
+            stored.resize(std::stoul(*QueryRows(dir / "vemradb.dat",
+                                                std::string("select count(*) from ") + table.table + ";", 1)
+                                          .at(0)
+                                          .at(0)));
+        } else {
+            std::string columns;
+            for (const char* column : table.keyColumns) columns += (columns.empty() ? "" : ",") + std::string(column);
+            stored = QueryRows(dir / "vemradb.dat", "select " + columns + " from " + table.table + ";",
+                               static_cast<int>(table.keyColumns.size()));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, expected);
     }
 }
 

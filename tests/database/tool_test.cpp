@@ -38,7 +38,8 @@ void BuildCurrentDatabases(const fs::path& dir, long long mainVersion, long long
     }
 }
 
-// They hold none of the layout: the verdict says so (12).
+// They hold none of the layout: the verdict says so (12), each list a
+// screenful on the console with the rest in the run log, the headline last.
 TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
     ScratchDirectory dir;
     BuildCurrentDatabases(dir.path(), 250, 60);
@@ -46,10 +47,22 @@ TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
     EXPECT_EQ(run.exitStatus, 12) << run.errors;
     // Stamping the newer version down is a write: the files are backed up first.
     EXPECT_EQ(run.errors.rfind("\nThe databases are backed up in dbupgrade-backup/", 0), 0u) << run.errors;
-    EXPECT_EQ(testing_db::WithoutBackupLine(run.errors)
-                  .rfind("\nUpgrade finished but incomplete: vemradb.dat lacks trigerrisk, ", 0),
-              0u)
+    const std::string verdict = testing_db::WithoutBackupLine(run.errors);
+    EXPECT_EQ(verdict.rfind("\nvemradb.dat differs from what the release expects:\n  lacks trigerrisk\n", 0), 0u)
         << run.errors;
+    const std::string headline =
+        "Upgrade finished but incomplete: vemradb.dat differs from what the release expects in 54 ways; "
+        "VarUruzuvozi.dat differs from what the release expects in 23 ways (listed above). Keep dbupgrade.log for "
+        "support.\n";
+    EXPECT_EQ(verdict.substr(verdict.size() - std::min(verdict.size(), headline.size())), headline) << run.errors;
+    EXPECT_NE(verdict.find("\n  and 34 more in dbupgrade.log\nVarUruzuvozi.dat differs"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(verdict.find("\n  and 3 more in dbupgrade.log\n"), std::string::npos) << run.errors;
+    // The log keeps every item: the 34 the console leaves out among them.
+    const std::string log = ReadBytes(dir / "dbupgrade.log");
+    EXPECT_EQ(log.find(" more in "), std::string::npos);
+    EXPECT_NE(log.find("  lacks AlgorithmSetData with its 1 default row\n"), std::string::npos);
+    EXPECT_NE(log.find("\n" + headline), std::string::npos);
     EXPECT_NE(run.errors.find("vemradb.dat held version 250, newer than this tool: 201 was stored over it.\n"),
               std::string::npos)
         << run.errors;

@@ -95,8 +95,9 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             std::string errors = run.tool.errors;
             EXPECT_EQ(errors.rfind(said, 0), 0u) << errors;
             errors.erase(0, said.size());
-            EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(errors))
-                          .rfind(allSteps ? "\nUpgrade complete: " : "\nUpgrade finished but incomplete: ", 0),
+            EXPECT_EQ(testing_db::LastLine(errors).rfind(allSteps ? "Upgrade complete: "
+                                                                  : "Upgrade finished but incomplete: ",
+                                                         0),
                       0u)
                 << run.tool.errors;
             EXPECT_EQ(run.storedVersion, 201);

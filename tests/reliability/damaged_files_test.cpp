@@ -117,11 +117,21 @@ TEST_P(DamagedFileTest, RunEndsCleanlyAndLeavesAnUnreadableFileAlone) {
         EXPECT_EQ(run.output.find("Execute Finished!"), std::string::npos) << run.output;
         for (const auto& [name, bytes] : before) EXPECT_TRUE(Snapshot(dir / name) == bytes) << name << " was changed";
     } else {
-        // Begun anew, the file lacks the tables the steps only add to.
-        EXPECT_EQ(run.exitStatus, 12) << run.errors;
+        // Begun anew, the file lacks the tables the steps only add to: a
+        // main database is incomplete, an arbitrage database is as a run
+        // makes it for a client that had none.
         const std::string errors = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors));
-        EXPECT_EQ(errors.rfind("\nUpgrade finished but incomplete: " + std::string(c.file) + " lacks ", 0), 0u)
-            << run.errors;
+        if (c.file == std::string("VarUruzuvozi.dat")) {
+            EXPECT_EQ(run.exitStatus, 0) << run.errors;
+            EXPECT_EQ(errors, testing_db::kCreatedArbitrageVerdict) << run.errors;
+        } else {
+            EXPECT_EQ(run.exitStatus, 12) << run.errors;
+            EXPECT_EQ(errors.find("\nvemradb.dat differs from what the release expects:\n  lacks "), 0u)
+                << run.errors;
+            EXPECT_EQ(testing_db::LastLine(errors).rfind("Upgrade finished but incomplete: vemradb.dat differs ", 0),
+                      0u)
+                << run.errors;
+        }
         EXPECT_NE(run.output.find("Execute Finished!"), std::string::npos) << run.output;
         for (const char* name : {"vemradb.dat", "VarUruzuvozi.dat"}) {
             EXPECT_EQ(reliability::IntegrityCheck(dir / name), "ok") << name;

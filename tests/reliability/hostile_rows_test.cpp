@@ -69,13 +69,14 @@ void PrepareMain(const fs::path& main) {
     testing_db::ExecuteOn(main,
                           "create table arset(ID integer,name varchar(50),fomula varchar(100),firstinstrument "
                           "varchar(50),secondinstrument varchar(50),ratio varchar(20),ticknum integer,mainleg "
-                          "integer,reorder integer,slip double,useslip integer,aboveslipmod integer,ensureaddtick "
-                          "integer,SendOrderType integer);");
+                          "integer,reorder integer,slip double,useslip integer,aboveslipmod integer default 0,"
+                          "ensureaddtick integer default 0,SendOrderType integer default 0);");
 }
 
 void PrepareOrders(const fs::path& arbitrage) {
-    for (const char* column : {"Hedge VARCHAR(10)", "Hedge1 VARCHAR(10)", "investor2 varchar(20)",
-                               "AutoOffset integer"}) {
+    // As the steps add them, defaults and all.
+    for (const char* column : {"Hedge VARCHAR(10) Default '1'", "Hedge1 VARCHAR(10) Default '1'",
+                               "investor2 varchar(20) default '-'", "AutoOffset integer default 0"}) {
         testing_db::ExecuteOn(arbitrage, std::string("alter table ArOrder add ") + column + ";");
     }
 }

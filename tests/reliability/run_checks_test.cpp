@@ -123,9 +123,10 @@ const CheckCase kCases[] = {
     {"RestoreOfAFolderBesideTheTool", MainBesideTheTool, {"--no-wait", "--restore", "2027-01-04_10-00-00"}, 6,
      "There is neither vemradb.dat nor dbupgrade-backup in the working directory {work}; the tool's own directory "
      "{tool} holds vemradb.dat: run dbupgrade --restore there (cd {tool}).\n"},
-    // Still created and upgraded; the verdict finds it without the client's
-    // own tables, which the steps only add to.
-    {"ArbitrageMissing", Removed(kArbitrageFile), {}, 12, ""},
+    // Still created and upgraded, as for an older client that had none: the
+    // verdict finds it without the client's own tables, which the steps only
+    // add to, and complete.
+    {"ArbitrageMissing", Removed(kArbitrageFile), {}, 0, ""},
     {"MainInAReadTransaction", HeldBy(kMainFile, Kind::Read), {}, 7, std::string(kMainFile) + kHeld, true},
     {"MainUnderAWriteLock", HeldBy(kMainFile, Kind::Write), {}, 7, std::string(kMainFile) + kHeld, true},
     {"ArbitrageUnderAWriteLock", HeldBy(kArbitrageFile, Kind::Write), {}, 7, std::string(kArbitrageFile) + kHeld,
@@ -225,9 +226,8 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     if (c.line.empty()) {
-        EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors))
-                      .rfind("\nUpgrade finished but incomplete: VarUruzuvozi.dat lacks ArOrder, ArLegOrder.", 0),
-                  0u)
+        EXPECT_EQ(testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.errors)),
+                  testing_db::kCreatedArbitrageVerdict)
             << run.errors;
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kMainFile, "select dbversion from verinfo;", -1), 201);
         EXPECT_EQ(reliability::QueryInteger(dirs.work / kArbitrageFile, "select ver from verInfo where idx=0;", -1),

@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  missing\n"
                    "\n"
                    "VarUruzuvozi.dat (arbitrage database)\n"
-                   "  missing\n"
+                   "  not there yet: a plain run creates it\n"
                    "\n" +
                        std::string(kNoRun),
                    1,
@@ -311,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "directory.\n"},
         StatusCase{"MissingArbitrageFile",
                    [](const fs::path& dir) { testing_db::BuildDatabase(dir / kMainFile, "main_v30"); },
-                   std::string(kSamplesMain) + "\nVarUruzuvozi.dat (arbitrage database)\n  missing\n\n" + kNoRun, 1},
+                   // An older client has none: a run creates it.
+                   std::string(kSamplesMain) +
+                       "\nVarUruzuvozi.dat (arbitrage database)\n  not there yet: a plain run creates it\n\n" + kNoRun,
+                   0},
         StatusCase{"MainFileNotADatabase",
                    [](const fs::path& dir) {
                        NotADatabase(dir / kMainFile);

@@ -22,9 +22,20 @@ public:
     // Kept apart, so that what else a run prints reads as it did without.
     void WriteProgressLine(std::string_view line) override { progress.append(line); }
 
+    // As a run log named `recordName` does, when it is not empty: what is
+    // shown goes to `errors`, the whole to `recorded`.
+    void WriteShownAndRecorded(upgrade::ConsoleStream stream, std::string_view shown,
+                               std::string_view recorded) override {
+        Write(stream, shown);
+        this->recorded.append(recorded);
+    }
+    std::string RecordName() const override { return recordName; }
+
     std::string output;  // standard output's bytes
     std::string errors;  // standard error's bytes
     std::string progress;  // the lines of the chains' starts and ends
+    std::string recordName;
+    std::string recorded;  // what a run log would record of what was shown in part
 
 private:
     upgrade::ConsoleSink& replaced_;

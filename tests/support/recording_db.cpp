@@ -129,6 +129,9 @@ int RecordingDb::Execute(const char* statement) {
     } else if (text == "Commit Transaction;" || text == "Rollback Transaction;") {
         inTransaction_ = false;
     }
+    if (const auto after = rowsAfter_.find(text); after != rowsAfter_.end()) {
+        queries_[after->second.first] = after->second.second;
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chains/common/disk_room.h"
@@ -49,6 +50,11 @@ public:
         FailWhen([](const std::string&) { return true; });
     }
     void Rows(const std::string& query, std::vector<Row> rows) { queries_[query] = std::move(rows); }
+    // Once `statement` has gone through, `query` gives `rows`: a version
+    // read after its stamp.
+    void RowsAfter(const std::string& statement, const std::string& query, std::vector<Row> rows) {
+        rowsAfter_[statement] = {query, std::move(rows)};
+    }
     // Rows for every query that Rows does not script.
     void RowsFrom(std::function<std::vector<Row>(const std::string& query)> source) { rowSource_ = std::move(source); }
     // A query that gives 0 but no cursor.
@@ -85,6 +91,7 @@ private:
     std::function<bool(const std::string&)> failWhen_;
     std::map<std::string, std::vector<Row>> queries_;
     std::function<std::vector<Row>(const std::string&)> rowSource_;
+    std::map<std::string, std::pair<std::string, std::vector<Row>>> rowsAfter_;
     std::vector<std::string> noCursor_;
     std::vector<std::string> failingWithCursor_;
     bool closed_ = false;

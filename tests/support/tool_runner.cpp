@@ -162,6 +162,18 @@ std::string CopyStandIn(const fs::path& file) {
     return std::string(forwarding::kStandInVariable) + "=" + file.string();
 }
 
+std::string LastLine(const std::string& printed) {
+    const size_t end = !printed.empty() && printed.back() == '\n' ? printed.size() - 1 : printed.size();
+    const size_t begin = printed.rfind('\n', end == 0 ? 0 : end - 1);
+    return printed.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+}
+
+const char kCreatedArbitrageVerdict[] =
+    "\nVarUruzuvozi.dat was created by this run, as for a client that had none: the steps made everything they make "
+    "in a new file; ArOrder, ArLegOrder are tables only the client makes.\nUpgrade complete: vemradb.dat at 201, "
+    "VarUruzuvozi.dat at 44. 56 statements were refused; 1 adds what is already there, 55 change tables only the "
+    "client makes.\n";
+
 std::string WithoutBackupLine(const std::string& printed) {
     constexpr std::string_view kLine = "The databases are backed up in dbupgrade-backup/";
     constexpr std::string_view kRemoved = "Removed the old backup dbupgrade-backup/";

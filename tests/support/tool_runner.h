@@ -62,6 +62,14 @@ std::string WithoutBackupLine(const std::string& printed);
 // Standard error without the progress lines of the chains' starts and
 // ends, for tests of what else the run says there.
 std::string WithoutProgressLines(const std::string& errors);
+// The last line of what was printed, without its line end: a verdict's
+// headline.
+std::string LastLine(const std::string& printed);
+
+// What a run prints when it creates the arbitrage database of a client that
+// had none, from the sample main database: the line that says so and the
+// headline.
+extern const char kCreatedArbitrageVerdict[];
 
 // Copies the stand-in library as built to `file` (making its directory),
 // both open to any user for reading, and gives the NAME=value that has a forwarding library bind that copy in place

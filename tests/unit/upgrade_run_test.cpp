@@ -33,6 +33,7 @@ constexpr char kArbitrageVersionQuery[] = "select ver from verInfo where idx=0;"
 constexpr char kCatalogueQuery[] = "select count(*) from sqlite_master where type='table' and lower(name)='verinfo';";
 const std::string kFirstStepsTablesQuery = upgrade::FirstStepsTablesQuery();
 constexpr char kMainStamp[] = "update verinfo set dbversion=201;";
+constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
 constexpr char kQuickCheck[] = "pragma quick_check;";
 constexpr char kTableList[] = "select name from sqlite_master where type='table';";
 
@@ -41,11 +42,26 @@ std::string Lower(std::string name) {
     return name;
 }
 
+// A declared type of that affinity.
+const char* TypeOf(upgrade::Affinity affinity) {
+    switch (affinity) {
+        case upgrade::Affinity::Integer: return "int";
+        case upgrade::Affinity::Text: return "varchar(20)";
+        case upgrade::Affinity::Blob: return "";
+        case upgrade::Affinity::Real: return "double";
+        case upgrade::Affinity::Numeric: return "decimal";
+    }
+    return "";
+}
+
 // Has `db` answer the verdict's queries with `layout`'s tables and columns,
-// but for the columns of `lacking` ("TABLE.COLUMN"); a table is asked for
-// as its first entry spells it.
-void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vector<std::string>& lacking = {}) {
+// each added one with its affinity and default, but for the columns of
+// `lacking` ("TABLE.COLUMN"); a table is asked for as its first entry spells
+// it.
+void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vector<std::string>& lacking = {},
+                const std::vector<upgrade::DefaultRows>& defaults = {}) {
     std::vector<testing_db::Row> tables;
+    for (const upgrade::DefaultRows& table : defaults) tables.push_back({std::string(table.table)});
     std::map<std::string, std::string> queries;  // by the table's name in lower case
     std::map<std::string, std::vector<testing_db::Row>> columns;
     for (const upgrade::LayoutEntry& entry : layout) {
@@ -54,16 +70,48 @@ void HoldLayout(RecordingDb& db, const upgrade::Layout& layout, const std::vecto
             tables.push_back({std::string(entry.table)});
         }
         std::vector<testing_db::Row>& rows = columns[queries[Lower(entry.table)]];
-        for (const char* column : entry.columns) {
-            if (std::find(lacking.begin(), lacking.end(), std::string(entry.table) + "." + column) != lacking.end()) {
+        for (const upgrade::LayoutColumn& column : entry.columns) {
+            if (std::find(lacking.begin(), lacking.end(), std::string(entry.table) + "." + column.name) !=
+                lacking.end()) {
                 continue;
             }
-            rows.push_back({int64_t(rows.size()), std::string(column), std::string(""), int64_t{0}, testing_db::Null,
+            const testing_db::Cell defaultValue =
+                column.defaultValue != nullptr ? testing_db::Cell(std::string(column.defaultValue)) : testing_db::Null;
+            rows.push_back({int64_t(rows.size()), std::string(column.name),
+                            std::string(column.affinity ? TypeOf(*column.affinity) : ""), int64_t{0}, defaultValue,
                             int64_t{0}});
         }
     }
     db.Rows(kTableList, tables);
     for (auto& [query, rows] : columns) db.Rows(query, rows);
+}
+
+// The query the verdict reads a table's default rows with.
+std::string DefaultRowsQuery(const upgrade::DefaultRows& table) {
+    if (table.keyColumns.empty()) return std::string("select count(*) from ") + table.table + ";";
+    std::string columns;
+    for (const char* column : table.keyColumns) columns += (columns.empty() ? "" : ",") + std::string(column);
+    return "select " + columns + " from " + table.table + ";";
+}
+
+// Has `db` hold every default row, but for the first `lacking` rows of each
+// table named.
+void HoldDefaultRows(RecordingDb& db, const std::map<std::string, size_t>& lacking = {}) {
+    for (const upgrade::DefaultRows& table : upgrade::MainDatabaseDefaultRows()) {
+        const auto lacked = lacking.find(table.table);
+        const size_t skipped = lacked == lacking.end() ? 0 : lacked->second;
+        std::vector<testing_db::Row> rows;
+        if (table.keyColumns.empty()) {
+            rows.push_back({int64_t(table.rows.size() - skipped)});
+        } else {
+            for (size_t at = skipped; at < table.rows.size(); ++at) {
+                testing_db::Row row;
+                for (const char* value : table.rows[at]) row.push_back(std::string(value));
+                rows.push_back(row);
+            }
+        }
+        db.Rows(DefaultRowsQuery(table), rows);
+    }
 }
 
 struct DriverRun {
@@ -75,13 +123,18 @@ struct DriverRun {
     // Both databases hold the layout, as after a run that went through.
     DriverRun() {
         factory.Install();
-        HoldLayout(main, upgrade::MainDatabaseLayout());
+        HoldLayout(main, upgrade::MainDatabaseLayout(), {}, upgrade::MainDatabaseDefaultRows());
+        HoldDefaultRows(main);
         HoldLayout(arbitrage, upgrade::ArbitrageDatabaseLayout());
+        // As the engine: a stamp that goes through is read back.
+        main.RowsAfter(kMainStamp, kVersionQuery, {{int64_t{201}, std::string("p")}});
+        arbitrage.RowsAfter(kArbitrageStamp, kArbitrageVersionQuery, {{int64_t{44}}});
     }
 
     // Runs the upgrade with `arguments`, giving what it printed.
     std::string Run(std::vector<const char*> arguments) {
         testing_db::CapturedConsole console;
+        console.recordName = recordName;
         const upgrade::CommandLine commandLine =
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
         const upgrade::RunOutcome outcome =
@@ -89,6 +142,7 @@ struct DriverRun {
         status = outcome.status;
         summary = outcome.summary;
         errors = console.errors;
+        recorded = console.recorded;
         return console.output;
     }
     // The main database's statements up to the main chain's version stamp;
@@ -116,6 +170,9 @@ struct DriverRun {
     upgrade::ExitStatus status = upgrade::kExitDone;
     std::string summary;
     std::string errors;
+    // The run log the console stands for, and what it recorded of the verdict.
+    std::string recordName;
+    std::string recorded;
     // The versions each backup was given; the backup fails when told to.
     std::vector<upgrade::StoredVersions> backups;
     bool backupFails = false;
@@ -272,8 +329,9 @@ TEST(DriverTest, SecondArbitrageOpenFailingSkipsTheArbitrageChainSilently) {
     const std::string output = run.Run({"300"});
     EXPECT_EQ(run.status, upgrade::kExitIncomplete);
     EXPECT_EQ(testing_db::WithoutBackupLine(run.errors),
-              "\nUpgrade finished but incomplete: VarUruzuvozi.dat could not be opened; VarUruzuvozi.dat: 44 was not "
-              "stored. Keep dbupgrade.log for support.\nNo statement was refused.\n");
+              "\nVarUruzuvozi.dat differs from what the release expects:\n  it could not be opened\nNo statement was "
+              "refused.\nUpgrade finished but incomplete: VarUruzuvozi.dat differs from what the release expects in 1 "
+              "way (listed above). Keep dbupgrade.log for support.\n");
     EXPECT_TRUE(run.factory.log.Statements("arbitrage-2").empty());
     EXPECT_TRUE(run.arbitrage.closed());
     EXPECT_TRUE(run.main.closed());
@@ -305,9 +363,9 @@ TEST(DriverTest, StoredVersionsBeyond32BitsAreNewer) {
         testing_db::Cell mainVersion;
         testing_db::Cell arbitrageVersion;
         const char* versionLine;
-        std::string newer;  // the verdict's lines after its first
+        std::string newer;  // the verdict's lines before its headline
     };
-    const std::string complete = "\nUpgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was "
+    const std::string complete = "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. No statement was "
                                  "refused.\n";
     const Case cases[] = {
         {"main", int64_t{5000000201}, int64_t{44}, "dbversion: 705032905, product version: p",
@@ -332,14 +390,13 @@ TEST(DriverTest, StoredVersionsBeyond32BitsAreNewer) {
         EXPECT_EQ(run.status, upgrade::kExitDone);
         EXPECT_EQ(output.rfind(std::string(c.versionLine) + Gbk("软件正在操作"), 0), 0u) << testing_db::Utf8(output);
         EXPECT_FALSE(run.MainStepsRan());
-        // The arbitrage chain's statements, before the verdict reads the tables.
+        // The arbitrage chain's statements, then the version read back and
+        // the verdict's reading of the tables.
         std::vector<std::string> arbitrageChain = run.factory.log.Statements("arbitrage-2");
         arbitrageChain.erase(std::find(arbitrageChain.begin(), arbitrageChain.end(), kTableList), arbitrageChain.end());
-        EXPECT_EQ(arbitrageChain,
-                  (std::vector<std::string>{kArbitrageVersionQuery, "update verInfo set ver=44 where idx=0;"}));
-        const std::string errors = testing_db::WithoutBackupLine(run.errors);
-        EXPECT_EQ(errors.substr(0, std::min(errors.size(), complete.size())), complete);
-        EXPECT_EQ(errors.substr(std::min(errors.size(), complete.size())), c.newer);
+        EXPECT_EQ(arbitrageChain, (std::vector<std::string>{kArbitrageVersionQuery, kArbitrageStamp,
+                                                            kArbitrageVersionQuery}));
+        EXPECT_EQ(testing_db::WithoutBackupLine(run.errors), "\n" + c.newer + complete);
     }
 }
 
@@ -407,9 +464,12 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, 0, BackedUp).status, upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     // The verdict reads the main database alone; the arbitrage one was not opened.
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("VarUruzuvozi.dat could not be opened"), std::string::npos);
-    EXPECT_EQ(factory.log.Statements(), (std::vector<std::string>{kQuickCheck, kQuickCheck, kVersionQuery,
-                                                                  kArbitrageVersionQuery, kMainStamp, kTableList}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "VarUruzuvozi.dat differs from what the release expects:\n  it could not be opened\n"),
+              std::string::npos);
+    EXPECT_EQ(factory.log.Statements(),
+              (std::vector<std::string>{kQuickCheck, kQuickCheck, kVersionQuery, kArbitrageVersionQuery, kMainStamp,
+                                        kVersionQuery, kTableList}));
     EXPECT_TRUE(main.closed());
     EXPECT_TRUE(firstArbitrage.closed());
 }
@@ -545,9 +605,10 @@ TEST(DriverTest, AStoppedMainChainEndsTheRun) {
     EXPECT_EQ(run.errors,
               "\nThe databases are backed up in dbupgrade-backup/2026-12-18_23-45-23; dbupgrade --restore puts them "
               "back.\n"
-              "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\". The disk "
-              "may be full, or another program, such as the client, may hold the file. The step was rolled back. Free "
-              "space on the disk or close the client, then run dbupgrade again: it continues with step 200.\n");
+              "Stopped at step 200 of vemradb.dat: vemradb.dat refused \"update verinfo set dbversion=201;\" for a "
+              "reason the library does not give. The step was rolled back. A run again continues with step 200 but "
+              "will likely meet the same refusal, unless the disk was full or another program held the file. Keep "
+              "dbupgrade.log for support.\n");
 }
 
 // A run begins with exactly the engine's check of each file and the version
@@ -647,13 +708,13 @@ TEST(DriverTest, QuickCheck) {
     }
 }
 
-// The verdict on standard error after everything the chains printed, the
-// summary for the run log, and the exit status: 0 when each database holds
-// its layout and its final version was stored, whatever was refused; else
-// 12, naming what is wanting.
+// The verdict on standard error after everything the chains printed, its
+// headline last, the summary for the run log, and the exit status: 0 when
+// each database holds its layout, its default rows and its final version as
+// read back, and every refused statement is explained; else 12, naming what
+// differs.
 TEST(DriverTest, Verdict) {
     constexpr char kAccountType[] = "ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;";
-    constexpr char kArbitrageStamp[] = "update verInfo set ver=44 where idx=0;";
     // Steps 32 and 40 of the main chain send it to the arbitrage database.
     constexpr char kHedge[] = "ALTER TABLE ArOrder ADD Hedge VARCHAR(10) Default '1';";
     struct Case {
@@ -667,20 +728,53 @@ TEST(DriverTest, Verdict) {
         std::string errors;
         std::string summary;
     };
-    const std::string complete = "Upgrade complete: vemradb.dat at 201, VarUruzuvozi.dat at 44. ";
+    const std::string versions = "vemradb.dat at 201, VarUruzuvozi.dat at 44. ";
+    const std::string complete = "Upgrade complete: " + versions;
+    const std::string incomplete = "Upgrade finished but incomplete: ";
+    const std::string keep = " (listed above). Keep dbupgrade.log for support.";
+    const std::string mainDiffers = "vemradb.dat differs from what the release expects:\n";
+    const std::string unexplained = "Refused, and not explained by what the databases hold:\n";
+    const auto rowsOf = [](const char* table) {
+        for (const upgrade::DefaultRows& rows : upgrade::MainDatabaseDefaultRows()) {
+            if (std::string(rows.table) == table) return std::to_string(rows.rows.size());
+        }
+        return std::string();
+    };
+    const auto bigUnilateralInsert = [](const std::string& statement) {
+        return statement.rfind("insert into BigUnilateralTime", 0) == 0;
+    };
     const Case cases[] = {
         {"complete", {}, 201, {}, {}, nullptr, upgrade::kExitDone, "\n" + complete + "No statement was refused.\n",
          complete + "No statement was refused."},
         {"a layout statement refused", {"31"}, 201, {"QUICKINSERTORDER.AccountType"}, {},
          [&](DriverRun& run) { run.main.Fail(kAccountType); }, upgrade::kExitIncomplete,
-         "\nUpgrade finished but incomplete: vemradb.dat lacks QUICKINSERTORDER.AccountType. Keep dbupgrade.log for "
-         "support.\n1 statement was refused; this one does not:\n  step 31 of vemradb.dat: " +
-             std::string(kAccountType) + "\n",
-         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat lacks "
-         "QUICKINSERTORDER.AccountType. Keep dbupgrade.log for support."},
+         "\n" + mainDiffers + "  lacks QUICKINSERTORDER.AccountType\n" + unexplained + "  step 31 of vemradb.dat: " +
+             kAccountType + "\n1 statement was refused; none is explained.\n" + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; 1 refused statement is not explained" +
+             keep + "\n",
+         versions + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; 1 refused statement is not explained" +
+             keep},
         {"a refused column that is there", {"31"}, 201, {}, {}, [&](DriverRun& run) { run.main.Fail(kAccountType); },
          upgrade::kExitDone, "\n" + complete + "1 statement was refused; it adds what is already there.\n",
          complete + "1 statement was refused; it adds what is already there."},
+        // A column of another type is not what the step adds, though its
+        // refusal is explained by it.
+        {"a refused column that is there with another type", {"31"}, 201, {}, {},
+         [&](DriverRun& run) {
+             upgrade::Layout layout = upgrade::MainDatabaseLayout();
+             for (upgrade::LayoutEntry& entry : layout) {
+                 if (entry.step == 31) entry.columns[0] = {"AccountType", upgrade::Affinity::Text, nullptr};
+             }
+             HoldLayout(run.main, layout, {}, upgrade::MainDatabaseDefaultRows());
+             run.main.Fail(kAccountType);
+         },
+         upgrade::kExitIncomplete,
+         "\n" + mainDiffers +
+             "  QUICKINSERTORDER.AccountType is varchar(20) with no default, not integer with default 0\n"
+             "1 statement was refused; it adds what is already there.\n" +
+             incomplete + "vemradb.dat differs from what the release expects in 1 way" + keep + "\n",
+         versions + incomplete + "vemradb.dat differs from what the release expects in 1 way" + keep},
         // The stamps refused over final versions already there: nothing is
         // wanting.
         {"every statement but the queries refused", {"300"}, 201, {}, {},
@@ -691,10 +785,8 @@ TEST(DriverTest, Verdict) {
                  });
              }
          },
-         upgrade::kExitDone,
-         "\n" + complete + "1 statement was refused; this one does not:\n  VarUruzuvozi.dat, outside the steps: " +
-             std::string(kArbitrageStamp) + "\n",
-         complete + "1 statement was refused; this one does not:"},
+         upgrade::kExitDone, "\n" + complete + "1 statement was refused; it stores a version that is there.\n",
+         complete + "1 statement was refused; it stores a version that is there."},
         {"every statement refused but the version reads", {"300"}, 201, {}, {},
          [](DriverRun& run) {
              for (RecordingDb* db : {&run.main, &run.firstArbitrage, &run.arbitrage}) {
@@ -704,11 +796,14 @@ TEST(DriverTest, Verdict) {
              }
          },
          upgrade::kExitIncomplete,
-         "\nUpgrade finished but incomplete: the tables of vemradb.dat could not be read; the tables of "
-         "VarUruzuvozi.dat could not be read. Keep dbupgrade.log for support.\n1 statement was refused; this one "
-         "does not:\n  VarUruzuvozi.dat, outside the steps: " + std::string(kArbitrageStamp) + "\n",
-         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: the tables of vemradb.dat "
-         "could not be read; the tables of VarUruzuvozi.dat could not be read. Keep dbupgrade.log for support."},
+         "\n" + mainDiffers + "  its tables could not be read\nVarUruzuvozi.dat differs from what the release "
+             "expects:\n  its tables could not be read\n" + unexplained + "  VarUruzuvozi.dat, outside the steps: " +
+             kArbitrageStamp + "\n1 statement was refused; none is explained.\n" + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs from what the "
+             "release expects in 1 way; 1 refused statement is not explained" + keep + "\n",
+         versions + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs from what the "
+             "release expects in 1 way; 1 refused statement is not explained" + keep},
         // Each refused statement is listed under the database it was sent
         // to, a main step's with the chain that sent it.
         {"refused on each database, main steps' on the arbitrage one", {"31"}, 201, {"QUICKINSERTORDER.AccountType"},
@@ -719,23 +814,36 @@ TEST(DriverTest, Verdict) {
              run.arbitrage.Fail(kArbitrageStamp);
          },
          upgrade::kExitIncomplete,
-         "\nUpgrade finished but incomplete: vemradb.dat lacks QUICKINSERTORDER.AccountType; VarUruzuvozi.dat lacks "
-         "ArOrder.Hedge. Keep dbupgrade.log for support.\n4 statements were refused; these do not:\n"
-         "  step 31 of vemradb.dat: " + std::string(kAccountType) + "\n"
-         "  step 32 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
-         "  step 40 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
-         "  VarUruzuvozi.dat, outside the steps: " + kArbitrageStamp + "\n",
-         "vemradb.dat at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat lacks "
-         "QUICKINSERTORDER.AccountType; VarUruzuvozi.dat lacks ArOrder.Hedge. Keep dbupgrade.log for support."},
+         "\n" + mainDiffers + "  lacks QUICKINSERTORDER.AccountType\nVarUruzuvozi.dat differs from what the release "
+             "expects:\n  lacks ArOrder.Hedge\n" + unexplained + "  step 31 of vemradb.dat: " + kAccountType + "\n"
+             "  step 32 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
+             "  step 40 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
+             "4 statements were refused; 1 stores a version that is there; the others are not explained.\n" +
+             incomplete + "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs "
+             "from what the release expects in 1 way; 3 refused statements are not explained" + keep + "\n",
+         versions + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs from what the "
+             "release expects in 1 way; 3 refused statements are not explained" + keep},
         // A refused stamp over an older version leaves it unstored.
         {"the main stamp refused", {"300"}, 200, {}, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
          upgrade::kExitIncomplete,
          "dbupgrade: vemradb.dat is at version 200; starting from 300 skips step 200, and the run stores 201 all the "
          "same: later only dbupgrade 200 or dbupgrade --restore sends them.\n"
-         "\nUpgrade finished but incomplete: vemradb.dat: 201 was not stored. Keep dbupgrade.log for support.\nNo "
-         "statement was refused.\n",
-         "vemradb.dat not at 201, VarUruzuvozi.dat at 44. Upgrade finished but incomplete: vemradb.dat: 201 was not "
-         "stored. Keep dbupgrade.log for support."},
+             "\n" + mainDiffers + "  it holds version 200, not 201\nNo statement was refused.\n" + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way" + keep + "\n",
+         "vemradb.dat not at 201, VarUruzuvozi.dat at 44. " + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way" + keep},
+        // A stamp the engine took but did not keep, as a trigger that
+        // ignores it does: the version read back tells.
+        {"the main stamp taken but not stored", {"300"}, 200, {}, {},
+         [](DriverRun& run) { run.main.RowsAfter(kMainStamp, kVersionQuery, {{int64_t{200}, std::string("p")}}); },
+         upgrade::kExitIncomplete,
+         "dbupgrade: vemradb.dat is at version 200; starting from 300 skips step 200, and the run stores 201 all the "
+         "same: later only dbupgrade 200 or dbupgrade --restore sends them.\n"
+             "\n" + mainDiffers + "  it holds version 200, not 201\nNo statement was refused.\n" + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way" + keep + "\n",
+         "vemradb.dat not at 201, VarUruzuvozi.dat at 44. " + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way" + keep},
         // The last step's record stored 201 already.
         {"the main stamp refused after the last step", {"200"}, 200, {}, {},
          [](DriverRun& run) {
@@ -745,16 +853,63 @@ TEST(DriverTest, Verdict) {
          },
          upgrade::kExitDone, "\n" + complete + "No statement was refused.\n", complete + "No statement was refused."},
         {"a newer version stamped down", {}, 250, {}, {}, nullptr, upgrade::kExitDone,
-         "\n" + complete + "No statement was refused.\nvemradb.dat held version 250, newer than this tool: 201 was "
-         "stored over it.\n",
+         "\nvemradb.dat held version 250, newer than this tool: 201 was stored over it.\n" + complete +
+             "No statement was refused.\n",
          complete + "No statement was refused."},
+        // Inserts the engine took without keeping their rows, as a trigger
+        // that ignores them does.
+        {"default rows swallowed", {"300"}, 201, {}, {},
+         [](DriverRun& run) { HoldDefaultRows(run.main, {{"LISTCOLUMNS", 585}, {"BigUnilateralTime", 2}}); },
+         upgrade::kExitIncomplete,
+         "\n" + mainDiffers + "  LISTCOLUMNS lacks 585 of its " + rowsOf("LISTCOLUMNS") +
+             " default rows\n  BigUnilateralTime lacks 2 of its 2 default rows\nNo statement was refused.\n" +
+             incomplete + "vemradb.dat differs from what the release expects in 2 ways" + keep + "\n",
+         versions + incomplete + "vemradb.dat differs from what the release expects in 2 ways" + keep},
+        // Inserts refused, as a trigger that aborts them does: explained by
+        // rows with their keys, or not.
+        {"default row inserts refused over rows with their keys", {"113"}, 201, {}, {},
+         [&](DriverRun& run) {
+             run.main.FailWhen(bigUnilateralInsert);
+             // ID is the table's key.
+             run.main.Rows("pragma table_info('BigUnilateralTime');",
+                           {{int64_t{0}, std::string("ID"), std::string("INTEGER"), int64_t{0}, testing_db::Null,
+                             int64_t{1}},
+                            {int64_t{1}, std::string("ExchangeID"), std::string("varchar(31)"), int64_t{0},
+                             testing_db::Null, int64_t{0}},
+                            {int64_t{2}, std::string("Day"), std::string("integer"), int64_t{0}, testing_db::Null,
+                             int64_t{0}},
+                            {int64_t{3}, std::string("Month"), std::string("integer"), int64_t{0}, testing_db::Null,
+                             int64_t{0}}});
+             for (const char* id : {"0", "1"}) {
+                 run.main.Rows(std::string("select count(*) from BigUnilateralTime where ID=") + id + ";",
+                               {{int64_t{1}}});
+             }
+         },
+         upgrade::kExitDone, "\n" + complete + "3 statements were refused; each adds what is already there.\n",
+         complete + "3 statements were refused; each adds what is already there."},
+        {"default row inserts refused and their rows not there", {"113"}, 201, {}, {},
+         [&](DriverRun& run) {
+             run.main.FailWhen(bigUnilateralInsert);
+             HoldDefaultRows(run.main, {{"BigUnilateralTime", 2}});
+         },
+         upgrade::kExitIncomplete,
+         "\n" + mainDiffers + "  BigUnilateralTime lacks 2 of its 2 default rows\n" + unexplained +
+             "  step 113 of vemradb.dat: insert into BigUnilateralTime values(0,'SHFE',5,0);\n"
+             "  step 113 of vemradb.dat: insert into BigUnilateralTime values(1,'CFFEX',0,1);\n"
+             "  step 125 of vemradb.dat: insert into BigUnilateralTime values(0,'INE',5,0);\n"
+             "3 statements were refused; none is explained.\n" + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; 3 refused statements are not explained" +
+             keep + "\n",
+         versions + incomplete +
+             "vemradb.dat differs from what the release expects in 1 way; 3 refused statements are not explained" +
+             keep},
     };
     for (const Case& c : cases) {
         DriverRun run;
         run.main.Rows(kVersionQuery, {{c.mainVersion, std::string("p")}});
         run.arbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
         run.firstArbitrage.Rows(kArbitrageVersionQuery, {{int64_t{44}}});
-        HoldLayout(run.main, upgrade::MainDatabaseLayout(), c.mainLacking);
+        HoldLayout(run.main, upgrade::MainDatabaseLayout(), c.mainLacking, upgrade::MainDatabaseDefaultRows());
         HoldLayout(run.arbitrage, upgrade::ArbitrageDatabaseLayout(), c.arbitrageLacking);
         if (c.script) c.script(run);
         const std::string output = run.Run(c.arguments);
@@ -769,12 +924,89 @@ TEST(DriverTest, Verdict) {
         bool arbitrageReached = false;
         for (auto call = list; call != calls.end() && call->operation != "Close"; ++call) {
             EXPECT_EQ(call->operation, "Query") << c.name;
-            EXPECT_TRUE(call->text == kTableList || call->text.rfind("pragma table_info('", 0) == 0)
+            EXPECT_TRUE(call->text == kTableList || call->text.rfind("pragma table_info('", 0) == 0 ||
+                        call->text.rfind("select ", 0) == 0)
                 << c.name << ": " << call->text;
             arbitrageReached = arbitrageReached || call->connection == "arbitrage-2";
             EXPECT_EQ(call->connection, arbitrageReached ? "arbitrage-2" : "main") << c.name;
         }
         EXPECT_TRUE(run.main.closed() && run.arbitrage.closed()) << c.name;
+    }
+}
+
+// An older client has no arbitrage database: the run creates it, and the
+// tables only the client makes are not there. The statements refused for
+// their absence are explained by it, and the run is complete.
+TEST(DriverTest, AnArbitrageDatabaseTheRunCreatedIsCompleteWithoutTheClientsTables) {
+    DriverRun run;
+    run.main.Rows(kVersionQuery, {{int64_t{201}, std::string("p")}});
+    run.firstArbitrage.Fail(kArbitrageVersionQuery);
+    run.firstArbitrage.Rows(kCatalogueQuery, {{int64_t{0}}});
+    upgrade::Layout layout;
+    for (const upgrade::LayoutEntry& entry : upgrade::ArbitrageDatabaseLayout()) {
+        if (Lower(entry.table) != "arorder" && Lower(entry.table) != "arlegorder") layout.push_back(entry);
+    }
+    HoldLayout(run.arbitrage, layout);
+    const auto onClientTables = [](const std::string& statement) {
+        const std::string lower = Lower(statement);
+        return lower.find("table arorder ") != std::string::npos || lower.find("table arlegorder ") != std::string::npos ||
+               lower.find(" on arorder ") != std::string::npos;
+    };
+    run.firstArbitrage.FailWhen(onClientTables);
+    run.arbitrage.FailWhen(onClientTables);
+    run.Run({"31"});
+    EXPECT_EQ(run.status, upgrade::kExitDone) << run.errors;
+    const std::string errors = testing_db::WithoutBackupLine(run.errors);
+    const std::string note =
+        "\nVarUruzuvozi.dat was created by this run, as for a client that had none: the steps made everything they "
+        "make in a new file; ArOrder, ArLegOrder are tables only the client makes.\nUpgrade complete: vemradb.dat at "
+        "201, VarUruzuvozi.dat at 44. 55 statements were refused; each changes a table only the client makes.\n";
+    EXPECT_EQ(errors, note);
+}
+
+// A long list shows a screenful on the console, with how many more the run
+// log holds, and the headline last; the log keeps every item.
+TEST(DriverTest, ALongListIsCappedOnTheConsoleAndWholeInTheLog) {
+    for (const std::string& log : {std::string("dbupgrade.log"), std::string()}) {
+        SCOPED_TRACE(log.empty() ? "no log" : log);
+        DriverRun run;
+        run.recordName = log;
+        run.main.Rows(kVersionQuery, {{int64_t{201}, std::string("p")}});
+        run.main.FailWhen([](const std::string& statement) { return Lower(statement).rfind("insert into listcolumns", 0) == 0; });
+        run.Run({"31"});
+        EXPECT_EQ(run.status, upgrade::kExitIncomplete);
+        const std::string whole = log.empty() ? testing_db::WithoutBackupLine(run.errors) : run.recorded;
+        const std::string shown = testing_db::WithoutBackupLine(run.errors);
+        // One item a line, each listed in full in the log.
+        size_t items = 0;
+        for (size_t at = whole.find("\n  step "); at != std::string::npos; at = whole.find("\n  step ", at + 1)) ++items;
+        ASSERT_GT(items, upgrade::kShownItems);
+        EXPECT_NE(shown.rfind("\nUpgrade finished but incomplete: " + std::to_string(items) +
+                              " refused statements are not explained (listed above). Keep dbupgrade.log for "
+                              "support.\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.back(), '\n');
+        EXPECT_EQ(shown.find("Upgrade finished"), shown.rfind("\n", shown.size() - 2) + 1) << "the headline is last";
+        size_t shownItems = 0;
+        for (size_t at = shown.find("\n  step "); at != std::string::npos; at = shown.find("\n  step ", at + 1)) {
+            ++shownItems;
+        }
+        if (log.empty()) {
+            EXPECT_EQ(shownItems, items);
+            EXPECT_EQ(shown.find(" more in "), std::string::npos);
+        } else {
+            EXPECT_EQ(shownItems, upgrade::kShownItems);
+            EXPECT_NE(shown.find("\n  and " + std::to_string(items - upgrade::kShownItems) + " more in dbupgrade.log\n"),
+                      std::string::npos)
+                << shown;
+            // The log has the block whole where the console has it cut.
+            EXPECT_EQ(whole.find(" more in "), std::string::npos);
+            const auto tail = [](const std::string& text) {
+                return text.substr(text.rfind('\n', text.find(" statements were refused")));
+            };
+            EXPECT_EQ(tail(whole), tail(shown));
+        }
     }
 }
 

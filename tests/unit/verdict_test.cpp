@@ -13,11 +13,21 @@ using testing_db::CallLog;
 using testing_db::RecordingDb;
 using upgrade::RefusalCause;
 
-// A table with its columns; a name starting with '*' is in the primary key.
-testing_db::Row Column(int64_t cid, std::string name) {
-    const bool key = name.front() == '*';
-    if (key) name.erase(0, 1);
-    return {cid, name, std::string("integer"), int64_t{0}, testing_db::Null, int64_t{key ? 1 : 0}};
+// A table's column as "NAME[|TYPE[|DEFAULT]]", of type integer without a
+// default unless given; a name starting with '*' is in the primary key.
+testing_db::Row Column(int64_t cid, std::string spec) {
+    const bool key = spec.front() == '*';
+    if (key) spec.erase(0, 1);
+    std::vector<std::string> parts;
+    for (size_t begin = 0;;) {
+        const size_t bar = spec.find('|', begin);
+        parts.push_back(spec.substr(begin, bar - begin));
+        if (bar == std::string::npos) break;
+        begin = bar + 1;
+    }
+    const testing_db::Cell defaultValue = parts.size() > 2 ? testing_db::Cell(parts[2]) : testing_db::Null;
+    return {cid, parts[0], parts.size() > 1 ? parts[1] : std::string("integer"), int64_t{0}, defaultValue,
+            int64_t{key ? 1 : 0}};
 }
 
 // As the engine, a table's columns are given for its name in any case.
@@ -40,10 +50,11 @@ void Script(RecordingDb& db, const std::vector<std::pair<std::string, std::vecto
 }
 
 const upgrade::Layout kLayout{
-    {31, "QUICKINSERTORDER", {"AccountType", "AccountId"}},
-    {113, "BigUnilateralTime", {"ID", "ExchangeID", "Day", "Month"}},
-    {135, "quickinsertorder", {"InstrumentType"}},
-    {143, "MainTradeInstrument", {"exchange", "product", "instrument"}},
+    {31, "QUICKINSERTORDER", upgrade::kAddsColumns,
+     {{"AccountType", upgrade::Affinity::Integer, "0"}, {"AccountId", upgrade::Affinity::Text, "''"}}},
+    {113, "BigUnilateralTime", upgrade::kCreatesTable, {"ID", "ExchangeID", "Day", "Month"}},
+    {135, "quickinsertorder", upgrade::kAddsColumns, {{"InstrumentType", upgrade::Affinity::Blob, nullptr}}},
+    {143, "MainTradeInstrument", upgrade::kCreatesTable, {"exchange", "product", "instrument"}},
 };
 
 // What is wanting, each once, in layout order, a table spelled as its first
@@ -56,13 +67,33 @@ TEST(VerdictTest, LayoutGaps) {
     };
     const Case cases[] = {
         {"all there, in other cases",
-         {{"quickinsertorder", {"accounttype", "ACCOUNTID", "InstrumentType"}},
+         {{"quickinsertorder", {"accounttype|INTEGER|0", "ACCOUNTID|varchar(32)|''", "InstrumentType"}},
           {"BIGUNILATERALTIME", {"*ID", "ExchangeID", "Day", "Month"}},
           {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
          {}},
         {"two columns and a table missing",
-         {{"QUICKINSERTORDER", {"InstrumentType"}}, {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}}},
+         {{"QUICKINSERTORDER", {"InstrumentType|text"}},
+          {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}}},
          {"QUICKINSERTORDER.AccountType", "QUICKINSERTORDER.AccountId", "MainTradeInstrument"}},
+        // Stored types are spelled as written and compared by affinity,
+        // defaults by value; a step that declares no type takes any.
+        {"added columns of the same affinity and default",
+         {{"QUICKINSERTORDER", {"AccountType|int|'0'", "AccountId|NVARCHAR(20)|\"\"", "InstrumentType|double"}},
+          {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
+          {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
+         {}},
+        {"added columns of another affinity or default",
+         {{"QUICKINSERTORDER", {"AccountType|TEXT", "AccountId|integer|''", "InstrumentType"}},
+          {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
+          {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
+         {"QUICKINSERTORDER.AccountType is TEXT with no default, not integer with default 0",
+          "QUICKINSERTORDER.AccountId is integer with default '', not text with default ''"}},
+        {"a default that differs",
+         {{"QUICKINSERTORDER", {"AccountType|INTEGER|1", "AccountId|text", "InstrumentType"}},
+          {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
+          {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
+         {"QUICKINSERTORDER.AccountType is INTEGER with default 1, not integer with default 0",
+          "QUICKINSERTORDER.AccountId is text with no default, not text with default ''"}},
         {"a table missing is named once",
          {{"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
           {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
@@ -107,12 +138,22 @@ TEST(VerdictTest, ClassifyRefusal) {
         std::vector<testing_db::Row> answer{};
     };
     const std::string countZero = "select count(*) from BigUnilateralTime where ID=0;";
+    const std::string copied =
+        "select count(*) from Other where not exists (select 1 from BigUnilateralTime where "
+        "BigUnilateralTime.ID=Other.ID);";
     const Case cases[] = {
         {"ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;", RefusalCause::AlreadyThere, {}},
         {"alter table quickinsertorder add column accountid varchar(32);", RefusalCause::AlreadyThere, {}},
         {"ALTER TABLE QUICKINSERTORDER ADD ClientType INTEGER;", RefusalCause::Other, {}},
         {"alter table Elsewhere add AccountType integer;", RefusalCause::Other, {}},
         {"ALTER TABLE QUICKINSERTORDER RENAME TO _QUICKINSERTORDER_old;", RefusalCause::Other, {}},
+        // A rebuild an earlier run made: the table moved aside is there, and
+        // so are the rows copied back.
+        {"ALTER TABLE QUICKINSERTORDER RENAME TO Other;", RefusalCause::AlreadyThere, {}},
+        {"INSERT INTO BigUnilateralTime SELECT ID, ExchangeID, Day, Month FROM Other;", RefusalCause::RowWithItsKey,
+         {copied}, {{int64_t{0}}}},
+        {"INSERT INTO BigUnilateralTime SELECT ID, ExchangeID, Day, Month FROM Other;", RefusalCause::Other, {copied},
+         {{int64_t{2}}}},
         {"CREATE TABLE BigUnilateralTime(ID INTEGER PRIMARY KEY,ExchangeID varchar(31))", RefusalCause::AlreadyThere, {}},
         {"create table if not exists Other(a)", RefusalCause::AlreadyThere, {}},
         {"create table Absent(a)", RefusalCause::Other, {}},
@@ -127,7 +168,9 @@ TEST(VerdictTest, ClassifyRefusal) {
          {"select name from sqlite_master where type='index';"}, {{std::string("LEGORDERINDEX")}}},
         {"create unique index if not exists Other ON legorders(arid)", RefusalCause::Other,
          {"select name from sqlite_master where type='index';"}, {{std::string("legorderIndex")}}},
-        {"update verinfo set dbversion=201;", RefusalCause::Other, {}},
+        {"update verinfo set dbversion=201;", RefusalCause::VersionRecord, {}},
+        {"update verInfo set ver=44 where idx=0;", RefusalCause::VersionRecord, {}},
+        {"update listcolumns set idx=3 where listid=101;", RefusalCause::Other, {}},
     };
     for (const Case& c : cases) {
         CallLog log;
@@ -141,6 +184,108 @@ TEST(VerdictTest, ClassifyRefusal) {
         EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, c.statement), c.cause) << c.statement;
         EXPECT_EQ(log.Statements(), c.queries) << c.statement;
     }
+}
+
+// An insert into a table of no layout entry, as the steps make for their
+// default rows: its key is asked after its columns.
+TEST(VerdictTest, ClassifyRefusalOfAnInsertIntoATableOutsideTheLayout) {
+    for (const int64_t held : {int64_t{1}, int64_t{0}}) {
+        CallLog log;
+        RecordingDb db("main", log);
+        Script(db, {{"QUICKINSERTORDER", {"AccountType", "AccountId"}}, {"panesconfig", {"*ID", "NAME", "VISIBLE", "DOCKSIDE", "FLOAT", "MEMO"}}});
+        upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
+        log.calls.clear();
+        const std::string count = "select count(*) from panesconfig where ID=37;";
+        db.Rows(count, {{held}});
+        EXPECT_EQ(upgrade::ClassifyRefusal(db, schema, "insert into panesconfig values(37,'a',0,0,0,' ');"),
+                  held != 0 ? RefusalCause::RowWithItsKey : RefusalCause::Other);
+        EXPECT_EQ(log.Statements(), (std::vector<std::string>{"pragma table_info('panesconfig');", count}));
+    }
+}
+
+// The table a refused statement changes, for telling the statements on a
+// table only the client makes.
+TEST(VerdictTest, ChangedTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ALTER TABLE ArOrder ADD Hedge VARCHAR(10) Default '1';", "ArOrder"},
+        {"alter table [ArLegOrder] add cancelpos integer default 0;", "ArLegOrder"},
+        {"CREATE INDEX ArOrderIndex ON ArOrder (id,ArId)", "ArOrder"},
+        {"create unique index if not exists I on legorders(arid)", "legorders"},
+        {"insert into ArOrder values(1)", "ArOrder"},
+        {"update ArOrder set OrderStatus=1 where OrderStatus=0;", "ArOrder"},
+        {"delete from ArLegOrder where 1;", "ArLegOrder"},
+        {"create table ArOrder(a)", ""},
+        {"select * from ArOrder;", ""},
+    };
+    for (const auto& [statement, table] : cases) EXPECT_EQ(upgrade::ChangedTable(statement), table) << statement;
+}
+
+// The tables a file the run created lacks that no step creates: the
+// client's own; a table a step creates is wanting, not the client's.
+TEST(VerdictTest, ClientOnlyTables) {
+    CallLog log;
+    RecordingDb db("arbitrage", log);
+    Script(db, {{"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}}});
+    const upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
+    EXPECT_EQ(upgrade::ClientOnlyTables(kLayout, schema), std::vector<std::string>{"QUICKINSERTORDER"});
+    EXPECT_EQ(upgrade::LayoutGaps(kLayout, schema, {"QUICKINSERTORDER"}), std::vector<std::string>{"MainTradeInstrument"});
+}
+
+// Default rows are compared by their keys alone, with one query per table
+// that is there; a table without a key by its row count.
+TEST(VerdictTest, DefaultRowGaps) {
+    const std::vector<upgrade::DefaultRows> defaults{
+        {"LISTCOLUMNS", {"LISTID", "NAME"}, {{"100", "a"}, {"100", "b"}, {"101", "a"}}},
+        {"BigUnilateralTime", {"ID"}, {{"0"}, {"1"}}},
+        {"AlgorithmSetData", {}, {{}}},
+        {"Absent", {"ID"}, {{"1"}}},
+    };
+    const std::vector<std::string> queries{"select LISTID,NAME from LISTCOLUMNS;", "select ID from BigUnilateralTime;",
+                                           "select count(*) from AlgorithmSetData;"};
+    struct Case {
+        const char* name;
+        std::vector<testing_db::Row> listColumns;
+        std::vector<testing_db::Row> times;
+        int64_t settings;
+        std::optional<std::vector<std::string>> gaps;
+    };
+    const Case cases[] = {
+        {"all there but a table, with rows of the user's own",
+         {{int64_t{100}, std::string("a")}, {int64_t{100}, std::string("b")}, {int64_t{101}, std::string("a")},
+          {int64_t{102}, std::string("mine")}},
+         {{int64_t{1}}, {int64_t{0}}},
+         1,
+         std::vector<std::string>{"lacks Absent with its 1 default row"}},
+        {"rows swallowed",
+         {{int64_t{100}, std::string("b")}, {int64_t{101}, std::string("b")}},
+         {},
+         0,
+         std::vector<std::string>{"LISTCOLUMNS lacks 2 of its 3 default rows",
+                                  "BigUnilateralTime lacks 2 of its 2 default rows",
+                                  "AlgorithmSetData lacks 1 of its 1 default row", "lacks Absent with its 1 default row"}},
+    };
+    for (const Case& c : cases) {
+        CallLog log;
+        RecordingDb db("main", log);
+        Script(db, {{"LISTCOLUMNS", {}}, {"BigUnilateralTime", {}}, {"AlgorithmSetData", {}}});
+        db.Rows(queries[0], c.listColumns);
+        db.Rows(queries[1], c.times);
+        db.Rows(queries[2], {{c.settings}});
+        const upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
+        log.calls.clear();
+        const auto gaps = upgrade::DefaultRowGaps(db, defaults, schema);
+        ASSERT_TRUE(gaps.has_value()) << c.name;
+        std::vector<std::string> texts;
+        for (const upgrade::DefaultRowGap& gap : *gaps) texts.push_back(gap.text);
+        EXPECT_EQ(texts, *c.gaps) << c.name;
+        EXPECT_EQ(log.Statements(), queries) << c.name;
+    }
+    CallLog log;
+    RecordingDb db("main", log);
+    Script(db, {{"LISTCOLUMNS", {}}});
+    db.Fail(queries[0]);
+    // A table whose rows cannot be read leaves nothing to say.
+    EXPECT_FALSE(upgrade::DefaultRowGaps(db, defaults, upgrade::ReadSchema(db, kLayout)).has_value());
 }
 
 }  // namespace
