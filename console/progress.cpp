@@ -60,8 +60,9 @@ Progress::~Progress() {
 void Progress::ChainStarted(const std::string& chain, size_t steps, int firstStep) {
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->state = {.activity = {}, .chain = chain, .steps = steps, .ordinal = 0, .step = 0, .rows = 0,
-                          .stepSeconds = 0, .waitedSeconds = {}};
+        shared_->state = {};
+        shared_->state.chain = chain;
+        shared_->state.steps = steps;
         shared_->inStatement = false;
     }
     PrintProgressLine(StartLine(chain, steps, firstStep));
@@ -86,10 +87,11 @@ void Progress::ChainEnded(size_t stepsSent) {
     PrintProgressLine(line);
 }
 
-void Progress::ActivityStarted(const std::string& what) {
+void Progress::ActivityStarted(const std::string& what, bool shownAtOnce) {
     const std::lock_guard lock(shared_->mutex);
     shared_->state = {};
     shared_->state.activity = what;
+    shared_->state.activityShown = shownAtOnce;
     shared_->inStatement = false;
 }
 
@@ -133,7 +135,7 @@ std::string Progress::Line(const ProgressState& state) {
     const std::string waiting =
         state.waitedSeconds ? ", waiting for the engine for " + std::to_string(*state.waitedSeconds) + " s" : "";
     if (state.chain.empty()) {
-        if (state.activity.empty() || waiting.empty()) return {};
+        if (state.activity.empty() || (waiting.empty() && !state.activityShown)) return {};
         return (state.activity + waiting).substr(0, kWidestLine);
     }
     if (state.ordinal == 0) return {};

@@ -16,8 +16,9 @@ namespace upgrade {
 // What the progress line shows.
 struct ProgressState {
     // What the tool does outside a chain; shown only while a statement of
-    // it waits for the engine.
+    // it waits for the engine, or at once when `activityShown`.
     std::string activity;
+    bool activityShown = false;
     std::string chain;  // the chain's database; empty outside a chain
     size_t steps = 0;
     size_t ordinal = 0;  // of the step being sent, from 1; 0 before the first
@@ -52,8 +53,9 @@ public:
     // The chain ends after `stepsSent` of its steps.
     void ChainEnded(size_t stepsSent);
     // What the tool does outside a chain, `what` in the progress line's words,
-    // starts and ends.
-    void ActivityStarted(const std::string& what);
+    // starts and ends; `shownAtOnce` for a wait of the tool's own, which says
+    // itself what it waits for.
+    void ActivityStarted(const std::string& what, bool shownAtOnce = false);
     void ActivityEnded();
     void StatementStarted();
     void StatementEnded();

@@ -50,7 +50,10 @@ MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool 
     if (!stamped) PrintMessage("Save db version fail.");
     PrintMessage("Execute Finished!");
     FlushConsole();
+    // The client's own pause; the progress line says what it is.
+    progress.ActivityStarted("vemradb.dat upgraded; the client's pause of 2 s before VarUruzuvozi.dat", true);
     platform::PauseMilliseconds(2000);
+    progress.ActivityEnded();
     return MainRanThrough{stamped || outcome.finalVersionRecorded};
 }
 

@@ -33,6 +33,11 @@ TEST(ProgressTest, TheLineShowsTheChainTheStepTheRowsAndALongStatement) {
         {{.activity = "Reading the databases", .chain = {}, .steps = 0, .ordinal = 0, .step = 0, .rows = 0,
           .stepSeconds = 0, .waitedSeconds = 5},
          "Reading the databases, waiting for the engine for 5 s"},
+        // A wait of the tool's own says at once what it waits for.
+        {{.activity = "vemradb.dat upgraded; the client's pause of 2 s before VarUruzuvozi.dat",
+          .activityShown = true, .chain = {}, .steps = 0, .ordinal = 0, .step = 0, .rows = 0, .stepSeconds = 0,
+          .waitedSeconds = {}},
+         "vemradb.dat upgraded; the client's pause of 2 s before VarUruzuvozi.dat"},
         {{.activity = {}, .chain = "vemradb.dat", .steps = 169, .ordinal = 0, .step = 0, .rows = 0, .stepSeconds = 0,
           .waitedSeconds = {}},
          ""},
