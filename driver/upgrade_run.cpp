@@ -84,6 +84,67 @@ std::string UnnamedRefusalRemedy(const std::string& step, bool resumable) {
            "dbupgrade.log for support.";
 }
 
+// The steps a start version above the stored one skips, as the line that
+// says so and what sends them later; empty when it skips none.
+std::string SkippedStepsLine(int64_t stored, int64_t start) {
+    const std::vector<int> skipped = SkippedSteps(stored, start);
+    if (skipped.empty()) return {};
+    const std::string first = std::to_string(*std::min_element(skipped.begin(), skipped.end()));
+    return "dbupgrade: " + std::string(kMainDatabaseFile) + " is at version " + std::to_string(stored) +
+           "; starting from " + std::to_string(start) + " skips " + (skipped.size() == 1 ? "step " : "steps ") +
+           StepRanges(skipped) + ", and the run stores " + std::to_string(kMainDatabaseVersion) +
+           " all the same: later only dbupgrade " + first + " or dbupgrade --restore sends them.\n";
+}
+
+// The connections the verdict reads, once the chains have run; the
+// arbitrage one when it opened.
+struct VerdictConnections {
+    DbConnection& main;
+    DbConnection* arbitrage;
+};
+
+// Reads both databases as the chains left them, gives the verdict on
+// standard error and the run's outcome: `status` unless the verdict finds
+// the upgrade incomplete.
+RunOutcome GiveTheRunsVerdict(ExitStatus status, const VerdictConnections& connections, const StoredState& state,
+                              const RunFiles& sizes, const ReportedStatements& mainChainReported,
+                              const ReportedStatements& arbitrageChainReported) {
+    DbConnection& main = connections.main;
+    const bool arbitrageOpened = connections.arbitrage != nullptr;
+    const std::optional<int64_t> mainVersion = state.main->version;
+    const std::optional<int64_t> arbitrageVersion = state.arbitrage->version;
+    // The versions as stored now: a stamp the engine took may still not be
+    // there (a trigger can drop it).
+    const auto readBack = [](const auto& state) {
+        return state.table == VersionTable::Readable ? state.version : std::nullopt;
+    };
+    const std::optional<int64_t> mainAfter = readBack(ReadMainDatabaseState(main));
+    const std::optional<int64_t> arbitrageAfter =
+        arbitrageOpened ? readBack(ReadArbitrageDatabaseState(*connections.arbitrage)) : std::nullopt;
+    // The client had no arbitrage database: the first open created it.
+    const bool arbitrageCreated = state.arbitrage->table == VersionTable::Absent && sizes.arbitrage == 0 &&
+                                  sizes.arbitrageWal == 0;
+
+    const auto newer = [](std::optional<int64_t> version, int32_t finalVersion) {
+        return version && *version > finalVersion ? version : std::nullopt;
+    };
+    static const std::vector<DefaultRows> noDefaultRows;
+    std::vector<DatabaseOutcome> databases{
+        {kMainDatabaseFile, &main, MainDatabaseLayout(), MainDatabaseDefaultRows(), kMainDatabaseVersion, mainAfter,
+         newer(mainVersion, kMainDatabaseVersion), false,
+         ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported)},
+        {kArbitrageDatabaseFile, connections.arbitrage, ArbitrageDatabaseLayout(),
+         noDefaultRows, kArbitrageDatabaseVersion, arbitrageAfter, newer(arbitrageVersion, kArbitrageDatabaseVersion),
+         arbitrageCreated, ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
+    };
+    const Verdict verdict = GiveVerdict(databases, ConsoleRecordName());
+    // After everything the chains printed, which ends within a line; the
+    // log keeps the lists whole.
+    PrintErrorRecordedInFull("\n" + verdict.shown, "\n" + verdict.block);
+    if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
+    return {status, verdict.summary};
+}
+
 }  // namespace
 
 std::string StopLine(const char* chainFile, const StepStop& stop) {
@@ -162,16 +223,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const std::string afterVersionLine = versionLineShown ? "\n" : "";
     // Said before anything is written: the final stamp hides them from
     // every later plain run.
-    if (const std::vector<int> skipped =
-            startVersion && mainVersion ? SkippedSteps(*mainVersion, *startVersion) : std::vector<int>{};
-        !skipped.empty()) {
-        const std::string first = std::to_string(*std::min_element(skipped.begin(), skipped.end()));
-        PrintError("dbupgrade: " + std::string(kMainDatabaseFile) + " is at version " + std::to_string(*mainVersion) +
-                   "; starting from " + std::to_string(*startVersion) + " skips " +
-                   (skipped.size() == 1 ? "step " : "steps ") + StepRanges(skipped) +
-                   ", and the run stores " + std::to_string(kMainDatabaseVersion) +
-                   " all the same: later only dbupgrade " + first + " or dbupgrade --restore sends them.\n");
-    }
+    if (startVersion && mainVersion) PrintError(SkippedStepsLine(*mainVersion, *startVersion));
 
     // No transaction is open now, so the files are as the engine holds them.
     context.sizes = RunFileSizes();
@@ -209,7 +261,8 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         ChainConnection arbitrageChainOnMain(main, ChainDatabase::Main, arbitrageChainReported);
         ChainConnection arbitrageChainOnArbitrage(*connections.arbitrage, ChainDatabase::Arbitrage,
                                                   arbitrageChainReported);
-        const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room, progress);
+        const ArbitrageOutcome outcome =
+            RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room, progress);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
             return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
         }
@@ -219,36 +272,8 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         }
     }
 
-    // The versions as stored now: a stamp the engine took may still not be
-    // there (a trigger can drop it).
-    const auto readBack = [](const auto& state) {
-        return state.table == VersionTable::Readable ? state.version : std::nullopt;
-    };
-    const std::optional<int64_t> mainAfter = readBack(ReadMainDatabaseState(main));
-    const std::optional<int64_t> arbitrageAfter =
-        arbitrageOpened ? readBack(ReadArbitrageDatabaseState(*connections.arbitrage)) : std::nullopt;
-    // The client had no arbitrage database: the first open created it.
-    const bool arbitrageCreated = state.arbitrage->table == VersionTable::Absent && context.sizes.arbitrage == 0 &&
-                                  context.sizes.arbitrageWal == 0;
-
-    const auto newer = [](std::optional<int64_t> version, int32_t finalVersion) {
-        return version && *version > finalVersion ? version : std::nullopt;
-    };
-    static const std::vector<DefaultRows> noDefaultRows;
-    std::vector<DatabaseOutcome> databases{
-        {kMainDatabaseFile, &main, MainDatabaseLayout(), MainDatabaseDefaultRows(), kMainDatabaseVersion, mainAfter,
-         newer(mainVersion, kMainDatabaseVersion), false,
-         ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported)},
-        {kArbitrageDatabaseFile, arbitrageOpened ? connections.arbitrage : nullptr, ArbitrageDatabaseLayout(),
-         noDefaultRows, kArbitrageDatabaseVersion, arbitrageAfter, newer(arbitrageVersion, kArbitrageDatabaseVersion),
-         arbitrageCreated, ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
-    };
-    const Verdict verdict = GiveVerdict(databases, ConsoleRecordName());
-    // After everything the chains printed, which ends within a line; the
-    // log keeps the lists whole.
-    PrintErrorRecordedInFull("\n" + verdict.shown, "\n" + verdict.block);
-    if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
-    return {status, verdict.summary};
+    return GiveTheRunsVerdict(status, {main, arbitrageOpened ? connections.arbitrage : nullptr}, state, context.sizes,
+                              mainChainReported, arbitrageChainReported);
 }
 
 }  // namespace upgrade
