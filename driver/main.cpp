@@ -48,6 +48,8 @@ upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandL
     // Only after a run that went well, so that the backups a failing run
     // might need stay.
     if (outcome.status == upgrade::kExitDone) upgrade::PruneBackups(files);
+    // The headline is the last line of the run.
+    upgrade::PrintVerdict(outcome);
     return outcome;
 }
 

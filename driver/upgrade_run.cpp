@@ -138,14 +138,17 @@ RunOutcome GiveTheRunsVerdict(ExitStatus status, const VerdictConnections& conne
          arbitrageCreated, ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},
     };
     const Verdict verdict = GiveVerdict(databases, ConsoleRecordName());
+    if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
     // After everything the chains printed, which ends within a line; the
     // log keeps the lists whole.
-    PrintErrorRecordedInFull("\n" + verdict.shown, "\n" + verdict.block);
-    if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
-    return {status, verdict.summary};
+    return {status, verdict.summary, "\n" + verdict.shown, "\n" + verdict.block};
 }
 
 }  // namespace
+
+void PrintVerdict(const RunOutcome& outcome) {
+    if (!outcome.verdictShown.empty()) PrintErrorRecordedInFull(outcome.verdictShown, outcome.verdictRecorded);
+}
 
 std::string StopLine(const char* chainFile, const StepStop& stop) {
     const std::string step = std::to_string(stop.step);

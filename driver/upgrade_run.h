@@ -19,7 +19,15 @@ namespace upgrade {
 struct RunOutcome {
     ExitStatus status;
     std::string summary;
+    // The verdict for standard error, as the console shows it and as the
+    // run log records it; empty when the run ended before one. Printed last
+    // (PrintVerdict), after what the end of the run says of the backups.
+    std::string verdictShown = {};
+    std::string verdictRecorded = {};
 };
+
+// Prints the outcome's verdict, when it has one, on standard error.
+void PrintVerdict(const RunOutcome& outcome);
 
 // Opens both databases, reads their stored state and makes the checks of it
 // (run_checks.h); prints the client's version line; checks the room and,

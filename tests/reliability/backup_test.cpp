@@ -303,6 +303,8 @@ TEST(BackupTest, PrunesAllButTheNewestThreeAndTheFirstOfEachVersion) {
     EXPECT_EQ(BackupFolders(dir.path()), expected);
     const std::string removed = "Removed the old backup dbupgrade-backup/" + made[2] + "\n";
     EXPECT_NE(errors.find(removed), std::string::npos) << errors;
+    // Said before the verdict, whose headline stays the run's last line.
+    EXPECT_EQ(testing_db::LastLine(errors).rfind("Upgrade complete: ", 0), 0u) << errors;
     EXPECT_NE(reliability::ReadBytes(dir / "dbupgrade.log").find(removed), std::string::npos);
 }
 

@@ -139,6 +139,7 @@ struct DriverRun {
             upgrade::ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
         const upgrade::RunOutcome outcome =
             upgrade::RunUpgrade(&RecordingFactory::Create, commandLine.startVersion, room, backupBytes, backUp);
+        upgrade::PrintVerdict(outcome);
         status = outcome.status;
         summary = outcome.summary;
         errors = console.errors;
@@ -461,7 +462,9 @@ TEST(DriverTest, NoSecondArbitrageConnectionAfterTheMainChain) {
     testing_db::ScriptedRoom room;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, 0, BackedUp).status, upgrade::kExitNoConnection);
+    const upgrade::RunOutcome outcome = upgrade::RunUpgrade(&RecordingFactory::Create, 300, room, 0, BackedUp);
+    upgrade::PrintVerdict(outcome);
+    EXPECT_EQ(outcome.status, upgrade::kExitNoConnection);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     // The verdict reads the main database alone; the arbitrage one was not opened.
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
