@@ -75,15 +75,6 @@ std::string NewerWarning(int32_t targetVersion) {
     return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
 }
 
-// The first step that adds what `schema` lacks of `layout`.
-int FirstStepOfTheGaps(const Layout& layout, const Schema& schema) {
-    int first = 0;
-    for (const LayoutEntry& entry : layout) {
-        if (!LayoutGaps({entry}, schema).empty() && (first == 0 || entry.step < first)) first = entry.step;
-    }
-    return first;
-}
-
 // The layout check of a run's verdict. Below the version this tool brings
 // the file to, a plain run adds what is missing: only how much is said. At
 // the final version, what is lacking came from steps that were skipped

@@ -132,7 +132,7 @@ RunOutcome GiveTheRunsVerdict(ExitStatus status, const VerdictConnections& conne
     std::vector<DatabaseOutcome> databases{
         {kMainDatabaseFile, &main, MainDatabaseLayout(), MainDatabaseDefaultRows(), kMainDatabaseVersion, mainAfter,
          newer(mainVersion, kMainDatabaseVersion), false,
-         ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported)},
+         ReportedOn(ChainDatabase::Main, mainChainReported, arbitrageChainReported), true},
         {kArbitrageDatabaseFile, connections.arbitrage, ArbitrageDatabaseLayout(),
          noDefaultRows, kArbitrageDatabaseVersion, arbitrageAfter, newer(arbitrageVersion, kArbitrageDatabaseVersion),
          arbitrageCreated, ReportedOn(ChainDatabase::Arbitrage, mainChainReported, arbitrageChainReported)},

@@ -109,6 +109,7 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
     Block block;
     std::vector<std::string> versions;
     std::vector<std::string> incomplete;  // for the headline
+    std::optional<int> resendFrom;  // the main step a start version sends again from
     std::vector<std::string> notes;       // said before the headline
     std::vector<std::string> unexplained;
     std::array<size_t, kExplanations> explained{};
@@ -186,6 +187,9 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                             "everything they make in a new file; " + Joined(clientOnly, ", ") +
                             (clientOnly.size() == 1 ? " is a table" : " are tables") + " only the client makes.");
         }
+        if (database.startVersionResends && atFinalVersion && schema && schema->read && !resendFrom) {
+            if (const int first = FirstStepOfTheGaps(database.layout, *schema); first != 0) resendFrom = first;
+        }
         block.List(file + " differs from what the release expects:", differences, runLog);
         if (!differences.empty()) {
             incomplete.push_back(file + " differs from what the release expects in " +
@@ -209,8 +213,15 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
         verdict.summary = headline;
     } else {
         block.Line(refusals);
-        headline = "Upgrade finished but incomplete: " + Joined(incomplete, "; ") + " (listed above). Keep " +
-                   (runLog.empty() ? std::string(kRunLogName) : runLog) + " for support.";
+        // Steps skipped by a start version above the stored one, or failed,
+        // are sent by no later plain run.
+        const std::string resend = resendFrom ? " dbupgrade " + std::to_string(*resendFrom) + " sends the steps from " +
+                                                    std::to_string(*resendFrom) +
+                                                    " on again, or dbupgrade --restore puts a backup back;"
+                                              : "";
+        headline = "Upgrade finished but incomplete: " + Joined(incomplete, "; ") + " (listed above)." + resend +
+                   (resend.empty() ? " Keep " : " keep ") + (runLog.empty() ? std::string(kRunLogName) : runLog) +
+                   " for support.";
         verdict.summary = Joined(versions, ", ") + ". " + headline;
     }
     block.Line(headline);

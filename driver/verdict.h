@@ -40,6 +40,10 @@ struct DatabaseOutcome {
     bool createdByRun = false;
     // The statements of this database the run reported as refused.
     std::vector<RefusedStatement> refused = {};
+    // A start version sends this database's steps again (the main chain's):
+    // what it lacks at its final version came from steps skipped or failed,
+    // and the verdict names the one to start from.
+    bool startVersionResends = false;
 };
 
 // Lists in the verdict show this many items on the console; the run log

@@ -191,6 +191,18 @@ std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema,
     return gaps;
 }
 
+int FirstStepOfTheGaps(const Layout& layout, const Schema& schema) {
+    int first = 0;
+    for (const LayoutEntry& entry : layout) {
+        const std::vector<std::string> gaps = LayoutGaps({entry}, schema);
+        // A column there with another type is not made again by its step.
+        const bool lacking = std::any_of(gaps.begin(), gaps.end(),
+                                         [](const std::string& gap) { return gap.find(' ') == std::string::npos; });
+        if (lacking && (first == 0 || entry.step < first)) first = entry.step;
+    }
+    return first;
+}
+
 std::vector<std::string> ClientOnlyTables(const Layout& layout, const Schema& schema) {
     std::vector<std::string> tables;
     for (const char* table : LayoutTables(layout)) {

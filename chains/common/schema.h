@@ -48,6 +48,10 @@ Schema ReadSchema(DbConnection& db, const Layout& layout);
 std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema,
                                     const std::vector<std::string>& leftOut = {});
 
+// The first step that makes a table or column the schema lacks of
+// `layout`; 0 when it lacks none.
+int FirstStepOfTheGaps(const Layout& layout, const Schema& schema);
+
 // The layout's tables that no step creates and the schema lacks: only the
 // client makes them.
 std::vector<std::string> ClientOnlyTables(const Layout& layout, const Schema& schema);

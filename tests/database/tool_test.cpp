@@ -52,8 +52,8 @@ TEST(ToolTest, CurrentDatabasesGetOnlyTheirVersionsStored) {
         << run.errors;
     const std::string headline =
         "Upgrade finished but incomplete: vemradb.dat differs from what the release expects in 54 ways; "
-        "VarUruzuvozi.dat differs from what the release expects in 23 ways (listed above). Keep dbupgrade.log for "
-        "support.\n";
+        "VarUruzuvozi.dat differs from what the release expects in 23 ways (listed above). dbupgrade 31 sends the "
+        "steps from 31 on again, or dbupgrade --restore puts a backup back; keep dbupgrade.log for support.\n";
     EXPECT_EQ(verdict.substr(verdict.size() - std::min(verdict.size(), headline.size())), headline) << run.errors;
     EXPECT_NE(verdict.find("\n  and 34 more in dbupgrade.log\nVarUruzuvozi.dat differs"), std::string::npos)
         << run.errors;

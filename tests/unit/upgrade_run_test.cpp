@@ -735,6 +735,10 @@ TEST(DriverTest, Verdict) {
     const std::string complete = "Upgrade complete: " + versions;
     const std::string incomplete = "Upgrade finished but incomplete: ";
     const std::string keep = " (listed above). Keep dbupgrade.log for support.";
+    // What lacks at the final version came from a step a start version sends again.
+    const std::string resendFrom31 =
+        " (listed above). dbupgrade 31 sends the steps from 31 on again, or dbupgrade --restore puts a backup back; "
+        "keep dbupgrade.log for support.";
     const std::string mainDiffers = "vemradb.dat differs from what the release expects:\n";
     const std::string unexplained = "Refused, and not explained by what the databases hold:\n";
     const auto rowsOf = [](const char* table) {
@@ -754,10 +758,10 @@ TEST(DriverTest, Verdict) {
          "\n" + mainDiffers + "  lacks QUICKINSERTORDER.AccountType\n" + unexplained + "  step 31 of vemradb.dat: " +
              kAccountType + "\n1 statement was refused; none is explained.\n" + incomplete +
              "vemradb.dat differs from what the release expects in 1 way; 1 refused statement is not explained" +
-             keep + "\n",
+             resendFrom31 + "\n",
          versions + incomplete +
              "vemradb.dat differs from what the release expects in 1 way; 1 refused statement is not explained" +
-             keep},
+             resendFrom31},
         {"a refused column that is there", {"31"}, 201, {}, {}, [&](DriverRun& run) { run.main.Fail(kAccountType); },
          upgrade::kExitDone, "\n" + complete + "1 statement was refused; it adds what is already there.\n",
          complete + "1 statement was refused; it adds what is already there."},
@@ -823,10 +827,10 @@ TEST(DriverTest, Verdict) {
              "  step 40 of vemradb.dat, sent to VarUruzuvozi.dat: " + kHedge + "\n"
              "4 statements were refused; 1 stores a version that is there; the others are not explained.\n" +
              incomplete + "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs "
-             "from what the release expects in 1 way; 3 refused statements are not explained" + keep + "\n",
+             "from what the release expects in 1 way; 3 refused statements are not explained" + resendFrom31 + "\n",
          versions + incomplete +
              "vemradb.dat differs from what the release expects in 1 way; VarUruzuvozi.dat differs from what the "
-             "release expects in 1 way; 3 refused statements are not explained" + keep},
+             "release expects in 1 way; 3 refused statements are not explained" + resendFrom31},
         // A refused stamp over an older version leaves it unstored.
         {"the main stamp refused", {"300"}, 200, {}, {}, [](DriverRun& run) { run.main.Fail(kMainStamp); },
          upgrade::kExitIncomplete,
