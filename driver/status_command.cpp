@@ -32,6 +32,12 @@ std::string AsWarning(std::string line) {
 
 }  // namespace
 
+ExitStatus StatusExitStatus(const StatusResult& report, bool checksWarn) {
+    if (report.status != kExitDone) return report.status;
+    if (report.Warning() || checksWarn) return kExitStatusWarning;
+    return report.StepsPending() ? kExitStatusStepsPending : kExitStatusUpToDate;
+}
+
 ExitStatus ShowStatus() {
     platform::FileSystem& files = platform::SystemFileSystem();
     DatabaseVolumeRoom room;
@@ -54,7 +60,12 @@ ExitStatus ShowStatus() {
         }
     }
     const LibraryBinding binding = BindLibrary();
-    const ExitStatus status = binding.refusal ? Refuse(*binding.refusal) : ReportStatus(binding.factory, &state);
+    StatusResult report;
+    if (binding.refusal) {
+        report.status = Refuse(*binding.refusal);
+    } else {
+        report = ReportStatus(binding.factory, &state);
+    }
     // The run's room check, from the versions the report read.
     for (Refusal& finding : StatusFindings(CheckPhase::BeforeTheFirstWrite, context)) {
         findings.push_back(std::move(finding));
@@ -64,7 +75,7 @@ ExitStatus ShowStatus() {
     for (const Refusal& finding : findings) PrintError(AsWarning(finding.line));
     PrintError(BackupStatusLines(files));
     PrintError(InterruptedRestoreStatus(files));
-    return status;
+    return StatusExitStatus(report, !findings.empty());
 }
 
 }  // namespace upgrade
