@@ -11,6 +11,7 @@
 #include "driver/library_binding.h"
 #include "driver/interrupted_restore.h"
 #include "driver/restore.h"
+#include "driver/result_record.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/status_report.h"
@@ -38,7 +39,7 @@ ExitStatus StatusExitStatus(const StatusResult& report, bool checksWarn) {
     return report.StepsPending() ? kExitStatusStepsPending : kExitStatusUpToDate;
 }
 
-ExitStatus ShowStatus() {
+ExitStatus ShowStatus(bool json) {
     platform::FileSystem& files = platform::SystemFileSystem();
     DatabaseVolumeRoom room;
     StoredState state;
@@ -64,7 +65,8 @@ ExitStatus ShowStatus() {
     if (binding.refusal) {
         report.status = Refuse(*binding.refusal);
     } else {
-        report = ReportStatus(binding.factory, &state);
+        report = ReadStatus(binding.factory, &state);
+        if (!json) PrintMessage(report.text);
     }
     // The run's room check, from the versions the report read.
     for (Refusal& finding : StatusFindings(CheckPhase::BeforeTheFirstWrite, context)) {
@@ -75,7 +77,10 @@ ExitStatus ShowStatus() {
     for (const Refusal& finding : findings) PrintError(AsWarning(finding.line));
     PrintError(BackupStatusLines(files));
     PrintError(InterruptedRestoreStatus(files));
-    return StatusExitStatus(report, !findings.empty());
+    const ExitStatus status = StatusExitStatus(report, !findings.empty());
+    // After the lines on standard error, with the exit status they lead to.
+    if (json) PrintMessage(StatusRecord(files, report, !findings.empty(), status));
+    return status;
 }
 
 }  // namespace upgrade

@@ -12,6 +12,8 @@ namespace upgrade {
 // a plain run would send, before up to date.
 ExitStatus StatusExitStatus(const StatusResult& report, bool checksWarn);
 
-ExitStatus ShowStatus();
+// With `json`, the report's findings go to standard output as the result
+// record (result_record.h) instead of the text.
+ExitStatus ShowStatus(bool json);
 
 }  // namespace upgrade

@@ -256,7 +256,7 @@ std::string StepRanges(std::vector<int> numbers) {
     return ranges;
 }
 
-StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
+StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
     DbConnection* main = factory();
     DbConnection* arbitrage = main != nullptr ? factory() : nullptr;
     StatusResult result;
@@ -280,8 +280,14 @@ StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
     report += LastRunLine();
     main->Close();
     arbitrage->Close();
-    PrintMessage(report);
+    result.text = std::move(report);
     result.status = mainAnswered && arbitrageAnswered ? kExitDone : kExitDatabaseUnreadable;
+    return result;
+}
+
+StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
+    StatusResult result = ReadStatus(factory, state);
+    PrintMessage(result.text);
     return result;
 }
 

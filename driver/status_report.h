@@ -32,13 +32,18 @@ struct StatusResult {
     ExitStatus status = kExitDone;
     DatabaseStatus main;
     DatabaseStatus arbitrage;
+    // The report for standard output.
+    std::string text;
 
     bool StepsPending() const { return !main.stepsToSend.empty() || !arbitrage.stepsToSend.empty(); }
     bool Warning() const { return main.warning || arbitrage.warning; }
 };
 
-// Opens each database without creating it and prints the report.
+// Opens each database without creating it and reads what the report says.
 // `state`, when given, gets what both files answered, when both did.
+StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state = nullptr);
+
+// ReadStatus, with the report printed.
 StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state = nullptr);
 
 // Step numbers as ascending ranges of consecutive numbers: "31-127, 129-200".

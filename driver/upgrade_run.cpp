@@ -164,7 +164,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // No transaction is open now, so the files are as the engine holds them.
     context.sizes = RunFileSizes();
     if (const CheckResult refusal = FirstRefusal(CheckPhase::BeforeTheFirstWrite, Command::Upgrade, context)) {
-        return {Refuse({refusal->status, afterVersionLine + refusal->line}), {}};
+        return {Refuse({refusal->status, afterVersionLine + refusal->line}), {}, {mainVersion, arbitrageVersion}};
     }
     // A newer version is stamped down, which changes the file as much as a
     // step: it is backed up as well.
@@ -173,7 +173,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                         (mainVersion && *mainVersion > kMainDatabaseVersion);
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
-        if (!backedUp) return {kExitBackupFailed, {}};
+        if (!backedUp) return {kExitBackupFailed, {}, {mainVersion, arbitrageVersion}};
         // Before the chains' output.
         FlushConsole();
         PrintError(afterVersionLine + *backedUp + "\n");
@@ -185,7 +185,8 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
                                                  mainState.table != VersionTable::Absent, room);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
-        return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
+        const std::string line = StopLine(kMainDatabaseFile, *stop);
+        return {Refuse({kExitStepRefused, line}), {}, {mainVersion, arbitrageVersion}, {}, line};
     }
     // With no version row the stamp updates nothing; a refused stamp leaves
     // a final version that was there before.
@@ -207,7 +208,8 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                                                   arbitrageChainReported);
         const ArbitrageOutcome outcome = RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
-            return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
+            const std::string line = StopLine(kArbitrageDatabaseFile, *stop);
+            return {Refuse({kExitStepRefused, line}), {}, {mainVersion, arbitrageVersion}, {}, line};
         }
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
             status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table,
@@ -234,7 +236,11 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     FlushConsole();
     PrintError("\n" + verdict.block);
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
-    return {status, verdict.summary};
+    const auto stored = [](bool versionStored, int32_t finalVersion) {
+        return versionStored ? std::optional<int64_t>(finalVersion) : std::nullopt;
+    };
+    return {status, verdict.summary, {mainVersion, arbitrageVersion},
+            {stored(mainStored, kMainDatabaseVersion), stored(arbitrageStored, kArbitrageDatabaseVersion)}};
 }
 
 }  // namespace upgrade

@@ -19,6 +19,13 @@ namespace upgrade {
 struct RunOutcome {
     ExitStatus status;
     std::string summary;
+    // The versions read before the run, once both files answered.
+    StoredVersions before = {};
+    // After a verdict, each final version the run leaves stored; none where
+    // it was not stored.
+    StoredVersions after = {};
+    // For kExitStepRefused: the line that says where and why a chain stopped.
+    std::string stopLine = {};
 };
 
 // Opens both databases, reads their stored state and makes the checks of it

@@ -208,6 +208,44 @@ check_log() {
     fi
 }
 
+# expect_status_exit LABEL DIR STATUS: the --status just run in DIR exited
+# with STATUS (13: a plain run would send steps; 0: up to date).
+expect_status_exit() {
+    local label=$1 dir=$2 expected=$3
+    if [ "$(cat "$dir/status")" = "$expected" ]; then
+        pass "$label: exit status $expected"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected $expected"
+        tr -d '\r' <"$dir/err" | head -5
+    fi
+}
+
+# check_record LABEL ARCH DIR FOLDER: DIR/dbupgrade-result.json after a run
+# that went through is JSON in UTF-8 naming the upgrade, its bitness, exit
+# status 0, the samples' versions before and the final ones after, its
+# verified backup, and a working directory whose last part is FOLDER.
+check_record() {
+    local label=$1 arch=$2 dir=$3 folder=$4 bits
+    bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
+    if FOLDER=$folder BITS=$bits VERSION=$(project_version) python3 -c '
+import json, os, re, sys
+with open(sys.argv[1], "rb") as f:
+    record = json.loads(f.read().decode("utf-8"))
+assert record["format"] == 1
+assert record["tool"] == {"version": os.environ["VERSION"], "bits": int(os.environ["BITS"])}, record["tool"]
+assert record["command"] == "upgrade" and record["exitStatus"] == 0
+assert record["versions"] == {"before": {"main": 30, "arbitrage": None}, "after": {"main": 201, "arbitrage": 44}}
+assert record["verdict"].startswith("Upgrade complete: ") and record["stopLine"] is None
+assert len(record["backups"]) == 1 and record["backups"][0]["verified"] is True
+assert re.split(r"[\\/]", record["directory"])[-1] == os.environ["FOLDER"], record["directory"]
+' "$dir/dbupgrade-result.json" 2>"$dir/record.err"; then
+        pass "$label: dbupgrade-result.json parses and holds the run"
+    else
+        fail "$label: dbupgrade-result.json does not hold the run"
+        tail -n 3 "$dir/record.err"
+    fi
+}
+
 # The functions of KERNEL32 and msvcrt that Windows 7 SP1 exports and the
 # programs may import.
 windows7_exports=$root/scripts/windows7-sp1-exports.txt
@@ -528,9 +566,14 @@ mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat
 run_linux "$linux" 0
 for arch in "${arches[@]}"; do
     windows=$scratch/$arch
+    run_windows "$windows" --status
+    expect_status_exit "$arch --status on the samples" "$windows" 13
     run_windows "$windows"
     compare_runs "$arch upgrade of the samples" "$linux_first" "$windows"
     check_log "$arch" "$windows"
+    check_record "$arch upgrade of the samples" "$arch" "$windows" "$(basename "$windows")"
+    run_windows "$windows" --status
+    expect_status_exit "$arch --status after the upgrade" "$windows" 0
     # Again on the upgraded databases from the first step on: the statements
     # that already took effect fail and are reported.
     run_windows "$windows" 0
@@ -549,6 +592,7 @@ for arch in "${arches[@]}"; do
         # shellcheck disable=SC2046 # the settings are words
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
         compare_runs "$label" "$linux_first" "$dir"
+        [ "$locale" = cp936 ] && check_record "$label" "$arch" "$dir" "$(basename "$dir")"
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
         if [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&

@@ -246,7 +246,11 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     EXPECT_EQ(BytesIfThere(dirs.work / kArbitrageFile), arbitrageBefore);
     std::set<std::string> entries = entriesBefore;
     if (c.logged) {
-        entries.insert({"dbupgrade.log", "dbupgrade.lock"});
+        // A refusal under the lock leaves its result record too.
+        entries.insert({"dbupgrade.log", "dbupgrade.lock", "dbupgrade-result.json"});
+        EXPECT_NE(reliability::ReadBytes(dirs.work / "dbupgrade-result.json")
+                      .find("\"exitStatus\": " + std::to_string(c.exitStatus) + ","),
+                  std::string::npos);
         const std::string log = reliability::ReadBytes(dirs.work / "dbupgrade.log");
         EXPECT_NE(log.find("\n" + run.output + run.errors), std::string::npos) << log;
         EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
