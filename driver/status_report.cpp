@@ -285,10 +285,4 @@ StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
     return result;
 }
 
-StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
-    StatusResult result = ReadStatus(factory, state);
-    PrintMessage(result.text);
-    return result;
-}
-
 }  // namespace upgrade

@@ -39,12 +39,10 @@ struct StatusResult {
     bool Warning() const { return main.warning || arbitrage.warning; }
 };
 
-// Opens each database without creating it and reads what the report says.
+// Opens each database without creating it and reads what the report says;
+// only a factory that gives no connection is said, on standard error.
 // `state`, when given, gets what both files answered, when both did.
 StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state = nullptr);
-
-// ReadStatus, with the report printed.
-StatusResult ReportStatus(CreateVemraDBFunction factory, StoredState* state = nullptr);
 
 // Step numbers as ascending ranges of consecutive numbers: "31-127, 129-200".
 std::string StepRanges(std::vector<int> numbers);

@@ -80,8 +80,9 @@ struct StatusRun {
 
     upgrade::StatusResult Run() {
         testing_db::CapturedConsole console;
-        const upgrade::StatusResult result = upgrade::ReportStatus(&RecordingFactory::Create);
-        output = console.output;
+        const upgrade::StatusResult result = upgrade::ReadStatus(&RecordingFactory::Create);
+        EXPECT_EQ(console.output, "");
+        output = result.text;
         errors = console.errors;
         return result;
     }
@@ -215,7 +216,7 @@ TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {
         for (size_t i = 0; i < connections; ++i) factory.Add("main");
         factory.Install();
         testing_db::CapturedConsole console;
-        EXPECT_EQ(upgrade::ReportStatus(&RecordingFactory::Create).status, upgrade::kExitNoConnection);
+        EXPECT_EQ(upgrade::ReadStatus(&RecordingFactory::Create).status, upgrade::kExitNoConnection);
         EXPECT_EQ(console.output, "");
         EXPECT_EQ(console.errors, "\nThe database library vemradb.dll gave no connection from CreateVemraDB.\n");
         for (const Call& call : factory.log.calls) EXPECT_EQ(call.operation, "Close") << connections;
