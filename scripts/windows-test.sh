@@ -663,13 +663,13 @@ for arch in "${arches[@]}"; do
     fi
 done
 
-# run_windows_while_held DIR ARCH [ARGS...]: runs the program in DIR while
-# the holder program (built below) keeps DIR's vemradb.dat open with no
+# run_windows_while_holding DIR ARCH FILE [ARGS...]: runs the program in DIR
+# while the holder program (built below) keeps DIR's FILE open with no
 # sharing, then lets the holder go.
-run_windows_while_held() {
-    local dir=$1 arch=$2 holder
-    shift 2
-    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
+run_windows_while_holding() {
+    local dir=$1 arch=$2 file=$3 holder
+    shift 3
+    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" "$file" >holder.out 2>/dev/null </dev/null) &
     holder=$!
     for _ in $(seq 600); do
         grep -q held "$dir/holder.out" 2>/dev/null && break
@@ -679,6 +679,13 @@ run_windows_while_held() {
     touch "$dir/release"
     wait "$holder"
     rm -f "$dir/release" "$dir/holder.out"
+}
+
+# run_windows_while_held DIR ARCH [ARGS...]: the same, holding vemradb.dat.
+run_windows_while_held() {
+    local dir=$1 arch=$2
+    shift 2
+    run_windows_while_holding "$dir" "$arch" vemradb.dat "$@"
 }
 
 # Another Windows program holding the main database open.
@@ -694,6 +701,18 @@ for arch in "${arches[@]}"; do
         pass "$arch program, vemradb.dat open in another Windows program: both databases unchanged"
     else
         fail "$arch program, vemradb.dat open in another Windows program: a database changed"
+    fi
+    # The refused run's record held open by a reader: the next run goes
+    # through, keeps that record after trying the rename again, and says so
+    # in its log.
+    run_windows_while_holding "$dir" "$arch" dbupgrade-result.json
+    if [ "$(cat "$dir/status")" = 0 ] && grep -q '"exitStatus": 7,' "$dir/dbupgrade-result.json" &&
+        grep -q '^dbupgrade: dbupgrade-result.json not written: cannot rename ' "$dir/dbupgrade.log" &&
+        [ ! -e "$dir/dbupgrade-result.json.partial" ]; then
+        pass "$arch run while a reader holds dbupgrade-result.json: exit status 0, the old record kept, said in the log"
+    else
+        fail "$arch run while a reader holds dbupgrade-result.json: exit status $(cat "$dir/status"), or the record or the log differ"
+        grep -a 'result' "$dir/dbupgrade.log" | head -3
     fi
 done
 
