@@ -43,6 +43,7 @@ CommandLine UsageError(const char* argument, const char* problem) {
 }
 
 constexpr char kNoWait[] = "--no-wait";
+constexpr char kJson[] = "--json";
 
 CommandLine ReadForm(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
@@ -73,15 +74,23 @@ CommandLine ReadForm(int argumentCount, const char* const* arguments) {
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     std::vector<const char*> form;
     bool noWait = false;
+    bool json = false;
     for (int i = 0; i < argumentCount; ++i) {
         if (std::strcmp(arguments[i], kNoWait) == 0) {
             noWait = true;
+        } else if (std::strcmp(arguments[i], kJson) == 0 && !json) {
+            json = true;
         } else {
             form.push_back(arguments[i]);
         }
     }
     CommandLine read = ReadForm(static_cast<int>(form.size()), form.data());
     read.noWait = noWait;
+    if (json && read.request != Request::Status && read.request != Request::UsageError) {
+        read = UsageError(kJson, "goes with --status only");
+        read.noWait = noWait;
+    }
+    read.json = json && read.request == Request::Status;
     return read;
 }
 

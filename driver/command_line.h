@@ -25,12 +25,14 @@ struct CommandLine {
     bool startVersionsIgnored = false;
     // --no-wait, beside any form: the run never waits for a key at its end.
     bool noWait = false;
+    // For --status: --json beside it, for the findings as JSON.
+    bool json = false;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade
 // is a whole number, with white space around it and a sign allowed. An
 // option stands alone, but for --no-wait, which may stand anywhere beside
-// any form.
+// any form, and --json, which only --status takes, in either order.
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 
 }  // namespace upgrade

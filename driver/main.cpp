@@ -10,6 +10,7 @@
 #include "driver/library_binding.h"
 #include "driver/interrupted_restore.h"
 #include "driver/restore.h"
+#include "driver/result_record.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
@@ -85,6 +86,14 @@ upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int ar
             outcome = Upgrade(files, commandLine, log);
         }
     }
+    // Before the closing line, so that the log can say when it could not be
+    // written.
+    const std::string failure =
+        upgrade::WriteResultRecord(files, upgrade::ResultRecordFile(log.Shared()),
+                                   upgrade::RunRecord(files, command == upgrade::Command::Restore, outcome));
+    if (!failure.empty()) {
+        log.Note(std::string("dbupgrade: ") + upgrade::kResultRecordFile + " not written: " + failure + "\n");
+    }
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
 }
@@ -98,7 +107,7 @@ upgrade::ExitStatus RunCommandLine(const upgrade::CommandLine& commandLine, int 
             upgrade::PrintMessage(upgrade::VersionText());
             return upgrade::kExitDone;
         case upgrade::Request::Status:
-            return upgrade::ShowStatus();
+            return upgrade::ShowStatus(commandLine.json);
         case upgrade::Request::UsageError:
             // The line alone, so that it does not scroll away above the usage.
             upgrade::PrintError(commandLine.usageError + "\ndbupgrade --help shows the options\n");

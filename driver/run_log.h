@@ -66,6 +66,8 @@ public:
     void WriteProgressLine(std::string_view line) override;
     // Writes the closing line; `summary`, when not empty, follows the status.
     void Finish(int exitStatus, const std::string& summary);
+    // Whether the run could not write dbupgrade.log in the working directory.
+    bool Shared() const { return name_ != kRunLogFile; }
 
 private:
     // Opens `file` to append, or creates it, and writes the header line;

@@ -11,6 +11,7 @@
 #include "driver/library_binding.h"
 #include "driver/interrupted_restore.h"
 #include "driver/restore.h"
+#include "driver/result_record.h"
 #include "driver/run_checks.h"
 #include "driver/run_lock.h"
 #include "driver/status_report.h"
@@ -32,7 +33,13 @@ std::string AsWarning(std::string line) {
 
 }  // namespace
 
-ExitStatus ShowStatus() {
+ExitStatus StatusExitStatus(const StatusResult& report, bool checksWarn) {
+    if (report.status != kExitDone) return report.status;
+    if (report.Warning() || checksWarn) return kExitStatusWarning;
+    return report.StepsPending() ? kExitStatusStepsPending : kExitStatusUpToDate;
+}
+
+ExitStatus ShowStatus(bool json) {
     platform::FileSystem& files = platform::SystemFileSystem();
     DatabaseVolumeRoom room;
     StoredState state;
@@ -54,7 +61,13 @@ ExitStatus ShowStatus() {
         }
     }
     const LibraryBinding binding = BindLibrary();
-    const ExitStatus status = binding.refusal ? Refuse(*binding.refusal) : ReportStatus(binding.factory, &state);
+    StatusResult report;
+    if (binding.refusal) {
+        report.status = Refuse(*binding.refusal);
+    } else {
+        report = ReadStatus(binding.factory, &state);
+        if (!json) PrintMessage(report.text);
+    }
     // The run's room check, from the versions the report read.
     for (Refusal& finding : StatusFindings(CheckPhase::BeforeTheFirstWrite, context)) {
         findings.push_back(std::move(finding));
@@ -64,6 +77,9 @@ ExitStatus ShowStatus() {
     for (const Refusal& finding : findings) PrintError(AsWarning(finding.line));
     PrintError(BackupStatusLines(files));
     PrintError(InterruptedRestoreStatus(files));
+    const ExitStatus status = StatusExitStatus(report, !findings.empty());
+    // After the lines on standard error, with the exit status they lead to.
+    if (json) PrintMessage(StatusRecord(files, report, !findings.empty(), status));
     return status;
 }
 

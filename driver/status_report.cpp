@@ -45,34 +45,47 @@ bool Opened(DbConnection& db, const char* file, std::string& report) {
     return false;
 }
 
-std::string StepsLine(const std::vector<Step>& steps, int64_t version) {
-    std::vector<int> numbers;
-    for (const Step* step : StepsToSend(steps, version)) numbers.push_back(step->number);
-    if (numbers.empty()) return "  a plain run sends no step\n";
-    return "  a plain run sends " + std::to_string(numbers.size()) + (numbers.size() == 1 ? " step: " : " steps: ") +
-           StepRanges(numbers) + "\n";
+// A warning line of the report, which the result counts.
+void Warn(std::string& report, DatabaseStatus& status, const std::string& text) {
+    report += "  warning: " + text + "\n";
+    status.warning = true;
+}
+
+void AddStepsLine(const std::vector<Step>& steps, int64_t version, std::string& report, DatabaseStatus& status) {
+    for (const Step* step : StepsToSend(steps, version)) status.stepsToSend.push_back(step->number);
+    const std::vector<int>& numbers = status.stepsToSend;
+    if (numbers.empty()) {
+        report += "  a plain run sends no step\n";
+        return;
+    }
+    report += "  a plain run sends " + std::to_string(numbers.size()) + (numbers.size() == 1 ? " step: " : " steps: ") +
+              StepRanges(numbers) + "\n";
 }
 
 // What a run refuses without sending a step: a file the engine's quick
 // check finds damaged (the same read-only check a run makes first), or a
 // version table it cannot read.
-std::string DamageWarning(DbConnection& db) {
+void AddDamageWarning(DbConnection& db, std::string& report, DatabaseStatus& status) {
     const std::optional<std::string> finding = QuickCheckFinding(db);
-    if (!finding) return {};
-    return "  warning: damaged: the engine's check found \"" + EscapeStoredText(*finding) +
-           "\"; a run refuses it (exit status 9): keep the file for support\n";
+    if (!finding) return;
+    Warn(report, status,
+         "damaged: the engine's check found \"" + EscapeStoredText(*finding) +
+             "\"; a run refuses it (exit status 9): keep the file for support");
 }
 
-std::string StepsLineOf(const std::vector<Step>& steps, VersionTable table, int64_t version) {
+void AddStepsLineOf(const std::vector<Step>& steps, VersionTable table, int64_t version, std::string& report,
+                    DatabaseStatus& status) {
     if (table == VersionTable::UnknownLayout) {
-        return "  warning: a run refuses a version table it cannot read and sends no step (exit status 9): keep the "
-               "file for support\n";
+        Warn(report, status,
+             "a run refuses a version table it cannot read and sends no step (exit status 9): keep the file for "
+             "support");
+        return;
     }
-    return StepsLine(steps, version);
+    AddStepsLine(steps, version, report, status);
 }
 
-std::string NewerWarning(int32_t targetVersion) {
-    return "  warning: newer than this tool: a run would store " + std::to_string(targetVersion) + " over it\n";
+void AddNewerWarning(int32_t targetVersion, std::string& report, DatabaseStatus& status) {
+    Warn(report, status, "newer than this tool: a run would store " + std::to_string(targetVersion) + " over it");
 }
 
 // The layout check of a run's verdict. Below the version this tool brings
@@ -80,9 +93,13 @@ std::string NewerWarning(int32_t targetVersion) {
 // the final version, what is lacking came from steps that were skipped
 // (a start version above the stored one) or failed: for the main database a
 // start version sends them again.
-std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, bool startVersionSendsSteps) {
+void AddLayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, bool startVersionSendsSteps,
+                   std::string& report, DatabaseStatus& status) {
     const Schema schema = ReadSchema(db, layout);
-    if (!schema.read) return "  warning: its tables cannot be read\n";
+    if (!schema.read) {
+        Warn(report, status, "its tables cannot be read");
+        return;
+    }
     // A column there with another affinity or default is said apart: a run
     // does not change it.
     std::vector<std::string> gaps;
@@ -95,21 +112,27 @@ std::string LayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersi
             differences += gap;
         }
     }
-    const std::string differenceLine = differences.empty() ? "" : "  warning: " + differences + "\n";
-    if (gaps.empty()) return differenceLine + "  holds every table and column this tool brings it to\n";
+    if (!differences.empty()) Warn(report, status, differences);
+    if (gaps.empty()) {
+        report += "  holds every table and column this tool brings it to\n";
+        return;
+    }
     if (!atFinalVersion) {
-        return differenceLine + "  lacks " + std::to_string(gaps.size()) +
-               " of the tables and columns this tool brings it to (a run adds them)\n";
+        report += "  lacks " + std::to_string(gaps.size()) +
+                  " of the tables and columns this tool brings it to (a run adds them)\n";
+        return;
     }
     std::string names;
     for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
     if (!startVersionSendsSteps) {
-        return differenceLine + "  warning: lacks " + names + ": a plain run sends no step that adds them; keep " +
-               kRunLogFile + " for support\n";
+        Warn(report, status,
+             "lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile + " for support");
+        return;
     }
     const std::string first = std::to_string(FirstStepOfTheGaps(layout, schema));
-    return differenceLine + "  warning: lacks " + names + ": a plain run sends no step that adds them; dbupgrade " +
-           first + " sends the steps from " + first + " on again, or dbupgrade --restore puts a backup back\n";
+    Warn(report, status,
+         "lacks " + names + ": a plain run sends no step that adds them; dbupgrade " + first + " sends the steps from " +
+             first + " on again, or dbupgrade --restore puts a backup back");
 }
 
 // "NAME (WHAT)" with the file a followed link names.
@@ -120,10 +143,10 @@ std::string Heading(const char* name, const char* what) {
 
 // The main database as a run reads it, from the fallback version when it
 // gives no row; `state` gets what was read.
-bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState& state) {
+bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState& state, DatabaseStatus& status) {
     report += Heading(kMainDatabaseFile, "main database");
     if (!Opened(db, kMainDatabaseFile, report)) return false;
-    report += DamageWarning(db);
+    AddDamageWarning(db, report, status);
     state = ReadMainDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
         report += "  cannot be queried\n";
@@ -138,6 +161,7 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
         report += "  version row cannot be read\n";
     } else if (state.version) {
         version = *state.version;
+        status.storedVersion = version;
         report += "  stored version " + std::to_string(version) + ", product version " +
                   EscapeStoredText(state.productVersion) + "\n";
     } else {
@@ -145,33 +169,36 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
         runStoresVersion = false;
     }
     report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
-    report += StepsLineOf(MainChainSteps(), state.table, version);
-    if (version > kMainDatabaseVersion) report += NewerWarning(kMainDatabaseVersion);
+    AddStepsLineOf(MainChainSteps(), state.table, version, report, status);
+    if (version > kMainDatabaseVersion) AddNewerWarning(kMainDatabaseVersion, report, status);
     if (!runStoresVersion) {
-        report += "  warning: with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
-                  ": every run would send every step again\n";
+        Warn(report, status,
+             "with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
+                 ": every run would send every step again");
     }
-    report += LayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion, true);
+    AddLayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion, true, report, status);
     return true;
 }
 
 // The arbitrage database as a run reads it: a version table or row that is
 // missing is set up with version 0, and a missing file is created; `state`
 // gets what was read.
-bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state) {
+bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state,
+                             DatabaseStatus& status) {
     report += Heading(kArbitrageDatabaseFile, "arbitrage database");
-    // An older client has none: a run creates it, as empty as a run reads it.
+    // An older client has none: a run creates it, and sends it every step.
     const Opening opening = OpenExisting(db, kArbitrageDatabaseFile);
     if (opening == Opening::Missing) {
         report += "  not there yet: a plain run creates it\n";
         state.table = VersionTable::Absent;
+        for (const Step* step : StepsToSend(ArbitrageChainSteps(), 0)) status.stepsToSend.push_back(step->number);
         return true;
     }
     if (opening == Opening::Failed) {
         report += "  cannot be opened\n";
         return false;
     }
-    report += DamageWarning(db);
+    AddDamageWarning(db, report, status);
     state = ReadArbitrageDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
         report += "  cannot be queried\n";
@@ -187,6 +214,7 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDat
         versionLine = "  no version row yet (a run adds it)\n";
     } else {
         version = *state.version;
+        status.storedVersion = version;
         versionLine = "  stored version " + std::to_string(version) + "\n";
     }
     bool positionTableExists = false;
@@ -200,13 +228,14 @@ bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDat
     }
     report += versionLine;
     report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
-    report += StepsLineOf(ArbitrageChainSteps(), state.table, version);
-    if (version > kArbitrageDatabaseVersion) report += NewerWarning(kArbitrageDatabaseVersion);
+    AddStepsLineOf(ArbitrageChainSteps(), state.table, version, report, status);
+    if (version > kArbitrageDatabaseVersion) AddNewerWarning(kArbitrageDatabaseVersion, report, status);
     if (positionTableExists) {
-        report += "  warning: table arpos exists already: a run would fail step 0 and never store " +
-                  std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again\n";
+        Warn(report, status,
+             "table arpos exists already: a run would fail step 0 and never store " +
+                 std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again");
     }
-    report += LayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion, false);
+    AddLayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion, false, report, status);
     return true;
 }
 
@@ -250,20 +279,22 @@ std::string StepRanges(std::vector<int> numbers) {
     return ranges;
 }
 
-ExitStatus ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
+StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
     DbConnection* main = factory();
     DbConnection* arbitrage = main != nullptr ? factory() : nullptr;
+    StatusResult result;
     if (arbitrage == nullptr) {
         if (main != nullptr) main->Close();
         PrintError(NoConnectionMessage());
-        return kExitNoConnection;
+        result.status = kExitNoConnection;
+        return result;
     }
     std::string report = "dbupgrade " DBUPGRADE_VERSION " status\n\n";
     MainDatabaseState mainState;
-    const bool mainAnswered = ReportMainDatabase(*main, report, mainState);
+    const bool mainAnswered = ReportMainDatabase(*main, report, mainState, result.main);
     report += "\n";
     ArbitrageDatabaseState arbitrageState;
-    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report, arbitrageState);
+    const bool arbitrageAnswered = ReportArbitrageDatabase(*arbitrage, report, arbitrageState, result.arbitrage);
     if (state != nullptr && mainAnswered && arbitrageAnswered) {
         state->main = mainState;
         state->arbitrage = arbitrageState;
@@ -272,8 +303,9 @@ ExitStatus ReportStatus(CreateVemraDBFunction factory, StoredState* state) {
     report += LastRunLine();
     main->Close();
     arbitrage->Close();
-    PrintMessage(report);
-    return mainAnswered && arbitrageAnswered ? kExitDone : kExitDatabaseUnreadable;
+    result.text = std::move(report);
+    result.status = mainAnswered && arbitrageAnswered ? kExitDone : kExitDatabaseUnreadable;
+    return result;
 }
 
 }  // namespace upgrade

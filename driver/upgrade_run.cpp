@@ -141,7 +141,12 @@ RunOutcome GiveTheRunsVerdict(ExitStatus status, const VerdictConnections& conne
     if (status == kExitDone && !verdict.complete) status = kExitIncomplete;
     // After everything the chains printed, which ends within a line; the
     // log keeps the lists whole.
-    return {status, verdict.summary, "\n" + verdict.shown, "\n" + verdict.block};
+    return {.status = status,
+            .summary = verdict.summary,
+            .verdictShown = "\n" + verdict.shown,
+            .verdictRecorded = "\n" + verdict.block,
+            .before = {mainVersion, arbitrageVersion},
+            .after = {mainAfter, arbitrageAfter}};
 }
 
 }  // namespace
@@ -231,7 +236,9 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // No transaction is open now, so the files are as the engine holds them.
     context.sizes = RunFileSizes();
     if (const CheckResult refusal = FirstRefusal(CheckPhase::BeforeTheFirstWrite, Command::Upgrade, context)) {
-        return {Refuse({refusal->status, afterVersionLine + refusal->line}), {}};
+        return {.status = Refuse({refusal->status, afterVersionLine + refusal->line}),
+                .summary = {},
+                .before = {mainVersion, arbitrageVersion}};
     }
     // A newer version is stamped down, which changes the file as much as a
     // step: it is backed up as well.
@@ -240,7 +247,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                         (mainVersion && *mainVersion > kMainDatabaseVersion);
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
-        if (!backedUp) return {kExitBackupFailed, {}};
+        if (!backedUp) return {.status = kExitBackupFailed, .summary = {}, .before = {mainVersion, arbitrageVersion}};
         PrintError(afterVersionLine + *backedUp + "\n");
     }
 
@@ -250,7 +257,11 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
                                                  mainState.table != VersionTable::Absent, room, progress);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
-        return {Refuse({kExitStepRefused, StopLine(kMainDatabaseFile, *stop)}), {}};
+        const std::string line = StopLine(kMainDatabaseFile, *stop);
+        return {.status = Refuse({kExitStepRefused, line}),
+                .summary = {},
+                .before = {mainVersion, arbitrageVersion},
+                .stopLine = line};
     }
     // The arbitrage chain works on a connection of its own, opened after the
     // main chain has written the arbitrage database through the first one.
@@ -267,7 +278,11 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         const ArbitrageOutcome outcome =
             RunArbitrageChain({arbitrageChainOnMain, arbitrageChainOnArbitrage}, room, progress);
         if (const StepStop* stop = std::get_if<StepStop>(&outcome)) {
-            return {Refuse({kExitStepRefused, StopLine(kArbitrageDatabaseFile, *stop)}), {}};
+            const std::string line = StopLine(kArbitrageDatabaseFile, *stop);
+            return {.status = Refuse({kExitStepRefused, line}),
+                .summary = {},
+                .before = {mainVersion, arbitrageVersion},
+                .stopLine = line};
         }
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
             status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table,

@@ -24,6 +24,13 @@ struct RunOutcome {
     // (PrintVerdict), after what the end of the run says of the backups.
     std::string verdictShown = {};
     std::string verdictRecorded = {};
+    // The versions read before the run, once both files answered.
+    StoredVersions before = {};
+    // After a verdict, each final version the run leaves stored; none where
+    // it was not stored.
+    StoredVersions after = {};
+    // For kExitStepRefused: the line that says where and why a chain stopped.
+    std::string stopLine = {};
 };
 
 // Prints the outcome's verdict, when it has one, on standard error.

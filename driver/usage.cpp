@@ -8,6 +8,7 @@
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "platform/platform.h"
+#include "driver/result_record.h"
 
 namespace upgrade {
 namespace {
@@ -52,7 +53,7 @@ std::string BuildUsage() {
     const std::string main = kMainDatabaseFile;
     const std::string arbitrage = kArbitrageDatabaseFile;
     return "Usage: dbupgrade [--no-wait] [START_VERSION]\n"
-           "       dbupgrade [--no-wait] --help | --version | --status\n"
+           "       dbupgrade [--no-wait] --help | --version | --status [--json]\n"
            "       dbupgrade [--no-wait] --restore [FOLDER]\n"
            "\n" +
            Wrapped("", "",
@@ -72,7 +73,10 @@ std::string BuildUsage() {
                    "show this tool's version and the versions it brings the databases to") +
            Wrapped("  --status                ", "                          ",
                    "show each database's version, pending steps and warnings, and the backups, sending queries "
-                   "only") +
+                   "only; its exit status says what it found (below)") +
+           Wrapped("  --json                  ", "                          ",
+                   "with --status: the findings as one JSON object in UTF-8 instead of the report, as in " +
+                       std::string(kResultRecordFile) + ", which a run and --restore write beside the run log") +
            Wrapped("  --restore [FOLDER]      ", "                          ",
                    "put back the backup FOLDER of dbupgrade-backup/ (or a path), or the newest verified one a run "
                    "made; the files as they were go into a -before-restore folder. Close the client first; a "

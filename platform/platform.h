@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -108,6 +109,10 @@ bool OpenInAnotherProcess(const std::string& file);
 std::optional<uint64_t> SpaceAvailableFor(const std::string& file);
 
 void PauseMilliseconds(unsigned milliseconds);
+
+// The UTF-8 form of GBK text (code page 936), for records other programs
+// read; a byte sequence GBK does not define becomes U+FFFD.
+std::string Utf8FromGbk(std::string_view gbk);
 
 // Makes the console unable to end or misdirect a run; called first thing in
 // main, before any file is opened. Elsewhere than on Windows, a write to a

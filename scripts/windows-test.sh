@@ -222,6 +222,44 @@ check_log() {
     fi
 }
 
+# expect_status_exit LABEL DIR STATUS: the --status just run in DIR exited
+# with STATUS (13: a plain run would send steps; 0: up to date).
+expect_status_exit() {
+    local label=$1 dir=$2 expected=$3
+    if [ "$(cat "$dir/status")" = "$expected" ]; then
+        pass "$label: exit status $expected"
+    else
+        fail "$label: exit status $(cat "$dir/status"), expected $expected"
+        tr -d '\r' <"$dir/err" | head -5
+    fi
+}
+
+# check_record LABEL ARCH DIR FOLDER: DIR/dbupgrade-result.json after a run
+# that went through is JSON in UTF-8 naming the upgrade, its bitness, exit
+# status 0, the samples' versions before and the final ones after, its
+# verified backup, and a working directory whose last part is FOLDER.
+check_record() {
+    local label=$1 arch=$2 dir=$3 folder=$4 bits
+    bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
+    if FOLDER=$folder BITS=$bits VERSION=$(project_version) python3 -c '
+import json, os, re, sys
+with open(sys.argv[1], "rb") as f:
+    record = json.loads(f.read().decode("utf-8"))
+assert record["format"] == 1
+assert record["tool"] == {"version": os.environ["VERSION"], "bits": int(os.environ["BITS"])}, record["tool"]
+assert record["command"] == "upgrade" and record["exitStatus"] == 0
+assert record["versions"] == {"before": {"main": 30, "arbitrage": None}, "after": {"main": 201, "arbitrage": 44}}
+assert record["verdict"].startswith("Upgrade complete: ") and record["stopLine"] is None
+assert len(record["backups"]) == 1 and record["backups"][0]["verified"] is True
+assert re.split(r"[\\/]", record["directory"])[-1] == os.environ["FOLDER"], record["directory"]
+' "$dir/dbupgrade-result.json" 2>"$dir/record.err"; then
+        pass "$label: dbupgrade-result.json parses and holds the run"
+    else
+        fail "$label: dbupgrade-result.json does not hold the run"
+        tail -n 3 "$dir/record.err"
+    fi
+}
+
 # The functions of KERNEL32 and msvcrt that Windows 7 SP1 exports and the
 # programs may import.
 windows7_exports=$root/scripts/windows7-sp1-exports.txt
@@ -545,8 +583,13 @@ mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat
 run_linux "$linux" 0
 for arch in "${arches[@]}"; do
     windows=$scratch/$arch
+    run_windows "$windows" --status
+    expect_status_exit "$arch --status on the samples" "$windows" 13
     run_windows "$windows"
     compare_runs "$arch upgrade of the samples" "$linux_first" "$windows"
+    check_record "$arch upgrade of the samples" "$arch" "$windows" "$(basename "$windows")"
+    run_windows "$windows" --status
+    expect_status_exit "$arch --status after the upgrade" "$windows" 0
     joined=$scratch/$arch-joined
     client_dir "$joined" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$joined/"
     run_joined "$joined" wine dbupgrade.exe
@@ -569,6 +612,7 @@ for arch in "${arches[@]}"; do
         # shellcheck disable=SC2046 # the settings are words
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
         compare_runs "$label" "$linux_first" "$dir"
+        [ "$locale" = cp936 ] && check_record "$label" "$arch" "$dir" "$(basename "$dir")"
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
         if [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&
@@ -639,13 +683,13 @@ for arch in "${arches[@]}"; do
     fi
 done
 
-# run_windows_while_held DIR ARCH [ARGS...]: runs the program in DIR while
-# the holder program (built below) keeps DIR's vemradb.dat open with no
+# run_windows_while_holding DIR ARCH FILE [ARGS...]: runs the program in DIR
+# while the holder program (built below) keeps DIR's FILE open with no
 # sharing, then lets the holder go.
-run_windows_while_held() {
-    local dir=$1 arch=$2 holder
-    shift 2
-    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" vemradb.dat >holder.out 2>/dev/null </dev/null) &
+run_windows_while_holding() {
+    local dir=$1 arch=$2 file=$3 holder
+    shift 3
+    (cd "$dir" && exec wine "$scratch/holder-$arch.exe" "$file" >holder.out 2>/dev/null </dev/null) &
     holder=$!
     for _ in $(seq 600); do
         grep -q held "$dir/holder.out" 2>/dev/null && break
@@ -655,6 +699,13 @@ run_windows_while_held() {
     touch "$dir/release"
     wait "$holder"
     rm -f "$dir/release" "$dir/holder.out"
+}
+
+# run_windows_while_held DIR ARCH [ARGS...]: the same, holding vemradb.dat.
+run_windows_while_held() {
+    local dir=$1 arch=$2
+    shift 2
+    run_windows_while_holding "$dir" "$arch" vemradb.dat "$@"
 }
 
 # Another Windows program holding the main database open.
@@ -670,6 +721,18 @@ for arch in "${arches[@]}"; do
         pass "$arch program, vemradb.dat open in another Windows program: both databases unchanged"
     else
         fail "$arch program, vemradb.dat open in another Windows program: a database changed"
+    fi
+    # The refused run's record held open by a reader: the next run goes
+    # through, keeps that record after trying the rename again, and says so
+    # in its log.
+    run_windows_while_holding "$dir" "$arch" dbupgrade-result.json
+    if [ "$(cat "$dir/status")" = 0 ] && grep -q '"exitStatus": 7,' "$dir/dbupgrade-result.json" &&
+        grep -q '^dbupgrade: dbupgrade-result.json not written: cannot rename ' "$dir/dbupgrade.log" &&
+        [ ! -e "$dir/dbupgrade-result.json.partial" ]; then
+        pass "$arch run while a reader holds dbupgrade-result.json: exit status 0, the old record kept, said in the log"
+    else
+        fail "$arch run while a reader holds dbupgrade-result.json: exit status $(cat "$dir/status"), or the record or the log differ"
+        grep -a 'result' "$dir/dbupgrade.log" | head -3
     fi
 done
 

@@ -126,8 +126,9 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             EXPECT_EQ(run.tool.errors, "");
             break;
         case Outcome::Status:
-            // The report's texts are tested in status_test.cpp.
-            EXPECT_EQ(run.tool.exitStatus, 0) << run.tool.errors;
+            // The report's texts are tested in status_test.cpp; the sample
+            // pair has steps pending.
+            EXPECT_EQ(run.tool.exitStatus, 13) << run.tool.errors;
             EXPECT_EQ(run.tool.output.rfind("dbupgrade " DBUPGRADE_VERSION " status\n", 0), 0u) << run.tool.output;
             EXPECT_FALSE(run.statements.empty());
             break;

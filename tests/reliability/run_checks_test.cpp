@@ -246,7 +246,11 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     EXPECT_EQ(BytesIfThere(dirs.work / kArbitrageFile), arbitrageBefore);
     std::set<std::string> entries = entriesBefore;
     if (c.logged) {
-        entries.insert({"dbupgrade.log", "dbupgrade.lock"});
+        // A refusal under the lock leaves its result record too.
+        entries.insert({"dbupgrade.log", "dbupgrade.lock", "dbupgrade-result.json"});
+        EXPECT_NE(reliability::ReadBytes(dirs.work / "dbupgrade-result.json")
+                      .find("\"exitStatus\": " + std::to_string(c.exitStatus) + ","),
+                  std::string::npos);
         const std::string log = reliability::ReadBytes(dirs.work / "dbupgrade.log");
         EXPECT_NE(log.find("\n" + run.output + run.errors), std::string::npos) << log;
         EXPECT_NE(log.find("dbupgrade ended with exit status " + std::to_string(c.exitStatus)), std::string::npos)
@@ -256,7 +260,8 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 }
 
 // --status says on standard error what a run would refuse; its report on
-// standard output stays as it is without the finding.
+// standard output stays as it is without the finding, and its exit status
+// tells the warning (14) from steps pending alone (13).
 TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
     for (const char* file : {kMainFile, kArbitrageFile}) {
         const ScratchDirectory dir;
@@ -265,7 +270,8 @@ TEST(RunChecksStatusTest, StatusWarnsOfAFileOpenInAnotherProgram) {
         ASSERT_EQ(plain.errors, "");
         const reliability::LockHolder holder(dir / file, std::chrono::hours(1), Kind::Write);
         const testing_db::ToolRun held = testing_db::RunTool(dir.path(), {"--status"});
-        EXPECT_EQ(held.exitStatus, plain.exitStatus);
+        EXPECT_EQ(plain.exitStatus, 13);
+        EXPECT_EQ(held.exitStatus, 14);
         EXPECT_EQ(held.output, plain.output);
         EXPECT_EQ(held.errors, std::string("warning: ") + file + kHeld);
     }
@@ -285,7 +291,7 @@ TEST(RunChecksStatusTest, StatusWarnsOfTooLittleRoomForTheRun) {
     testing_db::BuildSampleDatabases(dirs.work);
     const std::shared_ptr<void> volume = TooLittleRoom(dirs);
     const testing_db::ToolRun status = testing_db::RunProgram(tool, dirs.work, {"--status"}, {});
-    EXPECT_EQ(status.exitStatus, 0) << status.errors;
+    EXPECT_EQ(status.exitStatus, 14) << status.errors;
     EXPECT_EQ(status.errors.rfind("warning: too little room on the volume of " + fs::canonical(dirs.work).string() +
                                       ": the run needs about ",
                                   0),

@@ -217,7 +217,8 @@ TEST_P(StatusDuringARunTest, TellsARunInProgressFromOneThatDidNotFinish) {
     const std::set<std::string> before = reliability::EntryNames(dir.path());
 
     const testing_db::ToolRun run = testing_db::RunTool(dir.path(), {"--status"});
-    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    // The sample pair's steps are pending; a run in progress is no warning.
+    EXPECT_EQ(run.exitStatus, 13) << run.errors;
     ASSERT_GE(run.output.size(), c.line.size());
     EXPECT_EQ(run.output.substr(run.output.size() - c.line.size()), c.line) << run.output;
     EXPECT_EQ(reliability::EntryNames(dir.path()), before);

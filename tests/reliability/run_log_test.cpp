@@ -12,6 +12,7 @@
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/gbk.h"
+#include "tests/support/json.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 
@@ -249,8 +250,9 @@ TEST(RunLogTest, KilledRunLeavesWhatItHadPrinted) {
 // takes no byte. The run writes its record to the shared log in the
 // temporary folder, whose header names the directory, and says so; when
 // that cannot be written either, the run goes on without a log. Either way
-// the run is the same as with a log, statement for statement. --status shows
-// the shared log's record for that directory alone.
+// the run is the same as with a log, statement for statement, and its
+// result record is in the temporary folder under this directory's name.
+// --status shows the shared log's record for that directory alone.
 TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothingElse) {
     ScratchDirectory reference;
     testing_db::BuildSampleDatabases(reference.path());
@@ -300,6 +302,21 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
         EXPECT_EQ(reliability::QueryInteger(dir / "vemradb.dat", "select dbversion from verinfo;", -1), 201) << c.name;
         EXPECT_EQ(reliability::QueryInteger(dir / "VarUruzuvozi.dat", "select ver from verInfo where idx=0;", -1), 44)
             << c.name;
+        // The result record goes beside the shared log, under a name of
+        // this user and this directory.
+        EXPECT_FALSE(fs::exists(dir / "dbupgrade-result.json")) << c.name;
+        static const std::regex recordName("dbupgrade-result-[0-9a-f]{16}-" + std::to_string(geteuid()) + "\\.json");
+        int records = 0;
+        for (const auto& entry : fs::directory_iterator(temporary.path())) {
+            if (!std::regex_match(entry.path().filename().string(), recordName)) continue;
+            const std::optional<testing_db::JsonValue> result = testing_db::ParseJson(reliability::ReadBytes(entry));
+            ASSERT_TRUE(result) << entry.path();
+            if ((*result)["directory"].text != fs::canonical(dir.path()).string()) continue;
+            ++records;
+            EXPECT_EQ((*result)["command"].text, "upgrade") << c.name;
+            EXPECT_EQ((*result)["exitStatus"].Integer(), 0) << c.name;
+        }
+        EXPECT_EQ(records, 1) << c.name;
         if (c.blockShared != nullptr) continue;
 
         const std::string log = reliability::ReadBytes(shared);

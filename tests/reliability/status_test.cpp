@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, StatusTest,
     testing::Values(
         StatusCase{"BeforeAnUpgrade", testing_db::BuildSampleDatabases,
-                   std::string(kSamplesMain) + "\n" + kSamplesArbitrage + "\n" + kNoRun, 0},
+                   std::string(kSamplesMain) + "\n" + kSamplesArbitrage + "\n" + kNoRun, 13},
         StatusCase{"AfterAnUpgrade",
                    [](const fs::path& dir) {
                        testing_db::BuildSampleDatabases(dir);
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    std::string(kSamplesMain) + "\n" + kSamplesArbitrage +
                        "\ndbupgrade.log: last run {started}, did not finish: run dbupgrade again to continue\n",
-                   0},
+                   13},
         StatusCase{"MainAsALinkOfItsOwner",
                    [](const fs::path& dir) {
                        testing_db::BuildSampleDatabases(dir);
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "vemradb.dat (main database, a link to {dir}/main-data.dat)" +
                        std::string(kSamplesMain).substr(std::string("vemradb.dat (main database)").size()) + "\n" +
                        kSamplesArbitrage + "\n" + kNoRun,
-                   0},
+                   13},
         StatusCase{"OlderArbitrageDatabase",
                    [](const fs::path& dir) {
                        testing_db::BuildDatabase(dir / kMainFile, "main_v30");
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "  a plain run sends 16 steps: 28-43\n"
                        "  lacks 71 of the tables and columns this tool brings it to (a run adds them)\n\n" +
                        kNoRun,
-                   0},
+                   13},
         StatusCase{"NewerThanThisTool",
                    [](const fs::path& dir) {
                        MainAt(dir, 250);
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "  a plain run sends no step\n"
                        "  warning: newer than this tool: a run would store 44 over it\n" +
                        kArbitrageLacksAll + "\n" + kNoRun,
-                   0},
+                   14},
         StatusCase{"PositionTableAtArbitrageVersionZero",
                    [](const fs::path& dir) {
                        MainAt(dir, 201);
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "  lacks 25 of the tables and columns this tool brings it to (a run adds them)\n"
                        "\n" +
                        kNoRun,
-                   0},
+                   14},
         StatusCase{"EmptyVersionTables",
                    [](const fs::path& dir) {
                        Build(dir / kMainFile, {"create table verinfo(dbversion integer, productver varchar(64));"});
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  lacks 23 of the tables and columns this tool brings it to (a run adds them)\n"
                    "\n" +
                        std::string(kNoRun),
-                   0},
+                   14},
         StatusCase{"NoMainVersionTable",
                    [](const fs::path& dir) {
                        Build(dir / kMainFile, {"create table other(x integer);"});
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  this tool brings it to 44\n"
                    "  a plain run sends no step\n" +
                        std::string(kArbitrageLacksAll) + "\n" + kNoRun,
-                   0},
+                   14},
         StatusCase{"MissingFiles", [](const fs::path&) {},
                    "vemradb.dat (main database)\n"
                    "  missing\n"
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                    // An older client has none: a run creates it.
                    std::string(kSamplesMain) +
                        "\nVarUruzuvozi.dat (arbitrage database)\n  not there yet: a plain run creates it\n\n" + kNoRun,
-                   0},
+                   13},
         StatusCase{"MainFileNotADatabase",
                    [](const fs::path& dir) {
                        NotADatabase(dir / kMainFile);

@@ -126,4 +126,43 @@ TEST(CommandLineTest, NoWaitAccompaniesEveryFormInAnyOrder) {
     }
 }
 
+// --json goes with --status alone, in any order with --no-wait; anywhere
+// else it is a usage error that names it, and the rest is read as before.
+TEST(CommandLineTest, JsonOnlyWithStatus) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Request request;
+        bool json;
+        bool noWait;
+        const char* usageError;
+    };
+    const Case cases[] = {
+        {{"--status", "--json"}, Request::Status, true, false, ""},
+        {{"--json", "--status"}, Request::Status, true, false, ""},
+        {{"--json", "--no-wait", "--status"}, Request::Status, true, true, ""},
+        {{"--status", "--no-wait", "--json"}, Request::Status, true, true, ""},
+        {{"--status"}, Request::Status, false, false, ""},
+        {{"--json"}, Request::UsageError, false, false, "dbupgrade: \"--json\" goes with --status only"},
+        {{"--json", "150"}, Request::UsageError, false, false, "dbupgrade: \"--json\" goes with --status only"},
+        {{"--restore", "--json"}, Request::UsageError, false, false, "dbupgrade: \"--json\" goes with --status only"},
+        {{"--no-wait", "--json", "--help"}, Request::UsageError, false, true,
+         "dbupgrade: \"--json\" goes with --status only"},
+        {{"--json", "--version"}, Request::UsageError, false, false, "dbupgrade: \"--json\" goes with --status only"},
+        {{"--json", "--status", "--json"}, Request::UsageError, false, false,
+         "dbupgrade: \"--status\" must be the only argument"},
+        {{"--json", "abc"}, Request::UsageError, false, false,
+         "dbupgrade: \"abc\" is neither a start version nor an option"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
+        const upgrade::CommandLine read =
+            upgrade::ReadCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data());
+        EXPECT_EQ(read.request, c.request) << shown;
+        EXPECT_EQ(read.json, c.json) << shown;
+        EXPECT_EQ(read.noWait, c.noWait) << shown;
+        EXPECT_EQ(read.usageError, c.usageError) << shown;
+    }
+}
+
 }  // namespace

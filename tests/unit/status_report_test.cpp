@@ -3,6 +3,7 @@
 // that never create, queries only.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "chains/common/run_steps.h"
 #include "chains/main/main_chain.h"
 #include "driver/exit_status.h"
+#include "driver/status_command.h"
 #include "driver/status_report.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/recording_db.h"
@@ -76,12 +78,13 @@ struct StatusRun {
 
     StatusRun() { factory.Install(); }
 
-    int Run() {
+    upgrade::StatusResult Run() {
         testing_db::CapturedConsole console;
-        const int status = upgrade::ReportStatus(&RecordingFactory::Create);
-        output = console.output;
+        const upgrade::StatusResult result = upgrade::ReadStatus(&RecordingFactory::Create);
+        EXPECT_EQ(console.output, "");
+        output = result.text;
         errors = console.errors;
-        return status;
+        return result;
     }
     std::vector<std::string> Calls() const {
         std::vector<std::string> calls;
@@ -92,14 +95,23 @@ struct StatusRun {
     std::string errors;
 };
 
-// Each case: what the connections answer, the calls the report makes, and
-// its exit status. Every file is opened once with flags 2, never created.
+// Each case: what the connections answer, the calls the report makes, its
+// exit status and what it found. Every file is opened once with flags 2,
+// never created.
 TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
+    struct Found {
+        std::optional<int64_t> mainVersion;
+        std::optional<int64_t> arbitrageVersion;
+        size_t mainSteps;
+        size_t arbitrageSteps;
+        bool warning;
+    };
     struct Case {
         const char* name;
         void (*script)(StatusRun&);
         std::vector<std::string> calls;
         int exitStatus;
+        Found found;
     };
     const Case cases[] = {
         {"both versions stored",
@@ -112,7 +124,8 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
           std::string("main Query ") + kTableListQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
           std::string("arbitrage Query ") + kQuickCheck, std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kTableListQuery,
           "main Close ", "arbitrage Close "},
-         upgrade::kExitDone},
+         upgrade::kExitDone,
+         {150, 20, 51, 24, false}},
         {"no version tables: the catalogues and arpos are looked up",
          [](StatusRun& run) {
              run.main.Fail(kMainVersionQuery);
@@ -128,7 +141,8 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
           std::string("arbitrage Query ") + kArbitrageVersionQuery,
           std::string("arbitrage Query ") + kVersionTableQuery, std::string("arbitrage Query ") + kPositionTableQuery,
           std::string("arbitrage Query ") + kTableListQuery, "main Close ", "arbitrage Close "},
-         upgrade::kExitDone},
+         upgrade::kExitDone,
+         {std::nullopt, std::nullopt, 169, 44, true}},
         {"files that open but answer nothing",
          [](StatusRun& run) {
              run.main.FailEverything();
@@ -139,19 +153,29 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
           std::string("main Query ") + kVersionTableQuery, "arbitrage Open VarUruzuvozi.dat,1,2",
           std::string("arbitrage Query ") + kQuickCheck, std::string("arbitrage Query ") + kArbitrageVersionQuery, std::string("arbitrage Query ") + kVersionTableQuery,
           "main Close ", "arbitrage Close "},
-         upgrade::kExitDatabaseUnreadable},
+         upgrade::kExitDatabaseUnreadable,
+         {std::nullopt, std::nullopt, 0, 0, false}},
         {"files that do not open are not opened again to create them",
          [](StatusRun& run) {
              run.main.FailOpen(2);
              run.arbitrage.FailOpen(2);
          },
          {"main Open vemradb.dat,1,2", "arbitrage Open VarUruzuvozi.dat,1,2", "main Close ", "arbitrage Close "},
-         upgrade::kExitDatabaseUnreadable},
+         upgrade::kExitDatabaseUnreadable,
+         // No arbitrage file here: a run creates it and sends it every step.
+         {std::nullopt, std::nullopt, 0, 44, false}},
     };
     for (const Case& c : cases) {
         StatusRun run;
         c.script(run);
-        EXPECT_EQ(run.Run(), c.exitStatus) << c.name;
+        const upgrade::StatusResult result = run.Run();
+        EXPECT_EQ(result.status, c.exitStatus) << c.name;
+        EXPECT_EQ(result.main.storedVersion, c.found.mainVersion) << c.name;
+        EXPECT_EQ(result.arbitrage.storedVersion, c.found.arbitrageVersion) << c.name;
+        EXPECT_EQ(result.main.stepsToSend.size(), c.found.mainSteps) << c.name;
+        EXPECT_EQ(result.arbitrage.stepsToSend.size(), c.found.arbitrageSteps) << c.name;
+        EXPECT_EQ(result.Warning(), c.found.warning) << c.name;
+        EXPECT_EQ(result.StepsPending(), c.found.mainSteps + c.found.arbitrageSteps != 0) << c.name;
         EXPECT_EQ(run.Calls(), c.calls) << c.name;
         EXPECT_EQ(run.main.openCursors() + run.arbitrage.openCursors(), 0) << c.name;
         EXPECT_EQ(run.errors, "") << c.name;
@@ -167,7 +191,11 @@ TEST(StatusReportTest, WhatARunRefusesIsAWarningNotAStepCount) {
     run.arbitrage.Fail(kArbitrageVersionQuery);
     run.arbitrage.Rows(kVersionTableQuery, {{int64_t{1}}});
     run.arbitrage.Rows(kPositionTableQuery, {{int64_t{0}}});
-    EXPECT_EQ(run.Run(), upgrade::kExitDone);
+    const upgrade::StatusResult result = run.Run();
+    EXPECT_EQ(result.status, upgrade::kExitDone);
+    EXPECT_TRUE(result.main.warning);
+    EXPECT_TRUE(result.arbitrage.warning);
+    EXPECT_TRUE(result.arbitrage.stepsToSend.empty());
     EXPECT_NE(run.output.find("vemradb.dat (main database)\n"
                               "  warning: damaged: the engine's check found \"*** in database main ***\\x0APage 7: "
                               "never used\"; a run refuses it (exit status 9): keep the file for support\n"
@@ -189,10 +217,41 @@ TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {
         for (size_t i = 0; i < connections; ++i) factory.Add("main");
         factory.Install();
         testing_db::CapturedConsole console;
-        EXPECT_EQ(upgrade::ReportStatus(&RecordingFactory::Create), upgrade::kExitNoConnection);
+        EXPECT_EQ(upgrade::ReadStatus(&RecordingFactory::Create).status, upgrade::kExitNoConnection);
         EXPECT_EQ(console.output, "");
         EXPECT_EQ(console.errors, "\nThe database library libvemradb.so gave no connection from CreateVemraDB.\n");
         for (const Call& call : factory.log.calls) EXPECT_EQ(call.operation, "Close") << connections;
+    }
+}
+
+// A file that did not answer outweighs a warning, a warning outweighs
+// pending steps, and either outweighs up to date.
+TEST(StatusExitStatusTest, TheStrongestFindingGivesTheStatus) {
+    struct Case {
+        upgrade::ExitStatus reportStatus;
+        bool stepsPending;
+        bool reportWarns;
+        bool checksWarn;
+        upgrade::ExitStatus expected;
+    };
+    const Case cases[] = {
+        {upgrade::kExitDone, false, false, false, upgrade::kExitStatusUpToDate},
+        {upgrade::kExitDone, true, false, false, upgrade::kExitStatusStepsPending},
+        {upgrade::kExitDone, false, true, false, upgrade::kExitStatusWarning},
+        {upgrade::kExitDone, false, false, true, upgrade::kExitStatusWarning},
+        {upgrade::kExitDone, true, true, false, upgrade::kExitStatusWarning},
+        {upgrade::kExitDone, true, false, true, upgrade::kExitStatusWarning},
+        {upgrade::kExitDatabaseUnreadable, true, true, true, upgrade::kExitDatabaseUnreadable},
+        {upgrade::kExitLibraryNotBound, false, false, true, upgrade::kExitLibraryNotBound},
+        {upgrade::kExitNoConnection, false, false, false, upgrade::kExitNoConnection},
+    };
+    for (const Case& c : cases) {
+        upgrade::StatusResult report;
+        report.status = c.reportStatus;
+        if (c.stepsPending) report.main.stepsToSend = {200};
+        report.arbitrage.warning = c.reportWarns;
+        EXPECT_EQ(upgrade::StatusExitStatus(report, c.checksWarn), c.expected)
+            << c.reportStatus << c.stepsPending << c.reportWarns << c.checksWarn;
     }
 }
 
