@@ -26,8 +26,8 @@ struct RunOutcome {
     std::string verdictRecorded = {};
     // The versions read before the run, once both files answered.
     StoredVersions before = {};
-    // After a verdict, each final version the run leaves stored; none where
-    // it was not stored.
+    // After a verdict, the versions read back after the chains; none where
+    // they could not be read.
     StoredVersions after = {};
     // For kExitStepRefused: the line that says where and why a chain stopped.
     std::string stopLine = {};
@@ -42,7 +42,8 @@ void PrintVerdict(const RunOutcome& outcome);
 // versions, it gives the line that names the backup, or nothing after saying
 // why it failed: kExitBackupFailed); then runs the main chain from the start
 // version (the stored one without `startVersion`) and the arbitrage chain on
-// a connection opened after it, and gives the verdict on standard error.
+// a connection opened after it, and reads both databases back for the
+// verdict, which the outcome carries for the caller to print last.
 // kExitNoConnection, when the factory gives no connection, is for the caller
 // to report; a step the engine refused ends the run with kExitStepRefused
 // and its stop line, without a verdict. Every other refusal comes with its
