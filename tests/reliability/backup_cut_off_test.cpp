@@ -168,18 +168,6 @@ const Pair& PairWithAWal() {
     return *pair;
 }
 
-// Restores the working directory on leaving scope.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& to) : from_(fs::current_path()) { fs::current_path(to); }
-    ~WorkingDirectory() { fs::current_path(from_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path from_;
-};
-
 struct CutOff {
     bool taken = false;    // Take gave a set
     bool reached = false;  // the backup got to the operation
@@ -193,7 +181,7 @@ struct CutOff {
 CutOff TakeBackup(const fs::path& client, const fs::path& stash, uint64_t operation, bool powerCut,
                   uint64_t failAt = 0, const std::string& failure = "") {
     CutOff cut;
-    const WorkingDirectory working(client);
+    const reliability::InDirectory working(client);
     testing_db::FaultyFileSystem files(stash);
     if (operation > 0) files.KillAt(operation);
     if (failAt > 0) files.FailAt(failAt, failure);

@@ -86,17 +86,6 @@ bool KeptInABeforeRestoreSet(const fs::path& client, const Files& files) {
     return false;
 }
 
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
 // The sample pair upgraded once by the tool, with the backup it made; with
 // `wal`, rows left in a -wal file of the main database both before the run
 // (so that the backup holds one) and after it.
@@ -179,7 +168,7 @@ TEST_P(InterruptedRestoreTest, TheNextCommandLeavesThePairOldOrRestored) {
         fs::remove(client / "libvemradb.so");
         bool completed = false;
         {
-            const InDirectory in(client);
+            const reliability::InDirectory in(client);
             testing_db::FaultyFileSystem files(scratch / "stash");
             files.KillAt(operation);
             {
@@ -261,7 +250,7 @@ TEST(InterruptedRootRestoreTest, IsFinishedByTheFoldersOwner) {
         // A first restore through the seam finds the number of its first move.
         const ScratchDirectory copy;
         fs::copy(client, copy / "client", fs::copy_options::recursive);
-        const InDirectory in(copy / "client");
+        const reliability::InDirectory in(copy / "client");
         testing_db::FaultyFileSystem counted(copy / "stash");
         const testing_db::CapturedConsole console;
         ASSERT_EQ(upgrade::Restore(counted, ""), upgrade::kExitDone);
@@ -269,7 +258,7 @@ TEST(InterruptedRootRestoreTest, IsFinishedByTheFoldersOwner) {
         const auto move = std::find_if(log.begin(), log.end(),
                                        [](const std::string& call) { return call.starts_with("Replace "); });
         ASSERT_NE(move, log.end());
-        const InDirectory inClient(client);
+        const reliability::InDirectory inClient(client);
         testing_db::FaultyFileSystem files(scratch / "stash");
         files.KillAt(static_cast<uint64_t>(move - log.begin()) + 1);
         upgrade::Restore(files, "");

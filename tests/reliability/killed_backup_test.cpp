@@ -63,18 +63,6 @@ void BuildLargePair(const fs::path& directory, int mebibytes) {
                  std::to_string(mebibytes << 20) + "));");
 }
 
-// Restores the working directory on leaving scope.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
 // What the working directory's backups show after a cut at `where`, checked
 // against the pairs a whole set can hold: a folder of a set's final name is
 // listed as verified and holds one of them, one cut off is said to be; then
@@ -116,7 +104,7 @@ TEST(KilledBackupTest, LeavesNoFolderTakenForAWholeBackup) {
         const ScratchDirectory scratch;
         const fs::path client = scratch / "client";
         fs::copy(pristine.path(), client);
-        const InDirectory in(client);
+        const reliability::InDirectory in(client);
         {
             testing_db::FaultyFileSystem files(scratch / "stash");
             files.KillAt(operation);
@@ -155,7 +143,7 @@ TEST(KilledRestoreTest, LeavesNoFolderTakenForAWholeBackup) {
     BuildLargePair(prepared.path(), 1);
     const Files backedUp = PairIn(prepared.path());
     {
-        const InDirectory in(prepared.path());
+        const reliability::InDirectory in(prepared.path());
         const testing_db::CapturedConsole console;
         upgrade::RunBackup backup(platform::SystemFileSystem());
         ASSERT_TRUE(backup.Take({30, std::nullopt}).has_value()) << console.errors;
@@ -171,7 +159,7 @@ TEST(KilledRestoreTest, LeavesNoFolderTakenForAWholeBackup) {
         const ScratchDirectory scratch;
         const fs::path client = scratch / "client";
         fs::copy(prepared.path(), client, fs::copy_options::recursive);
-        const InDirectory in(client);
+        const reliability::InDirectory in(client);
         {
             testing_db::FaultyFileSystem files(scratch / "stash");
             files.KillAt(operation);

@@ -19,6 +19,21 @@
 
 namespace reliability {
 
+// The working directory as the process's own for a scope, put back on
+// leaving it.
+class InDirectory {
+public:
+    explicit InDirectory(const std::filesystem::path& directory) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory);
+    }
+    ~InDirectory() { std::filesystem::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 // The test-only library that forwards to the stand-in and can kill its
 // process after a number of statements.
 extern const char* const kInterruptingLibrary;

@@ -126,18 +126,6 @@ TEST(RestoreRefusalTest, RefusesASetThatIsDamagedOrDoesNotNameBothDatabases) {
     }
 }
 
-// The working directory as the process's own for a scope.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
 // A restore that cannot create files beside the databases refuses with 5
 // before the before-restore set is made, saying what to change, at each
 // try: none of them leaves a set or a .partial folder behind.
@@ -147,7 +135,7 @@ TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
     {
         const ScratchDirectory counted;
         CopyPair(counted / "client");
-        const InDirectory in(counted / "client");
+        const reliability::InDirectory in(counted / "client");
         testing_db::FaultyFileSystem files(counted / "stash");
         const testing_db::CapturedConsole console;
         ASSERT_EQ(upgrade::Restore(files, ""), upgrade::kExitDone) << console.errors;
@@ -160,7 +148,7 @@ TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
     CopyPair(scratch / "client");
     const std::set<std::string> sets = reliability::EntryNames(scratch / "client" / "dbupgrade-backup");
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        const InDirectory in(scratch / "client");
+        const reliability::InDirectory in(scratch / "client");
         testing_db::FaultyFileSystem files(scratch / ("stash" + std::to_string(attempt)));
         files.FailAt(probeCall, "Permission denied. Give the user running dbupgrade the right to write there, then "
                                 "try again.");

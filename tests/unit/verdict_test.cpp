@@ -15,13 +15,13 @@ using upgrade::RefusalCause;
 
 // A table's column as "NAME[|TYPE[|DEFAULT]]", of type integer without a
 // default unless given; a name starting with '*' is in the primary key.
-testing_db::Row Column(int64_t cid, std::string spec) {
-    const bool key = spec.front() == '*';
-    if (key) spec.erase(0, 1);
+testing_db::Row Column(int64_t cid, std::string described) {
+    const bool key = described.front() == '*';
+    if (key) described.erase(0, 1);
     std::vector<std::string> parts;
     for (size_t begin = 0;;) {
-        const size_t bar = spec.find('|', begin);
-        parts.push_back(spec.substr(begin, bar - begin));
+        const size_t bar = described.find('|', begin);
+        parts.push_back(described.substr(begin, bar - begin));
         if (bar == std::string::npos) break;
         begin = bar + 1;
     }
