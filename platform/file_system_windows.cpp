@@ -326,27 +326,7 @@ public:
     }
 
     EntryStatus Status(const std::filesystem::path& entry) override {
-        const HANDLE handle = OpenEntry(entry, FILE_FLAG_OPEN_REPARSE_POINT);
-        if (handle != INVALID_HANDLE_VALUE) {
-            BY_HANDLE_FILE_INFORMATION information{};
-            const bool known = GetFileInformationByHandle(handle, &information) != 0;
-            const DWORD type = GetFileType(handle);
-            CloseHandle(handle);
-            if (known) return StatusFrom(information, type);
-        } else if (IsMissing(GetLastError())) {
-            return {};
-        }
-        // An entry that cannot be opened even for its attributes (a file in
-        // use by the system): what its directory entry tells, without its
-        // identity.
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(entry.c_str(), GetFileExInfoStandard, &data)) return {};
-        EntryStatus status;
-        status.kind = KindOf(data.dwFileAttributes);
-        status.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-        status.modifiedNanoseconds = UnixNanoseconds(data.ftLastWriteTime);
-        status.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-        return status;
+        return EntryStatusOpenedWith(entry, FILE_FLAG_OPEN_REPARSE_POINT);
     }
 
     FinalPathResult FinalPath(const std::filesystem::path& entry) override {
@@ -375,25 +355,7 @@ public:
     }
 
     EntryStatus StatusFollowingLinks(const std::filesystem::path& entry) override {
-        const HANDLE handle = OpenEntry(entry, 0);
-        if (handle != INVALID_HANDLE_VALUE) {
-            BY_HANDLE_FILE_INFORMATION information{};
-            const bool known = GetFileInformationByHandle(handle, &information) != 0;
-            const DWORD type = GetFileType(handle);
-            CloseHandle(handle);
-            if (known) return StatusFrom(information, type);
-        } else if (IsMissing(GetLastError())) {
-            return {};
-        }
-        // What the directory entry tells, as for Status.
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(entry.c_str(), GetFileExInfoStandard, &data)) return {};
-        EntryStatus status;
-        status.kind = KindOf(data.dwFileAttributes);
-        status.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-        status.modifiedNanoseconds = UnixNanoseconds(data.ftLastWriteTime);
-        status.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-        return status;
+        return EntryStatusOpenedWith(entry, 0);
     }
 
     uint32_t Runner() override { return 0; }
@@ -466,6 +428,32 @@ public:
     }
 
 private:
+    // The status of `entry` opened with `flags`: FILE_FLAG_OPEN_REPARSE_POINT
+    // for the entry itself, none for what its links finally name.
+    static EntryStatus EntryStatusOpenedWith(const std::filesystem::path& entry, DWORD flags) {
+        const HANDLE handle = OpenEntry(entry, flags);
+        if (handle != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            const bool known = GetFileInformationByHandle(handle, &information) != 0;
+            const DWORD type = GetFileType(handle);
+            CloseHandle(handle);
+            if (known) return StatusFrom(information, type);
+        } else if (IsMissing(GetLastError())) {
+            return {};
+        }
+        // An entry that cannot be opened even for its attributes (a file in
+        // use by the system): what its directory entry tells, without its
+        // identity.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(entry.c_str(), GetFileExInfoStandard, &data)) return {};
+        EntryStatus status;
+        status.kind = KindOf(data.dwFileAttributes);
+        status.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+        status.modifiedNanoseconds = UnixNanoseconds(data.ftLastWriteTime);
+        status.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return status;
+    }
+
     // ReadFile and WriteFile take a DWORD count.
     static constexpr size_t kLargestCall = size_t{1} << 30;
 
