@@ -168,13 +168,13 @@ ExitStatus FinishInterruptedRestore(platform::FileSystem& files) {
         case Interrupted::Kind::Record:
             break;
     }
-    if (const CheckResult held = DatabaseHeld({.files = files})) return Refused(held->status, held->line);
+    if (const CheckResult held = DatabaseHeld({.files = files})) return Refuse(*held);
     const std::string failure = Finish(files, found.record);
     if (!failure.empty()) {
-        return Refused(kExitRestoreNotFinished,
+        return Refuse({kExitRestoreNotFinished,
                        "A restore of " + found.record.set + " was cut off and cannot be finished: " + failure + ". " +
                            kRestoreRecordName + " keeps what is left to do; the files as they were are in " +
-                           kBackupDirectory + "/" + found.record.before + ".");
+                           kBackupDirectory + "/" + found.record.before + "."});
     }
     PrintError("A restore of " + found.record.set + " was cut off; it is finished now: " + RestoredFiles(found.record) +
                ". The files as they were before the restore are in " + kBackupDirectory + "/" + found.record.before +

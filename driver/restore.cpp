@@ -285,35 +285,35 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // each refuses with its status and line before anything is made or
     // changed.
     const std::string backups = BackupDirectoryRefusal(files);
-    if (!backups.empty()) return Refused(kExitNameInTheWay, backups + "; nothing was changed.");
+    if (!backups.empty()) return Refuse({kExitNameInTheWay, backups + "; nothing was changed."});
     ChosenSet chosen = ChooseSet(files, folder);
-    if (!chosen.refusal.empty()) return Refused(kExitNoBackupToRestore, chosen.refusal);
+    if (!chosen.refusal.empty()) return Refuse({kExitNoBackupToRestore, chosen.refusal});
     const Pair pair = Survey(files);
-    if (!pair.refusal.empty()) return Refused(pair.refusalStatus, pair.refusal);
+    if (!pair.refusal.empty()) return Refuse({pair.refusalStatus, pair.refusal});
     const uint64_t asTheyAre = pair.asTheyAre;
     // The before-restore set takes the files as they are; the staged copies
     // stand beside them until the moves.
     const uint64_t needed = asTheyAre + chosen.set.size + kRoomMargin;
     const std::optional<uint64_t> available = platform::SpaceAvailableFor(kMainDatabaseFile);
     if (available && *available < needed) {
-        return Refused(kExitNoRoom, "Too little room on the volume of " + platform::WorkingDirectory() +
+        return Refuse({kExitNoRoom, "Too little room on the volume of " + platform::WorkingDirectory() +
                                         ": the restore needs " + Mebibytes(needed, Rounding::Up) +
                                         " (a copy of the databases as they are, the backup's files and " +
                                         Mebibytes(kRoomMargin, Rounding::Up) + "), " +
                                         Mebibytes(*available, Rounding::Down) +
-                                        " are free; free space there and run dbupgrade --restore again.");
+                                        " are free; free space there and run dbupgrade --restore again."});
     }
     std::vector<fs::path> leftovers;
     const std::string inTheWay = NamesInTheWay(files, chosen, pair.locations, leftovers);
-    if (!inTheWay.empty()) return Refused(kExitNameInTheWay, inTheWay);
+    if (!inTheWay.empty()) return Refuse({kExitNameInTheWay, inTheWay});
     const std::string unwritable = UnwritableDirectory(files, pair.locations);
-    if (!unwritable.empty()) return Refused(kExitNoWriteAccess, unwritable);
+    if (!unwritable.empty()) return Refuse({kExitNoWriteAccess, unwritable});
 
     // Phase (b).
     const MadeSet before = KeepAsTheyAre(files, pair);
     if (!before.failure.empty()) {
-        return Refused(kExitBackupFailed, "The copy of the databases before the restore failed: " + before.failure +
-                                              ". Nothing was changed.");
+        return Refuse({kExitBackupFailed, "The copy of the databases before the restore failed: " + before.failure +
+                                              ". Nothing was changed."});
     }
     const std::string kept = std::string(kBackupDirectory) + "/" + before.name;
 
@@ -321,7 +321,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     const Staging staging = Stage(files, chosen, pair.locations, leftovers, before.name);
     const auto stopped = [&](ExitStatus status, const std::string& line) {
         RemoveAll(files, staging.staged);
-        return Refused(status, line);
+        return Refuse({status, line});
     };
     const auto stoppedBeforeAnyChange = [&](const std::string& failure) {
         return stopped(kExitBackupFailed, "The restore stopped before it changed anything: " + failure +
@@ -342,10 +342,10 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // Phases (e) and (f).
     const std::string failure = Finish(files, staging.record);
     if (!failure.empty()) {
-        return Refused(kExitRestoreNotFinished, "The restore stopped part way: " + failure + ". " + kRestoreRecordName +
+        return Refuse({kExitRestoreNotFinished, "The restore stopped part way: " + failure + ". " + kRestoreRecordName +
                                               " keeps what is left to do, and the next dbupgrade command finishes "
                                               "it; the files as they were are in " +
-                                              kept + ".");
+                                              kept + "."});
     }
     PrintError("Restored the backup " + chosen.shown + " of " + EscapeStoredText(chosen.set.record.localTime) +
                ": " + RestoredFiles(staging.record) + ". The files as they were before the restore are in " + kept +

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "console/console.h"
 #include "driver/restore_record.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
@@ -96,11 +95,6 @@ std::string MoveDatabase(platform::FileSystem& files, const RestoreRecord::Datab
 }
 
 }  // namespace
-
-ExitStatus Refused(ExitStatus status, const std::string& line) {
-    PrintError(line + "\n");
-    return status;
-}
 
 std::string Narrow(const fs::path& path) { return platform::NarrowName(path); }
 

@@ -15,9 +15,6 @@
 
 namespace upgrade::restoring {
 
-// Prints `line` on standard error and gives `status`.
-ExitStatus Refused(ExitStatus status, const std::string& line);
-
 std::string Narrow(const std::filesystem::path& path);
 
 // The staging name of a database or journal: its name with kStagingEnding.
