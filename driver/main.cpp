@@ -1,6 +1,7 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
 #include "console/console.h"
+#include "console/messages.h"
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/database_location.h"
@@ -123,6 +124,7 @@ upgrade::ExitStatus RunCommandLine(const upgrade::CommandLine& commandLine, int 
 
 int main(int argc, char** argv) {
     platform::SettleConsoleStreams();
+    upgrade::SetLanguage(platform::UserReadsChinese() ? upgrade::Language::Chinese : upgrade::Language::English);
     const upgrade::CommandLine commandLine = upgrade::ReadCommandLine(argc - 1, argv + 1);
     const int status = RunCommandLine(commandLine, argc, argv);
     upgrade::WaitBeforeTheWindowCloses(status, commandLine.noWait || upgrade::NoWaitFromTheEnvironment());

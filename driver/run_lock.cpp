@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/messages.h"
 #include "driver/run_log.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -13,8 +14,8 @@ std::string AnotherRunMessage() {
     // The holder writes its header right after taking the lock; until then,
     // or when it cannot write the log, the last header is an older run's.
     const std::optional<LastRun> last = ReadLastRun();
-    const std::string since = last && !last->started.empty() && !last->finished ? " since " + last->started : "";
-    return "Another dbupgrade is running in this directory" + since + "; wait for it to end.";
+    if (last && !last->started.empty() && !last->finished) return Text(Message::kAnotherRunSince, {last->started});
+    return Text(Message::kAnotherRun);
 }
 
 }  // namespace
@@ -34,15 +35,11 @@ RunLockResult LockTheRun() {
         case platform::RunLock::Outcome::Held:
             return {Refusal{kExitRunLockHeld, AnotherRunMessage()}, {}};
         case platform::RunLock::Outcome::Refused:
-            return {Refusal{kExitRunLockHeld, std::string("dbupgrade: ") + kRunLockFile +
-                                                  " is not a file of yours or of the folder's owner (" + lock.reason +
-                                                  "): move it away, then run dbupgrade again"},
-                    {}};
+            return {Refusal{kExitRunLockHeld, Text(Message::kRunLockNotOurs, {kRunLockFile, lock.reason})}, {}};
         case platform::RunLock::Outcome::Unavailable:
             break;
     }
-    return {std::nullopt, std::string("dbupgrade: cannot lock ") + kRunLockFile + " (" + lock.reason +
-                              "); the run goes on, but a second dbupgrade started now would not be stopped"};
+    return {std::nullopt, Text(Message::kRunLockUnavailable, {kRunLockFile, lock.reason})};
 }
 
 bool RunInProgress() { return platform::SystemFileSystem().LockHeld(kRunLockFile); }

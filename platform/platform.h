@@ -114,6 +114,13 @@ void PauseMilliseconds(unsigned milliseconds);
 // read; a byte sequence GBK does not define becomes U+FFFD.
 std::string Utf8FromGbk(std::string_view gbk);
 
+// Whether the user reads Chinese and the tool's GBK lines show as Chinese
+// where they go. On Windows: a Chinese user interface language, and code page
+// 936 as the console's output code page (as the ANSI code page when standard
+// error is not a console). Elsewhere: the first of LC_ALL, LC_MESSAGES and
+// LANG that is set begins with "zh".
+bool UserReadsChinese();
+
 // Makes the console unable to end or misdirect a run; called first thing in
 // main, before any file is opened. Elsewhere than on Windows, a write to a
 // pipe whose reader is gone fails instead of raising SIGPIPE, and standard

@@ -1,6 +1,8 @@
-// Text conversion through the C library's iconv.
+// Text conversion through the C library's iconv, and the user's language
+// from the locale variables.
 #include <iconv.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,6 +32,14 @@ std::string Utf8FromGbk(std::string_view gbk) {
     }
     iconv_close(converter);
     return utf8;
+}
+
+bool UserReadsChinese() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return std::string_view(value).starts_with("zh");
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// Text conversion through the system's code pages.
+// Text conversion through the system's code pages, and the user's language
+// from the system's.
 #include <windows.h>
 
 #include <string>
@@ -20,6 +21,14 @@ std::string Utf8FromGbk(std::string_view gbk) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, utf8.data(), static_cast<int>(utf8.size()), nullptr,
                         nullptr);
     return utf8;
+}
+
+bool UserReadsChinese() {
+    constexpr UINT kGbk = 936;
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) != LANG_CHINESE) return false;
+    DWORD mode = 0;
+    const bool errorIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    return (errorIsConsole ? GetConsoleOutputCP() : GetACP()) == kGbk;
 }
 
 }  // namespace platform

@@ -57,14 +57,20 @@ bool Drain(int out, int err, std::string& output, std::string& errors, std::opti
 }
 
 // This process's environment with `variables` (NAME=value) added, each in
-// place of the one of its name.
+// place of the one of its name. The locale variables the tool chooses its
+// language from are left out unless `variables` sets them, so that a run
+// speaks English whatever the machine's locale.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& variables) {
+    constexpr std::string_view kLanguageVariables[] = {"LC_ALL=", "LC_MESSAGES=", "LANG=", "LANGUAGE="};
     std::vector<std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view inherited(*entry);
         const std::string prefix = std::string(inherited.substr(0, inherited.find('='))) + '=';
-        if (std::none_of(variables.begin(), variables.end(),
-                         [&](const std::string& variable) { return variable.starts_with(prefix); })) {
+        const bool languageVariable = std::find(std::begin(kLanguageVariables), std::end(kLanguageVariables),
+                                                prefix) != std::end(kLanguageVariables);
+        if (!languageVariable && std::none_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+                return variable.starts_with(prefix);
+            })) {
             merged.emplace_back(inherited);
         }
     }
