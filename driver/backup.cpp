@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/database_location.h"
 #include "driver/stored_files.h"
@@ -52,7 +53,7 @@ RunSources FindRunSources(platform::FileSystem& files) {
             const fs::path journal = JournalOf(location, ending);
             const Kind kind = files.Status(journal).kind;
             if (kind != Kind::Missing && kind != Kind::Regular) {
-                found.refusal = platform::NarrowName(journal) + " is not a regular file";
+                found.refusal = Text(Message::kBackupJournalNotRegular, {platform::NarrowName(journal)});
                 return found;
             }
             const bool copied = std::find(std::begin(kBackedUpEndings), std::end(kBackedUpEndings),
@@ -133,9 +134,8 @@ uint64_t RunBackup::BytesNeeded() const {
 std::optional<std::string> RunBackup::Take(const StoredVersions& versions) {
     if (!heldSet_.empty()) {
         takenSet_ = heldSet_;
-        return "The databases are as the run of " + EscapeStoredText(heldSince_) +
-               " left them: the backup made before this upgrade began, " + kBackupDirectory + "/" + heldSet_ +
-               ", still holds; dbupgrade --restore puts them back.";
+        return Text(Message::kBackupHeldSinceUnfinishedRun,
+                    {EscapeStoredText(heldSince_), std::string(kBackupDirectory) + "/" + heldSet_});
     }
     const RunSources found = FindRunSources(files_);
     std::string failure = found.refusal;
@@ -150,13 +150,10 @@ std::optional<std::string> RunBackup::Take(const StoredVersions& versions) {
     if (!failure.empty()) {
         takenSet_.clear();
         FlushConsole();
-        PrintError("The backup before the upgrade failed: " + failure +
-                   ". Nothing was changed: free space or give the rights in the working directory, then run "
-                   "dbupgrade again.\n");
+        PrintError(Text(Message::kBackupFailed, {failure}) + "\n");
         return std::nullopt;
     }
-    return "The databases are backed up in " + std::string(kBackupDirectory) + "/" + takenSet_ +
-           "; dbupgrade --restore puts them back.";
+    return Text(Message::kBackupTaken, {std::string(kBackupDirectory) + "/" + takenSet_});
 }
 
 void RunBackup::RunEnded(ExitStatus status) {

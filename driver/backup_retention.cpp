@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/messages.h"
 
 namespace upgrade {
 
@@ -65,8 +66,10 @@ void PruneBackups(platform::FileSystem& files) {
     }
     for (const std::string& name : SetsToPrune(sets)) {
         const std::string failure = RemoveSet(files, std::filesystem::path(kBackupDirectory) / name);
-        PrintError("Removed the old backup " + std::string(kBackupDirectory) + "/" + name +
-                   (failure.empty() ? std::string() : " in part: " + failure) + "\n");
+        const std::string set = std::string(kBackupDirectory) + "/" + name;
+        PrintError((failure.empty() ? Text(Message::kBackupRemovedOldSet, {set})
+                                    : Text(Message::kBackupRemovedOldSetInPart, {set, failure})) +
+                   "\n");
     }
     files.FlushDirectory(kBackupDirectory);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "console/messages.h"
 #include "driver/sha256.h"
 #include "driver/stored_files.h"
 #include "driver/database_files.h"
@@ -245,11 +246,11 @@ std::vector<BackupSet> ListSets(platform::FileSystem& files, const fs::path& dir
                 if (set.state == BackupSet::State::Damaged) continue;
                 if (status.kind != Kind::Regular) {
                     set.state = BackupSet::State::Damaged;
-                    set.damage = file.name + " is missing";
+                    set.damage = Text(Message::kSetFileMissing, {file.name});
                 } else if (status.size != file.size) {
                     set.state = BackupSet::State::Damaged;
-                    set.damage = file.name + " holds " + std::to_string(status.size) + " bytes, not the " +
-                                 std::to_string(file.size) + " recorded";
+                    set.damage = Text(Message::kSetFileOfAnotherSize,
+                                      {file.name, std::to_string(status.size), std::to_string(file.size)});
                 }
             }
         }
@@ -272,7 +273,8 @@ void VerifyChecksums(platform::FileSystem& files, const fs::path& directory, Bac
         const Checksummed read = ChecksumOf(files, directory / set.name / file.name);
         if (!read.failure.empty() || read.size != file.size || read.checksum != file.checksum) {
             set.state = BackupSet::State::Damaged;
-            set.damage = file.name + (read.failure.empty() ? " does not match its checksum" : ": " + read.failure);
+            set.damage = read.failure.empty() ? Text(Message::kSetFileChecksumDiffers, {file.name})
+                                              : Text(Message::kStoredFileAndReason, {file.name, read.failure});
             return;
         }
     }
@@ -310,18 +312,17 @@ bool SameContents(const BackupSet& first, const BackupSet& second) {
 std::string BackupDirectoryRefusal(platform::FileSystem& files, const fs::path& directory) {
     const platform::EntryStatus status = files.Status(directory);
     if (status.kind == Kind::Missing) return {};
-    const std::string name = platform::NarrowName(directory);
-    std::string what;
+    Message refusal;
     if (status.kind == Kind::Link) {
-        what = "a link";
+        refusal = Message::kBackupFolderIsLink;
     } else if (status.kind != Kind::Directory) {
-        what = "not a folder";
+        refusal = Message::kBackupFolderNotAFolder;
     } else if (!OwnedByRunnerOrDirectoryOwner(files, status)) {
-        what = "a folder of another user";
+        refusal = Message::kBackupFolderOfAnotherUser;
     } else {
         return {};
     }
-    return name + " is " + what + ", not the folder of the backups: move it away, then run dbupgrade again";
+    return Text(refusal, {platform::NarrowName(directory)});
 }
 
 MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool beforeRestore,
@@ -332,7 +333,7 @@ MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool bef
     if (files.Status(directory).kind == Kind::Missing) {
         made.failure = files.CreateDirectory(directory, kOwnDirectoryMode);
         if (!made.failure.empty()) {
-            made.failure = "cannot create " + platform::NarrowName(directory) + ": " + made.failure;
+            made.failure = Text(Message::kStoredCannotCreate, {platform::NarrowName(directory), made.failure});
             return made;
         }
         made.failure = GiveToDirectoryOwner(files, directory);
@@ -351,7 +352,7 @@ MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool bef
     const fs::path temporary = directory / (made.name + kPartialEnding);
     made.failure = files.CreateDirectory(temporary, kOwnDirectoryMode);
     if (!made.failure.empty()) {
-        made.failure = "cannot create " + platform::NarrowName(temporary) + ": " + made.failure;
+        made.failure = Text(Message::kStoredCannotCreate, {platform::NarrowName(temporary), made.failure});
         return made;
     }
     made.failure = GiveToDirectoryOwner(files, temporary);
@@ -366,17 +367,21 @@ MadeSet MakeSet(platform::FileSystem& files, const fs::path& directory, bool bef
         made.failure = WriteNewFile(files, temporary / kSetRecordName, FormatSetRecord(record), kOwnFileMode);
     }
     if (made.failure.empty()) made.failure = GiveToDirectoryOwner(files, temporary / kSetRecordName);
-    const auto named = [](const char* doing, const fs::path& path, const std::string& failure) {
-        return failure.empty() ? failure : std::string(doing) + " " + platform::NarrowName(path) + ": " + failure;
+    const auto named = [](Message doing, const fs::path& path, const std::string& failure) {
+        return failure.empty() ? failure : Text(doing, {platform::NarrowName(path), failure});
     };
-    if (made.failure.empty()) made.failure = named("cannot write", temporary, files.FlushDirectory(temporary));
+    if (made.failure.empty()) {
+        made.failure = named(Message::kStoredCannotWrite, temporary, files.FlushDirectory(temporary));
+    }
     const fs::path final = directory / made.name;
     bool renamed = false;
     if (made.failure.empty()) {
-        made.failure = named("cannot rename", temporary, files.Rename(temporary, final));
+        made.failure = named(Message::kStoredCannotRename, temporary, files.Rename(temporary, final));
         renamed = made.failure.empty();
     }
-    if (made.failure.empty()) made.failure = named("cannot write", directory, files.FlushDirectory(directory));
+    if (made.failure.empty()) {
+        made.failure = named(Message::kStoredCannotWrite, directory, files.FlushDirectory(directory));
+    }
     if (!made.failure.empty()) {
         RemoveSet(files, renamed ? final : temporary);
         return made;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/backup_set.h"
 #include "driver/database_files.h"
@@ -33,8 +34,17 @@ std::vector<fs::path> StagingNames(const DatabaseLocation& location) {
 
 std::string Listed(const std::vector<fs::path>& paths) {
     std::string list;
-    for (const fs::path& path : paths) list += (list.empty() ? "" : ", ") + Narrow(path);
+    for (const fs::path& path : paths) {
+        if (!list.empty()) list += Text(Message::kRestoreListSeparator);
+        list += Narrow(path);
+    }
     return list;
+}
+
+// The clause after a list of files removed that names those that could not
+// be, with why; empty when all went.
+std::string ButNot(const std::string& failures) {
+    return failures.empty() ? std::string() : Text(Message::kRestoreRemovedButNot, {failures});
 }
 
 // The staging names and the temporary record that a restore cut off before
@@ -66,30 +76,32 @@ std::string Distrust(platform::FileSystem& files, const RestoreRecord& record) {
         return listed.name == Narrow(folder.filename()) && !listed.partial &&
                (listed.state == BackupSet::State::Sound || listed.state == BackupSet::State::Unverified);
     });
-    if (set == sets.end()) return "the backup it names, " + record.set + ", is not there or not whole";
+    if (set == sets.end()) return Text(Message::kInterruptedSetGone, {record.set});
     for (const RestoreRecord::Database& database : record.databases) {
         const DatabaseLocation location = LocateDatabase(files, database.name);
         if (!location.refusal.empty()) return location.refusal;
-        if (Narrow(location.file) != database.target) return database.name + " is no longer at " + database.target;
+        if (Narrow(location.file) != database.target) {
+            return Text(Message::kInterruptedDatabaseMoved, {database.name, database.target});
+        }
         const std::vector<const SetRecord::File*> held = FilesOf(set->record, database.name);
-        if (held.size() != database.staged.size()) return "it does not match " + record.set;
+        if (held.size() != database.staged.size()) return Text(Message::kInterruptedRecordDiffersFromSet, {record.set});
         for (size_t i = 0; i < held.size(); ++i) {
             const RestoreRecord::Staged& staged = database.staged[i];
             std::string expected = held[i]->checksum;
             if (expected.empty()) expected = ChecksumOf(files, directory / set->name / held[i]->name).checksum;
             if (staged.name != held[i]->name || staged.size != held[i]->size || staged.checksum != expected) {
-                return "it does not match " + record.set;
+                return Text(Message::kInterruptedRecordDiffersFromSet, {record.set});
             }
             fs::path checked = platform::SystemPath(staged.staging);
             const platform::EntryStatus status = files.Status(checked);
             if (status.kind == Kind::Missing) {
                 checked = Destination(database, staged);
             } else if (!LeftByARestore(files, status, location.status)) {
-                return Narrow(checked) + " is not a file a restore of dbupgrade staged";
+                return Text(Message::kInterruptedNotStagedByUs, {Narrow(checked)});
             }
             const Checksummed now = ChecksumOf(files, checked);
             if (now.size != staged.size || now.checksum != staged.checksum) {
-                return Narrow(checked) + " is not " + staged.name + " of " + record.set;
+                return Text(Message::kInterruptedStagedChanged, {Narrow(checked), staged.name, record.set});
             }
         }
     }
@@ -116,7 +128,7 @@ Interrupted Examine(platform::FileSystem& files) {
     }
     found.recordOurs = status.kind == Kind::Regular && OwnedByRunnerOrDirectoryOwner(files, status);
     if (!found.recordOurs) {
-        found.distrust = "it is not a file of the user running dbupgrade or of the folder's owner";
+        found.distrust = Text(Message::kInterruptedRecordNotOurs);
     } else {
         const FileText text = ReadSmallFile(files, kRestoreRecordName, kRecordLimit);
         const std::optional<RestoreRecord> record =
@@ -124,7 +136,7 @@ Interrupted Examine(platform::FileSystem& files) {
         if (!text.failure.empty()) {
             found.distrust = text.failure;
         } else if (!record) {
-            found.distrust = "it is torn or not a restore record of dbupgrade";
+            found.distrust = Text(Message::kInterruptedRecordTorn);
         } else {
             found.record = *record;
             // It quotes what the record says, which anyone could have written.
@@ -149,20 +161,18 @@ ExitStatus FinishInterruptedRestore(platform::FileSystem& files) {
             return kExitDone;
         case Interrupted::Kind::Leftovers: {
             const std::string failures = RemoveAll(files, found.leftovers);
-            PrintError("A restore was cut off before it changed the databases; what it had staged is removed: " +
-                       Listed(found.leftovers) + (failures.empty() ? "" : " (but not " + failures + ")") + ".\n");
+            PrintError(Text(Message::kInterruptedLeftoversRemoved, {Listed(found.leftovers), ButNot(failures)}) + "\n");
             return kExitDone;
         }
         case Interrupted::Kind::UntrustedRecord: {
-            std::string line = std::string(kRestoreRecordName) + " is not trusted (" + found.distrust +
-                               "): it is ignored, and the databases are left as they are";
             std::vector<fs::path> removed = found.leftovers;
             if (found.recordOurs) removed.push_back(platform::SystemPath(kRestoreRecordName));
             const std::string failures = RemoveAll(files, removed);
-            if (!removed.empty()) line += "; removed " + Listed(removed);
-            if (!failures.empty()) line += " (but not " + failures + ")";
-            if (!found.recordOurs) line += "; move it away";
-            PrintError(line + ".\n");
+            std::string clauses;
+            if (!removed.empty()) clauses += Text(Message::kInterruptedRemovedClause, {Listed(removed)});
+            clauses += ButNot(failures);
+            if (!found.recordOurs) clauses += Text(Message::kInterruptedMoveAwayClause);
+            PrintError(Text(Message::kInterruptedRecordIgnored, {kRestoreRecordName, found.distrust, clauses}) + "\n");
             return kExitDone;
         }
         case Interrupted::Kind::Record:
@@ -170,15 +180,12 @@ ExitStatus FinishInterruptedRestore(platform::FileSystem& files) {
     }
     if (const CheckResult held = DatabaseHeld({.files = files})) return Refuse(*held);
     const std::string failure = Finish(files, found.record);
+    const std::string kept = std::string(kBackupDirectory) + "/" + found.record.before;
     if (!failure.empty()) {
         return Refuse({kExitRestoreNotFinished,
-                       "A restore of " + found.record.set + " was cut off and cannot be finished: " + failure + ". " +
-                           kRestoreRecordName + " keeps what is left to do; the files as they were are in " +
-                           kBackupDirectory + "/" + found.record.before + "."});
+                       Text(Message::kInterruptedCannotFinish, {found.record.set, failure, kRestoreRecordName, kept})});
     }
-    PrintError("A restore of " + found.record.set + " was cut off; it is finished now: " + RestoredFiles(found.record) +
-               ". The files as they were before the restore are in " + kBackupDirectory + "/" + found.record.before +
-               ".\n");
+    PrintError(Text(Message::kInterruptedFinished, {found.record.set, RestoredFiles(found.record), kept}) + "\n");
     return kExitDone;
 }
 
@@ -188,17 +195,16 @@ std::string InterruptedRestoreStatus(platform::FileSystem& files) {
         case Interrupted::Kind::None:
             return {};
         case Interrupted::Kind::Leftovers:
-            return "A restore was cut off before it changed the databases; dbupgrade and dbupgrade --restore "
-                   "remove what it staged first: " +
-                   Listed(found.leftovers) + ".\n";
+            return Text(Message::kInterruptedLeftoversStatus, {Listed(found.leftovers)}) + "\n";
         case Interrupted::Kind::UntrustedRecord:
-            return std::string(kRestoreRecordName) + " is not trusted (" + found.distrust +
-                   "); dbupgrade and dbupgrade --restore ignore it" + (found.recordOurs ? " and remove it" : "") +
-                   ".\n";
+            return Text(found.recordOurs ? Message::kInterruptedUntrustedRemovedStatus
+                                         : Message::kInterruptedUntrustedStatus,
+                        {kRestoreRecordName, found.distrust}) +
+                   "\n";
         case Interrupted::Kind::Record:
             break;
     }
-    return "A restore of " + found.record.set + " was cut off; dbupgrade and dbupgrade --restore finish it first.\n";
+    return Text(Message::kInterruptedRecordStatus, {found.record.set}) + "\n";
 }
 
 }  // namespace upgrade

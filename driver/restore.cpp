@@ -6,6 +6,7 @@
 
 #include "chains/common/disk_room.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/backup_set.h"
 #include "driver/database_location.h"
@@ -40,8 +41,7 @@ ChosenSet ChooseSet(platform::FileSystem& files, const std::string& folder) {
         const std::vector<BackupSet> sets = ListSets(files);
         const BackupSet* newest = NewestRunBackup(sets);
         if (newest == nullptr) {
-            chosen.refusal =
-                std::string("There is no complete backup in ") + kBackupDirectory + ": nothing was changed.";
+            chosen.refusal = Text(Message::kRestoreNoCompleteBackup, {kBackupDirectory});
             return chosen;
         }
         chosen.directory = kBackupDirectory;
@@ -63,7 +63,7 @@ ChosenSet ChooseSet(platform::FileSystem& files, const std::string& folder) {
             return listed.name == name && !listed.partial && listed.state != BackupSet::State::Incomplete;
         });
         if (set == sets.end()) {
-            chosen.refusal = chosen.shown + " is not a complete backup of dbupgrade: nothing was changed.";
+            chosen.refusal = Text(Message::kRestoreNotACompleteBackup, {chosen.shown});
             return chosen;
         }
         chosen.set = *set;
@@ -72,15 +72,14 @@ ChosenSet ChooseSet(platform::FileSystem& files, const std::string& folder) {
         const std::vector<std::string>& absent = chosen.set.record.absent;
         if (FilesOf(chosen.set.record, database).empty() &&
             std::find(absent.begin(), absent.end(), database) == absent.end()) {
-            chosen.refusal = chosen.shown + " does not hold " + database + ", and its " + kSetRecordName +
-                             " does not record it as absent: nothing was changed.";
+            chosen.refusal = Text(Message::kRestoreSetLacksDatabase, {chosen.shown, database, kSetRecordName});
             return chosen;
         }
     }
     // Phase (a).
     VerifyChecksums(files, chosen.directory, chosen.set);
     if (chosen.set.state == BackupSet::State::Damaged) {
-        chosen.refusal = chosen.shown + " is damaged: " + chosen.set.damage + "; nothing was changed.";
+        chosen.refusal = Text(Message::kRestoreSetDamaged, {chosen.shown, chosen.set.damage});
     }
     return chosen;
 }
@@ -96,9 +95,7 @@ std::string InTheWay(platform::FileSystem& files, const fs::path& name, const pl
         leftovers.push_back(name);
         return {};
     }
-    return Narrow(name) +
-           " is in the way of the restore, and it is a link, not a regular file, or another user's: move it away, "
-           "then run dbupgrade --restore again; nothing was changed.";
+    return Text(Message::kRestoreStrangerInTheWay, {Narrow(name)});
 }
 
 // The databases as the restore finds them: where each is, the files the
@@ -122,12 +119,14 @@ Pair Survey(platform::FileSystem& files) {
     };
     for (const char* database : kDatabaseFiles) {
         DatabaseLocation location = LocateDatabase(files, database);
-        if (!location.refusal.empty()) return refuse(kExitNameInTheWay, location.refusal + "; nothing was changed.");
+        if (!location.refusal.empty()) {
+            return refuse(kExitNameInTheWay, Text(Message::kRestoreRefusedNothingChanged, {location.refusal}));
+        }
         for (const char* ending : kJournalEndings) {
             const fs::path journal = JournalOf(location, ending);
             const Kind kind = files.Status(journal).kind;
             if (kind != Kind::Missing && kind != Kind::Regular) {
-                return refuse(kExitNameInTheWay, Narrow(journal) + " is not a regular file: nothing was changed.");
+                return refuse(kExitNameInTheWay, Text(Message::kRestoreJournalNotRegular, {Narrow(journal)}));
             }
         }
         // Windows refuses to replace or remove a file marked read-only; told
@@ -135,8 +134,7 @@ Pair Survey(platform::FileSystem& files) {
         for (const char* ending : kSetEndings) {
             const std::string file = Narrow(JournalOf(location, ending));
             if (files.Status(JournalOf(location, ending)).readOnly) {
-                return refuse(kExitNoWriteAccess, file + " is marked read-only (attrib -r " + file +
-                                                      " clears that): nothing was changed.");
+                return refuse(kExitNoWriteAccess, Text(Message::kRestoreReadOnly, {file}));
             }
         }
         if (location.status.kind == Kind::Missing) {
@@ -156,8 +154,7 @@ Pair Survey(platform::FileSystem& files) {
     const platform::EntryStatus& arbitrageStatus = pair.locations[1].status;
     if (mainStatus.kind == Kind::Regular && arbitrageStatus.kind == Kind::Regular &&
         mainStatus.device == arbitrageStatus.device && mainStatus.file == arbitrageStatus.file) {
-        return refuse(kExitBackupFailed, std::string(kMainDatabaseFile) + " and " + kArbitrageDatabaseFile +
-                                             " are the same file: nothing was changed.");
+        return refuse(kExitBackupFailed, Text(Message::kRestoreSameFile, {kMainDatabaseFile, kArbitrageDatabaseFile}));
     }
     return pair;
 }
@@ -169,9 +166,7 @@ Pair Survey(platform::FileSystem& files) {
 std::string NamesInTheWay(platform::FileSystem& files, const ChosenSet& chosen,
                           const std::vector<DatabaseLocation>& locations, std::vector<fs::path>& leftovers) {
     if (files.Status(kRestoreRecordName).kind != Kind::Missing) {
-        return std::string(kRestoreRecordName) +
-               " is in the way of the restore: move it away, then run dbupgrade --restore again; nothing was "
-               "changed.";
+        return Text(Message::kRestoreRecordInTheWay, {kRestoreRecordName});
     }
     std::string refusal = InTheWay(files, TemporaryRecord(), {}, leftovers);
     for (size_t i = 0; i < locations.size() && refusal.empty(); ++i) {
@@ -202,8 +197,9 @@ std::string UnwritableDirectory(platform::FileSystem& files, const std::vector<D
         const std::string reason = files.CannotCreateFileIn(directory);
         if (reason.empty()) continue;
         const std::string shown = directory == "." ? platform::WorkingDirectory() : Narrow(directory);
-        return "The restore cannot create files in " + shown + ": " + reason + (reason.back() == '.' ? "" : ".") +
-               " Nothing was changed.";
+        return Text(reason.back() == '.' ? Message::kRestoreCannotCreateFilesInSentence
+                                         : Message::kRestoreCannotCreateFilesIn,
+                    {shown, reason});
     }
     return {};
 }
@@ -246,7 +242,7 @@ Staging Stage(platform::FileSystem& files, const ChosenSet& chosen, const std::v
             if (failure.empty()) failure = GiveToDirectoryOwner(files, name);
             if (failure.empty() &&
                 (copied.size != file->size || (chosen.set.record.verified && copied.checksum != file->checksum))) {
-                failure = Narrow(name) + " does not match " + file->name + " of the backup";
+                failure = Text(Message::kRestoreStagedCopyDiffers, {Narrow(name), file->name});
             }
             if (!failure.empty()) break;
             database.staged.push_back({file->name, copied.size, copied.checksum, Narrow(name)});
@@ -255,7 +251,9 @@ Staging Stage(platform::FileSystem& files, const ChosenSet& chosen, const std::v
     }
     for (size_t i = 0; i < staging.staged.size() && failure.empty(); ++i) {
         const std::string flushed = files.FlushDirectory(DirectoryOf(staging.staged[i]));
-        if (!flushed.empty()) failure = "cannot write " + Narrow(DirectoryOf(staging.staged[i])) + ": " + flushed;
+        if (!flushed.empty()) {
+            failure = Text(Message::kStoredCannotWrite, {Narrow(DirectoryOf(staging.staged[i])), flushed});
+        }
     }
     return staging;
 }
@@ -268,11 +266,11 @@ std::string PutRecordInPlace(platform::FileSystem& files, const std::string& tex
     if (failure.empty()) failure = GiveToDirectoryOwner(files, TemporaryRecord());
     if (failure.empty()) {
         const std::string renamed = files.Rename(TemporaryRecord(), kRestoreRecordName);
-        if (!renamed.empty()) failure = "cannot rename " + Narrow(TemporaryRecord()) + ": " + renamed;
+        if (!renamed.empty()) failure = Text(Message::kStoredCannotRename, {Narrow(TemporaryRecord()), renamed});
     }
     if (failure.empty()) {
         const std::string flushed = files.FlushDirectory(".");
-        if (!flushed.empty()) failure = "cannot write the working directory: " + flushed;
+        if (!flushed.empty()) failure = Text(Message::kRestoreCannotWriteWorkingDirectory, {flushed});
     }
     if (!failure.empty()) RemoveAll(files, {TemporaryRecord(), platform::SystemPath(kRestoreRecordName)});
     return failure;
@@ -285,7 +283,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // each refuses with its status and line before anything is made or
     // changed.
     const std::string backups = BackupDirectoryRefusal(files);
-    if (!backups.empty()) return Refuse({kExitNameInTheWay, backups + "; nothing was changed."});
+    if (!backups.empty()) return Refuse({kExitNameInTheWay, Text(Message::kRestoreRefusedNothingChanged, {backups})});
     ChosenSet chosen = ChooseSet(files, folder);
     if (!chosen.refusal.empty()) return Refuse({kExitNoBackupToRestore, chosen.refusal});
     const Pair pair = Survey(files);
@@ -296,12 +294,10 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     const uint64_t needed = asTheyAre + chosen.set.size + kRoomMargin;
     const std::optional<uint64_t> available = platform::SpaceAvailableFor(kMainDatabaseFile);
     if (available && *available < needed) {
-        return Refuse({kExitNoRoom, "Too little room on the volume of " + platform::WorkingDirectory() +
-                                        ": the restore needs " + Mebibytes(needed, Rounding::Up) +
-                                        " (a copy of the databases as they are, the backup's files and " +
-                                        Mebibytes(kRoomMargin, Rounding::Up) + "), " +
-                                        Mebibytes(*available, Rounding::Down) +
-                                        " are free; free space there and run dbupgrade --restore again."});
+        return Refuse({kExitNoRoom,
+                       Text(Message::kRestoreTooLittleRoom,
+                            {platform::WorkingDirectory(), Mebibytes(needed, Rounding::Up),
+                             Mebibytes(kRoomMargin, Rounding::Up), Mebibytes(*available, Rounding::Down)})});
     }
     std::vector<fs::path> leftovers;
     const std::string inTheWay = NamesInTheWay(files, chosen, pair.locations, leftovers);
@@ -312,8 +308,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // Phase (b).
     const MadeSet before = KeepAsTheyAre(files, pair);
     if (!before.failure.empty()) {
-        return Refuse({kExitBackupFailed, "The copy of the databases before the restore failed: " + before.failure +
-                                              ". Nothing was changed."});
+        return Refuse({kExitBackupFailed, Text(Message::kRestoreCopyBeforeFailed, {before.failure})});
     }
     const std::string kept = std::string(kBackupDirectory) + "/" + before.name;
 
@@ -324,8 +319,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
         return Refuse({status, line});
     };
     const auto stoppedBeforeAnyChange = [&](const std::string& failure) {
-        return stopped(kExitBackupFailed, "The restore stopped before it changed anything: " + failure +
-                                              ". The databases are as they were (a copy is in " + kept + ").");
+        return stopped(kExitBackupFailed, Text(Message::kRestoreStoppedBeforeAnyChange, {failure, kept}));
     };
     if (!staging.failure.empty()) return stoppedBeforeAnyChange(staging.failure);
     if (const CheckResult held = DatabaseHeld({.files = files})) return stopped(held->status, held->line);
@@ -333,8 +327,7 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // Phase (d).
     const std::string text = FormatRestoreRecord(staging.record);
     if (!ParseRestoreRecord(text)) {
-        return stopped(kExitBackupFailed, "A path of the databases cannot be written in " +
-                                              std::string(kRestoreRecordName) + ": nothing was changed.");
+        return stopped(kExitBackupFailed, Text(Message::kRestorePathNotRecordable, {kRestoreRecordName}));
     }
     const std::string recordFailure = PutRecordInPlace(files, text);
     if (!recordFailure.empty()) return stoppedBeforeAnyChange(recordFailure);
@@ -342,14 +335,12 @@ ExitStatus Restore(platform::FileSystem& files, const std::string& folder) {
     // Phases (e) and (f).
     const std::string failure = Finish(files, staging.record);
     if (!failure.empty()) {
-        return Refuse({kExitRestoreNotFinished, "The restore stopped part way: " + failure + ". " + kRestoreRecordName +
-                                              " keeps what is left to do, and the next dbupgrade command finishes "
-                                              "it; the files as they were are in " +
-                                              kept + "."});
+        return Refuse(
+            {kExitRestoreNotFinished, Text(Message::kRestoreStoppedPartWay, {failure, kRestoreRecordName, kept})});
     }
-    PrintError("Restored the backup " + chosen.shown + " of " + EscapeStoredText(chosen.set.record.localTime) +
-               ": " + RestoredFiles(staging.record) + ". The files as they were before the restore are in " + kept +
-               ".\n");
+    PrintError(Text(Message::kRestoreDone, {chosen.shown, EscapeStoredText(chosen.set.record.localTime),
+                                            RestoredFiles(staging.record), kept}) +
+               "\n");
     return kExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/messages.h"
 #include "driver/restore_record.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
@@ -36,7 +37,7 @@ Ownership OwnershipFor(platform::FileSystem& files, const platform::EntryStatus&
 std::string MoveIn(platform::FileSystem& files, const fs::path& staging, const fs::path& destination,
                    const Ownership& ownership) {
     const platform::Opened opened = files.OpenToRead(staging);
-    if (!opened.failure.empty()) return "cannot read " + Narrow(staging) + ": " + opened.failure;
+    if (!opened.failure.empty()) return Text(Message::kStoredCannotRead, {Narrow(staging), opened.failure});
     OpenFile staged(files, opened.handle);
     Ownership given = ownership;
     // A user who may not give files away keeps them, with the mode alone
@@ -51,12 +52,13 @@ std::string MoveIn(platform::FileSystem& files, const fs::path& staging, const f
     const std::string closed = staged.Close();
     if (failure.empty()) failure = closed;
     if (!failure.empty()) {
-        return "cannot give " + Narrow(staging) + " the owner and mode of " + Narrow(destination) + ": " + failure;
+        return Text(Message::kRestoreCannotGiveOwnerAndMode, {Narrow(staging), Narrow(destination), failure});
     }
     // Replace keeps the replaced file's security on Windows.
     failure = files.Status(destination).kind == Kind::Missing ? files.Rename(staging, destination)
                                                               : files.Replace(staging, destination);
-    return failure.empty() ? failure : "cannot move " + Narrow(staging) + " to " + Narrow(destination) + ": " + failure;
+    return failure.empty() ? failure
+                           : Text(Message::kRestoreCannotMove, {Narrow(staging), Narrow(destination), failure});
 }
 
 // The moves of one database, each made to last before the next: its
@@ -69,7 +71,7 @@ std::string MoveDatabase(platform::FileSystem& files, const RestoreRecord::Datab
     const fs::path directory = DirectoryOf(target);
     const auto flush = [&] {
         const std::string failure = files.FlushDirectory(directory);
-        return failure.empty() ? failure : "cannot write " + Narrow(directory) + ": " + failure;
+        return failure.empty() ? failure : Text(Message::kStoredCannotWrite, {Narrow(directory), failure});
     };
     const Ownership ownership = OwnershipFor(files, files.Status(target));
     const bool databaseMoved = !database.staged.empty() &&
@@ -79,7 +81,7 @@ std::string MoveDatabase(platform::FileSystem& files, const RestoreRecord::Datab
             const fs::path path = platform::SystemPath(removed);
             if (files.Status(path).kind == Kind::Missing) continue;
             const std::string failure = files.Remove(path);
-            if (!failure.empty()) return "cannot remove " + removed + ": " + failure;
+            if (!failure.empty()) return Text(Message::kStoredCannotRemove, {removed, failure});
         }
         const std::string failure = flush();
         if (!failure.empty()) return failure;
@@ -132,7 +134,9 @@ std::string RemoveAll(platform::FileSystem& files, const std::vector<fs::path>& 
     for (const fs::path& path : paths) {
         if (files.Status(path).kind == Kind::Missing) continue;
         const std::string failure = files.Remove(path);
-        if (!failure.empty()) failures += (failures.empty() ? "" : "; ") + Narrow(path) + ": " + failure;
+        if (failure.empty()) continue;
+        if (!failures.empty()) failures += Text(Message::kRestoreFailureSeparator);
+        failures += Text(Message::kStoredFileAndReason, {Narrow(path), failure});
     }
     for (const fs::path& path : paths) files.FlushDirectory(DirectoryOf(path));
     return failures;
@@ -140,10 +144,14 @@ std::string RemoveAll(platform::FileSystem& files, const std::vector<fs::path>& 
 
 std::string RestoredFiles(const RestoreRecord& record) {
     std::string list;
+    const auto add = [&](const std::string& item) {
+        if (!list.empty()) list += Text(Message::kRestoreListSeparator);
+        list += item;
+    };
     for (const RestoreRecord::Database& database : record.databases) {
-        if (database.staged.empty()) list += (list.empty() ? "" : ", ") + database.name + " (none in the backup)";
+        if (database.staged.empty()) add(Text(Message::kRestoredNoneInTheBackup, {database.name}));
         for (const RestoreRecord::Staged& staged : database.staged) {
-            list += (list.empty() ? "" : ", ") + staged.name + " (" + std::to_string(staged.size) + " bytes)";
+            add(Text(Message::kRestoredFileOfBytes, {staged.name, std::to_string(staged.size)}));
         }
     }
     return list;
@@ -156,7 +164,7 @@ std::string Finish(platform::FileSystem& files, const RestoreRecord& record) {
     }
     std::string failure = files.Remove(kRestoreRecordName);
     if (failure.empty()) failure = files.FlushDirectory(".");
-    return failure.empty() ? failure : std::string("cannot remove ") + kRestoreRecordName + ": " + failure;
+    return failure.empty() ? failure : Text(Message::kStoredCannotRemove, {kRestoreRecordName, failure});
 }
 
 }  // namespace upgrade::restoring

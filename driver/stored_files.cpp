@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/file_fingerprint.h"
 #include "driver/sha256.h"
 #include "platform/platform.h"
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kBufferSize = size_t{1} << 20;
 
-std::string Named(const char* doing, const fs::path& file, const std::string& reason) {
-    return std::string(doing) + " " + platform::NarrowName(file) + ": " + reason;
+std::string Named(Message doing, const fs::path& file, const std::string& reason) {
+    return Text(doing, {platform::NarrowName(file), reason});
 }
 
 // Reads the open file through, handing each piece to `take`; the read's
@@ -35,7 +36,7 @@ std::string ReadThrough(platform::FileSystem& files, int handle, Take take) {
 template <typename Hash>
 Checksummed Digest(platform::FileSystem& files, const fs::path& file) {
     const platform::Opened opened = files.OpenToRead(file);
-    if (!opened.failure.empty()) return {0, {}, Named("cannot read", file, opened.failure)};
+    if (!opened.failure.empty()) return {0, {}, Named(Message::kStoredCannotRead, file, opened.failure)};
     OpenFile source(files, opened.handle);
     Hash digest;
     uint64_t size = 0;
@@ -44,7 +45,7 @@ Checksummed Digest(platform::FileSystem& files, const fs::path& file) {
         size += count;
         return std::string();
     });
-    if (!failure.empty()) return {0, {}, Named("cannot read", file, failure)};
+    if (!failure.empty()) return {0, {}, Named(Message::kStoredCannotRead, file, failure)};
     return {size, digest.FinishHex(), {}};
 }
 
@@ -58,10 +59,10 @@ Checksummed FingerprintOf(platform::FileSystem& files, const fs::path& file) {
 
 Checksummed CopyToNew(platform::FileSystem& files, const fs::path& from, const fs::path& to, uint32_t mode) {
     const platform::Opened opened = files.OpenToRead(from);
-    if (!opened.failure.empty()) return {0, {}, Named("cannot read", from, opened.failure)};
+    if (!opened.failure.empty()) return {0, {}, Named(Message::kStoredCannotRead, from, opened.failure)};
     OpenFile source(files, opened.handle);
     const platform::Opened created = files.CreateNew(to, mode);
-    if (!created.failure.empty()) return {0, {}, Named("cannot create", to, created.failure)};
+    if (!created.failure.empty()) return {0, {}, Named(Message::kStoredCannotCreate, to, created.failure)};
     OpenFile copy(files, created.handle);
     Sha256 checksum;
     uint64_t size = 0;
@@ -72,44 +73,46 @@ Checksummed CopyToNew(platform::FileSystem& files, const fs::path& from, const f
         writeFailure = files.Write(copy.handle(), bytes, count);
         return writeFailure;
     });
-    if (!writeFailure.empty()) return {0, {}, Named("cannot write", to, writeFailure)};
-    if (!readFailure.empty()) return {0, {}, Named("cannot read", from, readFailure)};
+    if (!writeFailure.empty()) return {0, {}, Named(Message::kStoredCannotWrite, to, writeFailure)};
+    if (!readFailure.empty()) return {0, {}, Named(Message::kStoredCannotRead, from, readFailure)};
     std::string failure = files.Flush(copy.handle());
-    if (!failure.empty()) return {0, {}, Named("cannot write", to, failure)};
+    if (!failure.empty()) return {0, {}, Named(Message::kStoredCannotWrite, to, failure)};
     failure = copy.Close();
-    if (!failure.empty()) return {0, {}, Named("cannot write", to, failure)};
+    if (!failure.empty()) return {0, {}, Named(Message::kStoredCannotWrite, to, failure)};
     const std::string copied = checksum.FinishHex();
     // Read back through a handle of its own, so that a write the system
     // dropped or damaged is found before the copy is relied on.
     const Checksummed readBack = ChecksumOf(files, to);
     if (!readBack.failure.empty()) return readBack;
     if (readBack.size != size || readBack.checksum != copied) {
-        return {0, {}, "the copy " + platform::NarrowName(to) + " differs from " + platform::NarrowName(from)};
+        return {0, {}, Text(Message::kStoredCopyDiffers, {platform::NarrowName(to), platform::NarrowName(from)})};
     }
     return readBack;
 }
 
 std::string WriteNewFile(platform::FileSystem& files, const fs::path& file, std::string_view bytes, uint32_t mode) {
     const platform::Opened created = files.CreateNew(file, mode);
-    if (!created.failure.empty()) return Named("cannot create", file, created.failure);
+    if (!created.failure.empty()) return Named(Message::kStoredCannotCreate, file, created.failure);
     OpenFile written(files, created.handle);
     std::string failure = files.Write(written.handle(), bytes.data(), bytes.size());
     if (failure.empty()) failure = files.Flush(written.handle());
     if (failure.empty()) failure = written.Close();
-    return failure.empty() ? std::string() : Named("cannot write", file, failure);
+    return failure.empty() ? std::string() : Named(Message::kStoredCannotWrite, file, failure);
 }
 
 FileText ReadSmallFile(platform::FileSystem& files, const fs::path& file, uint64_t limit) {
     const platform::Opened opened = files.OpenToRead(file);
-    if (!opened.failure.empty()) return {{}, Named("cannot read", file, opened.failure)};
+    if (!opened.failure.empty()) return {{}, Named(Message::kStoredCannotRead, file, opened.failure)};
     OpenFile source(files, opened.handle);
-    if (files.StatusOf(source.handle()).size > limit) return {{}, Named("cannot read", file, "it is too large")};
+    if (files.StatusOf(source.handle()).size > limit) {
+        return {{}, Named(Message::kStoredCannotRead, file, Text(Message::kStoredTooLarge))};
+    }
     FileText text;
     const std::string failure = ReadThrough(files, source.handle(), [&](const char* bytes, size_t count) {
         text.bytes.append(bytes, count);
-        return text.bytes.size() > limit ? std::string("it is too large") : std::string();
+        return text.bytes.size() > limit ? Text(Message::kStoredTooLarge) : std::string();
     });
-    if (!failure.empty()) return {{}, Named("cannot read", file, failure)};
+    if (!failure.empty()) return {{}, Named(Message::kStoredCannotRead, file, failure)};
     return text;
 }
 
@@ -119,7 +122,7 @@ std::string GiveToDirectoryOwner(platform::FileSystem& files, const fs::path& en
     const platform::EntryStatus given = files.Status(entry);
     if (given.owner == directory.owner && given.group == directory.group) return {};
     const std::string failure = files.GiveTo(entry, directory.owner, directory.group);
-    return failure.empty() ? std::string() : Named("cannot give", entry, failure + " (to the folder's owner)");
+    return failure.empty() ? std::string() : Named(Message::kStoredCannotGive, entry, failure);
 }
 
 bool OwnedByRunnerOrDirectoryOwner(platform::FileSystem& files, const platform::EntryStatus& status) {
