@@ -85,7 +85,10 @@ struct UnfinishedRecord {
     std::string files;
 };
 
-std::optional<UnfinishedRecord> ParseUnfinished(const std::string& text) {
+std::optional<UnfinishedRecord> ParseUnfinished(const std::string& written) {
+    const std::optional<std::string> read = WithLineFeeds(written);
+    if (!read) return std::nullopt;
+    const std::string& text = *read;
     const std::string heading = std::string(kUnfinishedHeading) + "\nset: ";
     if (!text.starts_with(heading) || !text.ends_with("\nend\n")) return std::nullopt;
     UnfinishedRecord record;
@@ -169,8 +172,9 @@ void RunBackup::RunEnded(ExitStatus status) {
         const RunSources found = FindRunSources(files_);
         const std::string state = found.refusal.empty() ? FilesState(files_, found) : std::string();
         if (state.empty()) return;
-        const std::string text = std::string(kUnfinishedHeading) + "\nset: " + takenSet_ +
-                                 "\nended: " + platform::LocalDateTime() + "\n" + state + "end\n";
+        const std::string text = WithLineEnds(std::string(kUnfinishedHeading) + "\nset: " + takenSet_ + "\nended: " +
+                                                  platform::LocalDateTime() + "\n" + state + "end\n",
+                                              platform::kLineEnd);
         failure = WriteNewFile(files_, temporary, text, kOwnFileMode);
         if (failure.empty()) failure = GiveToDirectoryOwner(files_, temporary);
         if (failure.empty()) failure = files_.Rename(temporary, recordPath);

@@ -106,7 +106,7 @@ std::string NewFolderName(platform::FileSystem& files, const fs::path& directory
 
 }  // namespace
 
-std::string FormatSetRecord(const SetRecord& record) {
+std::string FormatSetRecord(const SetRecord& record, std::string_view lineEnd) {
     std::string text = std::string(kRecordHeading) + "\nformat: 2\nsequence: " + std::to_string(record.sequence) +
                        "\ntime: " + record.localTime + "\nutc: " + record.utcTime + "\nchecksum: " + kChecksumName +
                        "\n" + kMainDatabaseFile + " version: " + record.mainVersion + "\n" + kArbitrageDatabaseFile +
@@ -115,10 +115,13 @@ std::string FormatSetRecord(const SetRecord& record) {
         text += "file: " + file.name + " " + std::to_string(file.size) + " " + file.checksum + "\n";
     }
     for (const std::string& absent : record.absent) text += "absent: " + absent + "\n";
-    return text + kRecordEnd + "\n";
+    return WithLineEnds(text + kRecordEnd + "\n", lineEnd);
 }
 
-std::optional<SetRecord> ParseSetRecord(std::string_view text) {
+std::optional<SetRecord> ParseSetRecord(std::string_view written) {
+    const std::optional<std::string> read = WithLineFeeds(written);
+    if (!read) return std::nullopt;
+    std::string_view text = *read;
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const size_t end = text.find('\n');

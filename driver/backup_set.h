@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace upgrade {
 
@@ -43,11 +44,13 @@ struct SetRecord {
     std::vector<std::string> absent;  // databases that were not there
 };
 
-std::string FormatSetRecord(const SetRecord& record);
+// The text of backup.txt, its lines ended with `lineEnd`.
+std::string FormatSetRecord(const SetRecord& record, std::string_view lineEnd = platform::kLineEnd);
 
-// The record in `text`; nothing for a text that is torn, foreign or not
-// consistent (a file named twice, a database both held and absent, a
-// checksum that is not 64 hexadecimal digits).
+// The record in `text`, its lines ended with LF or CR LF; nothing for a
+// text that is torn, foreign or not consistent (a file named twice, a
+// database both held and absent, a checksum that is not 64 hexadecimal
+// digits).
 std::optional<SetRecord> ParseSetRecord(std::string_view text);
 
 struct BackupSet {

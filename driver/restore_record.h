@@ -1,6 +1,7 @@
 // The restore record, dbupgrade-restore.txt: what a restore is about to do,
 // written before its first move so that the next command can finish it. One
-// line a fact, in one order, every line ending with a line end:
+// line a fact, in one order, every line ending with LF, on Windows too: it
+// is the next command's, which trusts no text but exactly its own:
 //
 //   dbupgrade restore record
 //   set dbupgrade-backup/2027-01-04_05-43-06

@@ -100,6 +100,37 @@ std::string WriteNewFile(platform::FileSystem& files, const fs::path& file, std:
     return failure.empty() ? std::string() : Named(Message::kStoredCannotWrite, file, failure);
 }
 
+std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
+    std::string written;
+    written.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n') {
+            written += lineEnd;
+        } else {
+            written += c;
+        }
+    }
+    return written;
+}
+
+std::optional<std::string> WithLineFeeds(std::string_view text) {
+    const size_t firstEnd = text.find('\n');
+    const bool crLf = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
+    std::string read;
+    read.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        const bool lineEnd = text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
+        if (!lineEnd) {
+            read += text[at];
+            continue;
+        }
+        if ((text[at] == '\r') != crLf) return std::nullopt;
+        if (crLf) ++at;
+        read += '\n';
+    }
+    return read;
+}
+
 FileText ReadSmallFile(platform::FileSystem& files, const fs::path& file, uint64_t limit) {
     const platform::Opened opened = files.OpenToRead(file);
     if (!opened.failure.empty()) return {{}, Named(Message::kStoredCannotRead, file, opened.failure)};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,18 @@ Checksummed CopyToNew(platform::FileSystem& files, const std::filesystem::path& 
 // close checked. The failure names the file.
 std::string WriteNewFile(platform::FileSystem& files, const std::filesystem::path& file, std::string_view bytes,
                          uint32_t mode);
+
+// A record of the tool's that a person may open (backup.txt, the record of
+// an unfinished upgrade), written from `text`, whose lines end with LF,
+// with `lineEnd` in their place: platform::kLineEnd, so that Windows
+// editors show it line by line.
+std::string WithLineEnds(std::string_view text, std::string_view lineEnd);
+
+// Such a record as read back, its lines ended with LF: each CR LF made LF
+// when its first line ends so (a record made on Windows or copied from
+// there), the text as it is when its first line ends with LF alone, and
+// nothing when its lines end both ways.
+std::optional<std::string> WithLineFeeds(std::string_view text);
 
 struct FileText {
     std::string bytes;

@@ -39,12 +39,17 @@ void CheckSetRecord(const std::string& text) {
         if (!HoldableName(file.name)) Fail("a set record read with a name no set holds", text);
     }
     if (!record->verified) return;
-    const std::string written = upgrade::FormatSetRecord(*record);
-    const std::optional<upgrade::SetRecord> again = upgrade::ParseSetRecord(written);
-    if (!again || upgrade::FormatSetRecord(*again) != written) Fail("a set record that does not read back", text);
-    // Every cut of what the tool writes is torn.
-    for (size_t length = 0; length < written.size(); ++length) {
-        if (upgrade::ParseSetRecord(written.substr(0, length))) Fail("a torn set record read as whole", written);
+    // With either line end: a set made on Windows or elsewhere.
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        const std::string written = upgrade::FormatSetRecord(*record, lineEnd);
+        const std::optional<upgrade::SetRecord> again = upgrade::ParseSetRecord(written);
+        if (!again || upgrade::FormatSetRecord(*again, lineEnd) != written) {
+            Fail("a set record that does not read back", text);
+        }
+        // Every cut of what the tool writes is torn.
+        for (size_t length = 0; length < written.size(); ++length) {
+            if (upgrade::ParseSetRecord(written.substr(0, length))) Fail("a torn set record read as whole", written);
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // a backup that cannot be made stops the run before anything is sent, and
 // old ones are pruned. --restore puts a set back byte for byte and keeps the
 // files it replaced, takes the run lock and refuses beside another program,
-// and --status lists the backups.
+// and --status lists the backups. A run that ends unfinished leaves a record
+// that keeps its backup for the next run, with either line end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/backup.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
@@ -306,6 +310,32 @@ TEST(BackupTest, PrunesAllButTheNewestThreeAndTheFirstOfEachVersion) {
     // Said before the verdict, whose headline stays the run's last line.
     EXPECT_EQ(testing_db::LastLine(errors).rfind("Upgrade complete: ", 0), 0u) << errors;
     EXPECT_NE(reliability::ReadBytes(dir / "dbupgrade.log").find(removed), std::string::npos);
+}
+
+// The record of an unfinished upgrade keeps the backup made before it began
+// for the next run, whether its lines end with LF or, as a Windows build
+// writes it, with CR LF.
+TEST(BackupTest, AnUnfinishedUpgradeKeepsItsBackupWhicheverLineEndItsRecordHas) {
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        const ScratchDirectory dir;
+        testing_db::BuildSampleDatabases(dir.path());
+        const reliability::InDirectory in(dir.path());
+        platform::FileSystem& files = platform::SystemFileSystem();
+        const testing_db::CapturedConsole console;
+        upgrade::RunBackup first(files);
+        ASSERT_TRUE(first.Take({30, std::nullopt})) << console.errors;
+        first.RunEnded(upgrade::kExitStepRefused);
+        const fs::path record = fs::path("dbupgrade-backup") / "unfinished-upgrade.txt";
+        std::string written;
+        for (const char c : reliability::ReadBytes(record)) written += c == '\n' ? lineEnd : std::string(1, c);
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << written;
+
+        upgrade::RunBackup next(files);
+        EXPECT_EQ(next.BytesNeeded(), 0u) << written;
+        const std::optional<std::string> line = next.Take({30, std::nullopt});
+        ASSERT_TRUE(line) << console.errors;
+        EXPECT_NE(line->find(", still holds; dbupgrade --restore puts them back."), std::string::npos) << *line;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ using State = upgrade::BackupSet::State;
 const std::string kChecksumA(64, 'a');
 const std::string kChecksumB(64, 'b');
 
+// `text` with CR LF line ends, as a set made on Windows holds its record.
+std::string WithCrLf(const std::string& text) {
+    std::string converted;
+    for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted;
+}
+
 std::string Record(const std::string& body) {
     return "dbupgrade 1.0.0 backup\nformat: 2\nsequence: 3\ntime: 2027-01-04 05:43:06\nutc: 2027-01-04T05:43:06Z\n"
            "checksum: SHA-256\nvemradb.dat version: 30\nVarUruzuvozi.dat version: none\n" +
@@ -67,6 +74,20 @@ TEST(SetRecordTest, ReadsOnlyAWholeConsistentRecord) {
         {"both databases absent, as before a restore into an empty folder",
          Record("absent: vemradb.dat\nabsent: VarUruzuvozi.dat\nend\n"), true},
         {"empty", "", false},
+        {"whole, with CR LF line ends",
+         WithCrLf(Record("file: vemradb.dat 5 " + kChecksumA + "\nabsent: VarUruzuvozi.dat\nend\n")), true},
+        {"sizes only, with CR LF line ends",
+         WithCrLf("dbupgrade 1.0.0 backup\ntime: 2026-12-18 23:45:23\nvemradb.dat version: 30\nVarUruzuvozi.dat "
+                  "version: none\nfile: vemradb.dat 5\n"),
+         true},
+        {"torn between the CR and the LF of its end line",
+         WithCrLf(Record("file: vemradb.dat 5 " + kChecksumA + "\nabsent: VarUruzuvozi.dat\nend")) + "\r", false},
+        {"CR LF line ends, one LF alone",
+         WithCrLf(Record("file: vemradb.dat 5 " + kChecksumA + "\n")) + "absent: VarUruzuvozi.dat\nend\r\n", false},
+        {"LF line ends, one CR LF",
+         "dbupgrade 1.0.0 backup\ntime: 2026-12-18 23:45:23\r\nvemradb.dat version: 30\nVarUruzuvozi.dat version: "
+         "none\nfile: vemradb.dat 5\n",
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(upgrade::ParseSetRecord(c.text).has_value(), c.read) << c.what;
@@ -76,7 +97,11 @@ TEST(SetRecordTest, ReadsOnlyAWholeConsistentRecord) {
     ASSERT_TRUE(whole);
     EXPECT_TRUE(whole->verified);
     EXPECT_EQ(whole->sequence, 3u);
-    EXPECT_EQ(upgrade::FormatSetRecord(*whole), cases[1].text);
+    EXPECT_EQ(upgrade::FormatSetRecord(*whole, "\n"), cases[1].text);
+    EXPECT_EQ(upgrade::FormatSetRecord(*whole, "\r\n"), WithCrLf(cases[1].text));
+    const std::optional<upgrade::SetRecord> fromWindows = upgrade::ParseSetRecord(WithCrLf(cases[1].text));
+    ASSERT_TRUE(fromWindows);
+    EXPECT_EQ(upgrade::FormatSetRecord(*fromWindows, "\n"), cases[1].text);
     // An older set that lists one database and gives the other's version as
     // "none" did not hold the other.
     const std::optional<upgrade::SetRecord> old = upgrade::ParseSetRecord(cases[12].text);
@@ -91,9 +116,10 @@ std::string ChecksumOf(const std::string& bytes) {
     return checksum.FinishHex();
 }
 
-// A set of vemradb.dat holding `bytes`, its record saying `recorded`.
-void MakeSetFolder(const fs::path& folder, uint64_t sequence, const std::string& bytes,
-                   const std::string& recorded) {
+// A set of vemradb.dat holding `bytes`, its record saying `recorded`, its
+// lines ended with `lineEnd`.
+void MakeSetFolder(const fs::path& folder, uint64_t sequence, const std::string& bytes, const std::string& recorded,
+                   const char* lineEnd = "\n") {
     fs::create_directories(folder);
     std::ofstream(folder / "vemradb.dat", std::ios::binary) << bytes;
     upgrade::SetRecord record;
@@ -104,14 +130,14 @@ void MakeSetFolder(const fs::path& folder, uint64_t sequence, const std::string&
     record.arbitrageVersion = "none";
     record.files = {{"vemradb.dat", recorded.size(), ChecksumOf(recorded)}};
     record.absent = {"VarUruzuvozi.dat"};
-    std::ofstream(folder / "backup.txt", std::ios::binary) << upgrade::FormatSetRecord(record);
+    std::ofstream(folder / "backup.txt", std::ios::binary) << upgrade::FormatSetRecord(record, lineEnd);
 }
 
 TEST(BackupSetsTest, ListsSetsInTheOrderOfTheirMakingAndFindsDamage) {
     const testing_db::ScratchDirectory dir;
     // A clock once set ahead named the first new set after the second.
     MakeSetFolder(dir / "2030-01-01_00-00-00", 1, "first", "first");
-    MakeSetFolder(dir / "2027-01-04_05-43-06", 2, "second", "second");
+    MakeSetFolder(dir / "2027-01-04_05-43-06", 2, "second", "second", "\r\n");  // made on Windows
     MakeSetFolder(dir / "2027-01-05_00-00-00-before-restore", 3, "third", "third");
     MakeSetFolder(dir / "2027-01-06_00-00-00", 4, "fourth", "fifth!");       // same size, other bytes
     MakeSetFolder(dir / "2027-01-07_00-00-00", 5, "short", "longer");        // another size
