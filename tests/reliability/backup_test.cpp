@@ -19,6 +19,7 @@
 #include "driver/backup.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
@@ -132,12 +133,15 @@ TEST(BackupTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
     }
 }
 
-// The name of the folder a run's line gives.
+// The name of the folder a run's line gives, in English or in Chinese.
 std::string BackupNamed(const std::string& errors) {
-    const std::string start = "The databases are backed up in dbupgrade-backup/";
-    const size_t at = errors.find(start);
-    if (at == std::string::npos) return {};
-    return errors.substr(at + start.size(), errors.find(';', at) - at - start.size());
+    for (const auto& [start, end] :
+         {std::pair<std::string, std::string>("The databases are backed up in dbupgrade-backup/", ";"),
+          std::pair(testing_db::Gbk("数据库已备份到 dbupgrade-backup/"), testing_db::Gbk("；"))}) {
+        const size_t at = errors.find(start);
+        if (at != std::string::npos) return errors.substr(at + start.size(), errors.find(end, at) - at - start.size());
+    }
+    return {};
 }
 
 TEST(RestoreTest, PutsTheNewestBackupBackAndKeepsWhatItReplaced) {
@@ -295,8 +299,10 @@ TEST(BackupTest, PrunesAllButTheNewestThreeAndTheFirstOfEachVersion) {
     std::vector<std::string> made;
     std::string errors;
     for (int run = 0; run < 6; ++run) {
-        const testing_db::ToolRun tool = testing_db::RunTool(dir.path(), run == 0 ? std::vector<std::string>{}
-                                                                                  : std::vector<std::string>{"150"});
+        // The third in Chinese: its line names its backup as the English one does.
+        const testing_db::ToolRun tool = testing_db::RunTool(
+            dir.path(), run == 0 ? std::vector<std::string>{} : std::vector<std::string>{"150"},
+            {.environment = run == 2 ? std::vector<std::string>{"LANG=zh_CN.UTF-8"} : std::vector<std::string>{}});
         ASSERT_EQ(tool.exitStatus, 0) << tool.errors;
         made.push_back(BackupNamed(tool.errors));
         errors = tool.errors;

@@ -26,6 +26,7 @@
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
@@ -36,6 +37,8 @@ namespace fs = std::filesystem;
 using testing_db::ScratchDirectory;
 
 constexpr const char* kDatabases[] = {"vemradb.dat", "VarUruzuvozi.dat"};
+// The environment of a user who reads Chinese.
+const std::vector<std::string> kChinese = {"LANG=zh_CN.UTF-8"};
 
 using Files = std::map<std::string, std::string>;
 Files DatabaseFiles(const fs::path& directory) {
@@ -84,16 +87,19 @@ TEST(RestoreRefusalTest, RefusesASetThatIsDamagedOrDoesNotNameBothDatabases) {
         const char* what;
         std::function<void(const fs::path& set)> spoil;
         std::string said;  // after "dbupgrade-backup/NAME"
+        std::vector<std::string> environment{};
+    };
+    const auto overwrite = [](const fs::path& set) {
+        std::string bytes = reliability::ReadBytes(set / "vemradb.dat");
+        std::mt19937 random(7);
+        for (char& byte : bytes) byte = static_cast<char>(random());
+        Write(set / "vemradb.dat", bytes);
     };
     const std::vector<Spoiled> cases = {
-        {"a file overwritten with other bytes of its size",
-         [](const fs::path& set) {
-             std::string bytes = reliability::ReadBytes(set / "vemradb.dat");
-             std::mt19937 random(7);
-             for (char& byte : bytes) byte = static_cast<char>(random());
-             Write(set / "vemradb.dat", bytes);
-         },
+        {"a file overwritten with other bytes of its size", overwrite,
          " is damaged: vemradb.dat does not match its checksum; nothing was changed.\n"},
+        {"a file overwritten, told in Chinese", overwrite,
+         testing_db::Gbk(" 已损坏：vemradb.dat 与其校验和不符；未做任何更改。\n"), kChinese},
         {"a record without the arbitrage database",
          [](const fs::path& set) {
              std::string record = reliability::ReadBytes(set / "backup.txt");
@@ -118,9 +124,12 @@ TEST(RestoreRefusalTest, RefusesASetThatIsDamagedOrDoesNotNameBothDatabases) {
         CopyPair(dir.path());
         spoiled.spoil(SetOf(dir.path()));
         const std::set<std::string> sets = reliability::EntryNames(dir / "dbupgrade-backup");
-        const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore", UpgradedPair().set});
+        const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore", UpgradedPair().set},
+                                                                {.environment = spoiled.environment});
         EXPECT_EQ(restore.exitStatus, 10) << spoiled.what;
-        EXPECT_EQ(restore.errors, "dbupgrade-backup/" + UpgradedPair().set + spoiled.said) << spoiled.what;
+        EXPECT_EQ(restore.errors, "dbupgrade-backup/" + UpgradedPair().set + spoiled.said)
+            << spoiled.what << "\n"
+            << testing_db::Utf8(restore.errors);
         EXPECT_EQ(DatabaseFiles(dir.path()), UpgradedPair().old) << spoiled.what;
         EXPECT_EQ(reliability::EntryNames(dir / "dbupgrade-backup"), sets) << spoiled.what;
     }
@@ -336,9 +345,13 @@ TEST(RestoreTest, KeepsTheOwnerAndModeOfTheFilesItReplaces) {
 // or absolute path: a name is shown in dbupgrade-backup/, a path as typed.
 TEST(RestoreTest, TakesTheFolderAsANameOrAPathAndShowsItAsTyped) {
     const std::string set = UpgradedPair().set;
+    const std::string record = reliability::ReadBytes(UpgradedPair().directory / "dbupgrade-backup" / set / "backup.txt");
+    const size_t time = record.find("\ntime: ") + 7;
+    const std::string madeAt = record.substr(time, record.find('\n', time) - time);
     struct Typed {
         std::string folder;
         std::string shown;
+        std::vector<std::string> environment{};
     };
     for (const bool absolute : {false, true}) {
         const ScratchDirectory dir;
@@ -349,13 +362,16 @@ TEST(RestoreTest, TakesTheFolderAsANameOrAPathAndShowsItAsTyped) {
                      : std::vector<Typed>{{set, "dbupgrade-backup/" + set},
                                           {set + "/", "dbupgrade-backup/" + set},
                                           {"dbupgrade-backup/" + set + "/", "dbupgrade-backup/" + set + "/"},
-                                          {"./dbupgrade-backup/" + set, "./dbupgrade-backup/" + set}};
+                                          {"./dbupgrade-backup/" + set, "./dbupgrade-backup/" + set},
+                                          {set, "dbupgrade-backup/" + set, kChinese}};
         for (const Typed& typed : forms) {
-            const testing_db::ToolRun restore = testing_db::RunTool(dir.path(), {"--restore", typed.folder});
+            const testing_db::ToolRun restore =
+                testing_db::RunTool(dir.path(), {"--restore", typed.folder}, {.environment = typed.environment});
             EXPECT_EQ(restore.exitStatus, 0) << typed.folder << "\n" << restore.errors;
-            EXPECT_EQ(restore.errors.rfind("Restored the backup " + typed.shown + " of ", 0), 0u)
-                << typed.folder << "\n"
-                << restore.errors;
+            const std::string said = typed.environment.empty()
+                                         ? "Restored the backup " + typed.shown + " of "
+                                         : testing_db::Gbk("已还原 " + madeAt + " 的备份 " + typed.shown + "：");
+            EXPECT_EQ(restore.errors.rfind(said, 0), 0u) << typed.folder << "\n" << testing_db::Utf8(restore.errors);
             EXPECT_EQ(DatabaseFiles(dir.path()), UpgradedPair().restored) << typed.folder;
         }
     }
