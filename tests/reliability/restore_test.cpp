@@ -345,7 +345,8 @@ TEST(RestoreTest, KeepsTheOwnerAndModeOfTheFilesItReplaces) {
 // or absolute path: a name is shown in dbupgrade-backup/, a path as typed.
 TEST(RestoreTest, TakesTheFolderAsANameOrAPathAndShowsItAsTyped) {
     const std::string set = UpgradedPair().set;
-    const std::string record = reliability::ReadBytes(UpgradedPair().directory / "dbupgrade-backup" / set / "backup.txt");
+    const std::string record =
+        reliability::ReadBytes(UpgradedPair().directory / "dbupgrade-backup" / set / "backup.txt");
     const size_t time = record.find("\ntime: ") + 7;
     const std::string madeAt = record.substr(time, record.find('\n', time) - time);
     struct Typed {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tests/support/forwarding_library.h"
+#include "tests/support/gbk.h"
 #include "tests/support/unprivileged_user.h"
 
 namespace testing_db {
@@ -181,17 +182,24 @@ const char kCreatedArbitrageVerdict[] =
     "client makes.\n";
 
 std::string WithoutBackupLine(const std::string& printed) {
-    constexpr std::string_view kLine = "The databases are backed up in dbupgrade-backup/";
-    constexpr std::string_view kRemoved = "Removed the old backup dbupgrade-backup/";
+    // The lines in English and in Chinese; a removal in part is said with
+    // another start in Chinese.
+    const std::string backupLines[] = {"The databases are backed up in dbupgrade-backup/",
+                                       Gbk("数据库已备份到 dbupgrade-backup/")};
+    const std::string removalLines[] = {"Removed the old backup dbupgrade-backup/",
+                                        Gbk("已删除旧备份 dbupgrade-backup/"), Gbk("旧备份 dbupgrade-backup/")};
     std::string kept = printed;
-    size_t at = kept.find(kLine);
-    if (at != std::string::npos) {
+    for (const std::string& line : backupLines) {
+        size_t at = kept.find(line);
+        if (at == std::string::npos) continue;
         const size_t end = kept.find('\n', at);
         if (at > 0 && kept[at - 1] == '\n') --at;
         kept = kept.substr(0, at) + (end == std::string::npos ? std::string() : kept.substr(end + 1));
     }
-    for (at = kept.find(kRemoved); at != std::string::npos; at = kept.find(kRemoved, at)) {
-        kept.erase(at, kept.find('\n', at) - at + 1);
+    for (const std::string& removed : removalLines) {
+        for (size_t at = kept.find(removed); at != std::string::npos; at = kept.find(removed, at)) {
+            kept.erase(at, kept.find('\n', at) - at + 1);
+        }
     }
     return kept;
 }

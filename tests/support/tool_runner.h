@@ -55,8 +55,8 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::
 
 // What a run printed (its standard error, or its run log's record) without
 // the line that says where the backup is and the line end that leads it,
-// and the lines that name old backups removed, for tests of what else the
-// run says.
+// and the lines that name old backups removed, in English or in Chinese,
+// for tests of what else the run says.
 std::string WithoutBackupLine(const std::string& printed);
 
 // Standard error without the progress lines of the chains' starts and
