@@ -197,8 +197,10 @@ std::string UnwritableDirectory(platform::FileSystem& files, const std::vector<D
         const std::string reason = files.CannotCreateFileIn(directory);
         if (reason.empty()) continue;
         const std::string shown = directory == "." ? platform::WorkingDirectory() : Narrow(directory);
-        return Text(reason.back() == '.' ? Message::kRestoreCannotCreateFilesInSentence
-                                         : Message::kRestoreCannotCreateFilesIn,
+        // The reason may be whole sentences, English or Chinese ("\xA1\xA3"
+        // is the Chinese full stop in GBK).
+        const bool sentence = reason.ends_with('.') || reason.ends_with("\xA1\xA3");
+        return Text(sentence ? Message::kRestoreCannotCreateFilesInSentence : Message::kRestoreCannotCreateFilesIn,
                     {shown, reason});
     }
     return {};

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/backup_set.h"
 #include "driver/exit_status.h"
 #include "driver/restore.h"
@@ -50,6 +51,16 @@ Files DatabaseFiles(const fs::path& directory) {
 }
 
 void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// The tool's lines in `language` for as long as it lives, in English again
+// after.
+class InLanguage {
+public:
+    explicit InLanguage(upgrade::Language language) { upgrade::SetLanguage(language); }
+    ~InLanguage() { upgrade::SetLanguage(upgrade::Language::English); }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+};
 
 // The sample pair upgraded once, with the backup the run made: built once,
 // copied for each case.
@@ -156,17 +167,38 @@ TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
     const ScratchDirectory scratch;
     CopyPair(scratch / "client");
     const std::set<std::string> sets = reliability::EntryNames(scratch / "client" / "dbupgrade-backup");
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    // The third try in Chinese, its reason whole sentences that end with
+    // the Chinese full stop.
+    const std::string english =
+        "Permission denied. Give the user running dbupgrade the right to write there, then try again.";
+    const std::string chinese = testing_db::Gbk("权限不足。请允许运行 dbupgrade 的用户在那里写入，然后重试。");
+    struct Attempt {
+        upgrade::Language language;
+        std::string reason;
+        std::string before;  // the line up to the directory
+        std::string after;   // the line after it
+    };
+    const Attempt attempts[] = {
+        {upgrade::Language::English, english, "The restore cannot create files in ",
+         ": Permission denied. Give the user running dbupgrade the right to write there, then try again. Nothing "
+         "was changed.\n"},
+        {upgrade::Language::English, english, "The restore cannot create files in ",
+         ": Permission denied. Give the user running dbupgrade the right to write there, then try again. Nothing "
+         "was changed.\n"},
+        {upgrade::Language::Chinese, chinese, testing_db::Gbk("还原无法在 "),
+         testing_db::Gbk(" 中创建文件：权限不足。请允许运行 dbupgrade 的用户在那里写入，然后重试。"
+                         "未做任何更改。\n")},
+    };
+    for (size_t attempt = 0; attempt < std::size(attempts); ++attempt) {
         const reliability::InDirectory in(scratch / "client");
+        const InLanguage language(attempts[attempt].language);
         testing_db::FaultyFileSystem files(scratch / ("stash" + std::to_string(attempt)));
-        files.FailAt(probeCall, "Permission denied. Give the user running dbupgrade the right to write there, then "
-                                "try again.");
+        files.FailAt(probeCall, attempts[attempt].reason);
         const testing_db::CapturedConsole console;
         EXPECT_EQ(upgrade::Restore(files, ""), upgrade::kExitNoWriteAccess) << attempt;
-        EXPECT_EQ(console.errors, "The restore cannot create files in " + fs::current_path().string() +
-                                      ": Permission denied. Give the user running dbupgrade the right to write "
-                                      "there, then try again. Nothing was changed.\n")
-            << attempt;
+        EXPECT_EQ(console.errors, attempts[attempt].before + fs::current_path().string() + attempts[attempt].after)
+            << attempt << "\n"
+            << testing_db::Utf8(console.errors);
         EXPECT_EQ(DatabaseFiles(scratch / "client"), UpgradedPair().old) << attempt;
         EXPECT_EQ(reliability::EntryNames(scratch / "client" / "dbupgrade-backup"), sets) << attempt;
     }
