@@ -98,7 +98,6 @@ bool CreatedByAStep(const Layout& layout, std::string_view table) {
     });
 }
 
-
 }  // namespace
 
 Affinity TypeAffinity(std::string_view declaredType) {
