@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/messages.h"
 
 namespace upgrade {
 namespace {
@@ -16,6 +17,20 @@ using Clock = std::chrono::steady_clock;
 // A console line is 80 columns in a default window: a longer line wraps, and
 // the carriage return that rewrites it would go back to its last row only.
 constexpr size_t kWidestLine = 79;
+
+// `line` cut to at most kWidestLine bytes, never inside a character: a
+// Chinese character is two bytes of GBK and two columns wide.
+std::string AtMostOneLine(std::string line) {
+    size_t kept = 0;
+    while (kept < line.size()) {
+        const unsigned char byte = static_cast<unsigned char>(line[kept]);
+        const size_t width = byte >= 0x81 && byte <= 0xFE && kept + 1 < line.size() ? 2 : 1;
+        if (kept + width > kWidestLine) break;
+        kept += width;
+    }
+    line.resize(kept);
+    return line;
+}
 
 }  // namespace
 
@@ -133,28 +148,30 @@ ProgressState Progress::Now() const {
 
 std::string Progress::Line(const ProgressState& state) {
     const std::string waiting =
-        state.waitedSeconds ? ", waiting for the engine for " + std::to_string(*state.waitedSeconds) + " s" : "";
+        state.waitedSeconds ? Text(Message::kProgressWaitingForTheEngine, {std::to_string(*state.waitedSeconds)}) : "";
     if (state.chain.empty()) {
         if (state.activity.empty() || (waiting.empty() && !state.activityShown)) return {};
-        return (state.activity + waiting).substr(0, kWidestLine);
+        return AtMostOneLine(state.activity + waiting);
     }
     if (state.ordinal == 0) return {};
-    std::string line = state.chain + ": step " + std::to_string(state.step) + ", " + std::to_string(state.ordinal) +
-                       " of " + std::to_string(state.steps);
-    if (state.rows > 0) line += ", " + std::to_string(state.rows) + (state.rows == 1 ? " row" : " rows");
-    if (state.stepSeconds > 0) line += ", " + std::to_string(state.stepSeconds) + " s";
+    std::string line = Text(Message::kProgressStep, {state.chain, std::to_string(state.step),
+                                                     std::to_string(state.ordinal), std::to_string(state.steps)});
+    if (state.rows > 0) {
+        line += Text(state.rows == 1 ? Message::kProgressOneRow : Message::kProgressRows, {std::to_string(state.rows)});
+    }
+    if (state.stepSeconds > 0) line += Text(Message::kProgressSeconds, {std::to_string(state.stepSeconds)});
     line += waiting;
-    if (line.size() > kWidestLine) line.resize(kWidestLine);
-    return line;
+    return AtMostOneLine(std::move(line));
 }
 
 std::string Progress::StartLine(const std::string& chain, size_t steps, int firstStep) {
-    return "Upgrading " + chain + ": " + std::to_string(steps) + (steps == 1 ? " step" : " steps") + " from step " +
-           std::to_string(firstStep) + ".\n";
+    return Text(steps == 1 ? Message::kChainStartsOneStep : Message::kChainStartsSteps,
+                {chain, std::to_string(steps), std::to_string(firstStep)}) +
+           "\n";
 }
 
 std::string Progress::EndLine(const std::string& chain, size_t stepsSent, size_t steps) {
-    return chain + ": " + std::to_string(stepsSent) + " of " + std::to_string(steps) + " steps sent.\n";
+    return Text(Message::kChainEnds, {chain, std::to_string(stepsSent), std::to_string(steps)}) + "\n";
 }
 
 }  // namespace upgrade

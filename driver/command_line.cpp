@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/start_version.h"
 
 namespace upgrade {
@@ -34,12 +35,8 @@ const Option* FindOption(const char* argument) {
 }
 
 // A usage error naming `argument` as its bytes, between double quotes.
-CommandLine UsageError(const char* argument, const char* problem) {
-    std::string line = "dbupgrade: \"";
-    line += argument;
-    line += "\" ";
-    line += problem;
-    return {Request::UsageError, line, std::nullopt, {}};
+CommandLine UsageError(const char* argument, Message problem) {
+    return {Request::UsageError, Text(problem, {argument}), std::nullopt, {}};
 }
 
 constexpr char kNoWait[] = "--no-wait";
@@ -51,17 +48,17 @@ CommandLine ReadForm(int argumentCount, const char* const* arguments) {
         if (const std::optional<int32_t> version = ParseStartVersion(arguments[0])) {
             return {Request::Upgrade, {}, version, {}};
         }
-        return UsageError(arguments[0], "is neither a start version nor an option");
+        return UsageError(arguments[0], Message::kUsageNeitherVersionNorOption);
     }
     if (argumentCount == 2 && std::strcmp(arguments[0], "--restore") == 0 && FindOption(arguments[1]) == nullptr) {
         return {Request::Restore, {}, std::nullopt, arguments[1]};
     }
     for (int i = 0; i < argumentCount; ++i) {
         if (FindOption(arguments[i]) != nullptr) {
-            return UsageError(arguments[i], "must be the only argument");
+            return UsageError(arguments[i], Message::kUsageMustBeTheOnlyArgument);
         }
         if (!ParseStartVersion(arguments[i])) {
-            return UsageError(arguments[i], "is not a start version");
+            return UsageError(arguments[i], Message::kUsageNotAStartVersion);
         }
     }
     CommandLine upgrade;
@@ -87,7 +84,7 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     CommandLine read = ReadForm(static_cast<int>(form.size()), form.data());
     read.noWait = noWait;
     if (json && read.request != Request::Status && read.request != Request::UsageError) {
-        read = UsageError(kJson, "goes with --status only");
+        read = UsageError(kJson, Message::kUsageOnlyWithStatus);
         read.noWait = noWait;
     }
     read.json = json && read.request == Request::Status;

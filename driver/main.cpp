@@ -28,14 +28,14 @@ namespace {
 upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandLine& commandLine,
                             upgrade::RunLog& log) {
     if (commandLine.startVersionsIgnored) {
-        upgrade::PrintError(
-            "dbupgrade: a run takes one start version or none; with more it ignores them all and starts from the "
-            "stored version.\n");
+        upgrade::PrintError(upgrade::Text(upgrade::Message::kStartVersionsIgnored) + "\n");
     }
     // The write-access check has refused every link a run may not follow.
     for (const char* name : upgrade::kDatabaseFiles) {
         const std::string note = upgrade::LinkNote(upgrade::LocateDatabase(files, name));
-        if (!note.empty()) upgrade::PrintError(std::string(name) + " is " + note + "; the run upgrades that file.\n");
+        if (!note.empty()) {
+            upgrade::PrintError(upgrade::Text(upgrade::Message::kLinkedDatabaseUpgraded, {name, note}) + "\n");
+        }
     }
     upgrade::RunBackup backup(files);
     upgrade::DatabaseVolumeRoom room;
@@ -93,7 +93,8 @@ upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int ar
         upgrade::WriteResultRecord(files, upgrade::ResultRecordFile(log.Shared()),
                                    upgrade::RunRecord(files, command == upgrade::Command::Restore, outcome));
     if (!failure.empty()) {
-        log.Note(std::string("dbupgrade: ") + upgrade::kResultRecordFile + " not written: " + failure + "\n");
+        log.Note(upgrade::Text(upgrade::Message::kResultRecordNotWritten, {upgrade::kResultRecordFile, failure}) +
+                 "\n");
     }
     log.Finish(outcome.status, outcome.summary);
     return outcome.status;
@@ -111,7 +112,8 @@ upgrade::ExitStatus RunCommandLine(const upgrade::CommandLine& commandLine, int 
             return upgrade::ShowStatus(commandLine.json);
         case upgrade::Request::UsageError:
             // The line alone, so that it does not scroll away above the usage.
-            upgrade::PrintError(commandLine.usageError + "\ndbupgrade --help shows the options\n");
+            upgrade::PrintError(commandLine.usageError + "\n" + upgrade::Text(upgrade::Message::kSeeHelpForTheOptions) +
+                                "\n");
             return upgrade::kExitUsageError;
         case upgrade::Request::Upgrade:
         case upgrade::Request::Restore:

@@ -1,6 +1,7 @@
 #include "driver/run_checks.h"
 
 #include "chains/main/main_chain.h"
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/backup_set.h"
 #include "driver/mebibytes.h"
@@ -27,9 +28,7 @@ CheckResult NoWriteAccess(const CheckContext&) {
 
 CheckResult Damaged(const char* file, const std::optional<std::string>& finding) {
     if (!finding) return std::nullopt;
-    return Refusal{kExitDatabaseDamaged, std::string(file) + " is damaged: the engine's check found \"" +
-                                             EscapeStoredText(*finding) +
-                                             "\". Nothing was changed: keep the file as it is for support."};
+    return Refusal{kExitDatabaseDamaged, Text(Message::kDatabaseDamaged, {file, EscapeStoredText(*finding)})};
 }
 
 CheckResult MainDatabaseDamaged(const CheckContext& context) {
@@ -59,11 +58,10 @@ CheckResult MainVersionTable(const CheckContext& context) {
 CheckResult ForeignMainDatabase(const CheckContext& context) {
     if (!context.state->main || !ForeignOrUnreadable(*context.state->main)) return std::nullopt;
     std::string tables;
-    for (const char* table : FirstStepsTables()) tables += std::string(tables.empty() ? "" : ", ") + table;
-    return Refusal{kExitForeignDatabase,
-                   std::string(kMainDatabaseFile) + " is not a database of the client: it holds none of the tables " +
-                       tables + " that the upgrade begins with; nothing was changed: run dbupgrade in the client's "
-                       "directory, on the client's own " + kMainDatabaseFile + "."};
+    for (const char* table : FirstStepsTables()) {
+        tables += (tables.empty() ? std::string() : Text(Message::kTableNameSeparator)) + table;
+    }
+    return Refusal{kExitForeignDatabase, Text(Message::kForeignMainDatabase, {kMainDatabaseFile, tables})};
 }
 
 CheckResult ArbitrageVersionTable(const CheckContext& context) {
@@ -138,55 +136,54 @@ std::vector<Refusal> StatusFindings(CheckPhase phase, const CheckContext& contex
 
 Refusal VersionTableRefusal(const char* file, VersionTable table, const std::string& changed) {
     if (table == VersionTable::Unreadable) {
-        return {kExitVersionTableHeld,
-                std::string(file) +
-                    " cannot be read now: another program, such as the client, may hold it, or the file is damaged. " +
-                    changed +
-                    ": close the client, then run dbupgrade again; if it says so again, keep the file for support."};
+        return {kExitVersionTableHeld, Text(Message::kVersionTableUnreadable, {file, changed})};
     }
-    return {kExitUnknownVersionTable, std::string(file) + " holds a version table this tool cannot read. " + changed +
-                                          ": keep the file as it is for support."};
+    return {kExitUnknownVersionTable, Text(Message::kUnknownVersionTable, {file, changed})};
 }
 
 namespace {
 
-// The refusal of a working directory that is not the client's: `missing`
-// names what is not there, and the line points to the tool's own directory
-// when that holds a main database, named by `itsDatabase`.
-Refusal NotTheClientsDirectory(platform::FileSystem& files, const std::string& missing, const std::string& itsDatabase,
-                               const std::string& command) {
-    std::string line = "There is " + missing + " in the working directory " + platform::WorkingDirectory();
+// The tool's own directory, for a refusal that points there, when it holds
+// a main database; empty otherwise.
+std::string ToolDirectoryWithADatabase(platform::FileSystem& files) {
     std::string toolDirectory = platform::ExecutableDirectory();
-    if (!toolDirectory.empty() && Exists(files, toolDirectory + kMainDatabaseFile)) {
-        // A root keeps its separator: "D:\\", "/".
-        if (toolDirectory.size() > 1 && toolDirectory[toolDirectory.size() - 2] != ':') toolDirectory.pop_back();
-        line += "; the tool's own directory " + toolDirectory + " holds " + itsDatabase + ": run " + command +
-                " there (" + platform::ChangeDirectoryCommand(toolDirectory) + ").";
-    } else {
-        line += ": run " + command + " in the client's directory.";
-    }
-    return Refusal{kExitNoMainDatabase, std::move(line)};
+    if (toolDirectory.empty() || !Exists(files, toolDirectory + kMainDatabaseFile)) return {};
+    // A root keeps its separator: "D:\\", "/".
+    if (toolDirectory.size() > 1 && toolDirectory[toolDirectory.size() - 2] != ':') toolDirectory.pop_back();
+    return toolDirectory;
 }
 
 }  // namespace
 
 CheckResult MainDatabaseMissing(const CheckContext& context) {
     if (Exists(context.files, kMainDatabaseFile)) return std::nullopt;
-    return NotTheClientsDirectory(context.files, std::string("no ") + kMainDatabaseFile, "one", "dbupgrade");
+    const std::string here = platform::WorkingDirectory();
+    const std::string toolDirectory = ToolDirectoryWithADatabase(context.files);
+    if (toolDirectory.empty()) {
+        return Refusal{kExitNoMainDatabase, Text(Message::kNoMainDatabaseHere, {kMainDatabaseFile, here})};
+    }
+    return Refusal{kExitNoMainDatabase,
+                   Text(Message::kNoMainDatabaseHereButBesideTheTool,
+                        {kMainDatabaseFile, here, toolDirectory, platform::ChangeDirectoryCommand(toolDirectory)})};
 }
 
 CheckResult RestoreDirectoryMissing(const CheckContext& context) {
     if (Exists(context.files, kMainDatabaseFile) || Exists(context.files, kBackupDirectory)) return std::nullopt;
-    return NotTheClientsDirectory(context.files, std::string("neither ") + kMainDatabaseFile + " nor " + kBackupDirectory,
-                                  kMainDatabaseFile, "dbupgrade --restore");
+    const std::string here = platform::WorkingDirectory();
+    const std::string toolDirectory = ToolDirectoryWithADatabase(context.files);
+    if (toolDirectory.empty()) {
+        return Refusal{kExitNoMainDatabase,
+                       Text(Message::kNothingToRestoreHere, {kMainDatabaseFile, kBackupDirectory, here})};
+    }
+    return Refusal{kExitNoMainDatabase, Text(Message::kNothingToRestoreHereButBesideTheTool,
+                                             {kMainDatabaseFile, kBackupDirectory, here, toolDirectory,
+                                              platform::ChangeDirectoryCommand(toolDirectory)})};
 }
 
 CheckResult DatabaseHeld(const CheckContext& context) {
     for (const char* file : kDatabaseFiles) {
         if (Exists(context.files, file) && platform::OpenInAnotherProcess(file)) {
-            return Refusal{kExitDatabaseHeld, std::string(file) +
-                                                  " is open in another program; close the client and run dbupgrade "
-                                                  "again."};
+            return Refusal{kExitDatabaseHeld, Text(Message::kDatabaseOpenInAnotherProgram, {file})};
         }
     }
     return std::nullopt;
@@ -200,11 +197,10 @@ CheckResult TooLittleRoom(DiskRoom& room, uint64_t backupBytes, uint64_t stepByt
     // The parts add up to the whole as shown.
     const uint64_t whole = MebibyteTenths(needed, Rounding::Up);
     const uint64_t backup = MebibyteTenths(backupBytes, Rounding::Up);
-    return Refusal{kExitNoRoom, "Too little room on the volume of " + platform::WorkingDirectory() +
-                                    ": the run needs about " + MebibyteTenthsText(whole) + " at its peak (the backup " +
-                                    MebibyteTenthsText(backup) + ", the steps " + MebibyteTenthsText(whole - backup) +
-                                    "), " + Mebibytes(figures->available, Rounding::Down) +
-                                    " are free; free space there and run dbupgrade again."};
+    return Refusal{kExitNoRoom,
+                   Text(Message::kTooLittleRoom, {platform::WorkingDirectory(), MebibyteTenthsText(whole),
+                                                  MebibyteTenthsText(backup), MebibyteTenthsText(whole - backup),
+                                                  Mebibytes(figures->available, Rounding::Down)})};
 }
 
 }  // namespace upgrade

@@ -15,6 +15,7 @@
 
 #include "chains/common/disk_room.h"
 #include "chains/common/version_table.h"
+#include "console/messages.h"
 #include "driver/database_files.h"
 #include "driver/refusal.h"
 #include "driver/stored_state.h"
@@ -66,7 +67,8 @@ std::vector<Refusal> StatusFindings(CheckPhase phase, const CheckContext& contex
 // The refusal for a version table that is there and cannot be read, now or
 // at all; also when the arbitrage chain finds one on its own connection,
 // once the main chain has run: `changed` says what the run changed then.
-Refusal VersionTableRefusal(const char* file, VersionTable table, const std::string& changed = "Nothing was changed");
+Refusal VersionTableRefusal(const char* file, VersionTable table,
+                            const std::string& changed = Text(Message::kNothingWasChanged));
 
 // The rows of the table, for their own tests.
 CheckResult MainDatabaseMissing(const CheckContext& context);

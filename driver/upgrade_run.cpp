@@ -8,6 +8,7 @@
 #include "chains/common/timed_connection.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/progress.h"
 #include "console/stored_text.h"
 #include "driver/mebibytes.h"
@@ -79,9 +80,7 @@ std::vector<int> SkippedSteps(int64_t stored, int64_t start) {
 // What to do after a refusal whose cause the tool cannot see: a run again
 // meets it too unless it came from a full disk or another program.
 std::string UnnamedRefusalRemedy(const std::string& step, bool resumable) {
-    return "A run again" + (resumable ? " continues with step " + step + " but" : std::string()) +
-           " will likely meet the same refusal, unless the disk was full or another program held the file. Keep "
-           "dbupgrade.log for support.";
+    return resumable ? Text(Message::kRemedyUnnamedRefusalResumable, {step}) : Text(Message::kRemedyUnnamedRefusal);
 }
 
 // The steps a start version above the stored one skips, as the line that
@@ -90,10 +89,10 @@ std::string SkippedStepsLine(int64_t stored, int64_t start) {
     const std::vector<int> skipped = SkippedSteps(stored, start);
     if (skipped.empty()) return {};
     const std::string first = std::to_string(*std::min_element(skipped.begin(), skipped.end()));
-    return "dbupgrade: " + std::string(kMainDatabaseFile) + " is at version " + std::to_string(stored) +
-           "; starting from " + std::to_string(start) + " skips " + (skipped.size() == 1 ? "step " : "steps ") +
-           StepRanges(skipped) + ", and the run stores " + std::to_string(kMainDatabaseVersion) +
-           " all the same: later only dbupgrade " + first + " or dbupgrade --restore sends them.\n";
+    return Text(skipped.size() == 1 ? Message::kSkippedStep : Message::kSkippedSteps,
+                {kMainDatabaseFile, std::to_string(stored), std::to_string(start), StepRanges(skipped),
+                 std::to_string(kMainDatabaseVersion), first}) +
+           "\n";
 }
 
 // The connections the verdict reads, once the chains have run; the
@@ -162,28 +161,27 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
     std::string remedy;
     switch (stop.cause) {
         case StopCause::Refused:
-            line = "Stopped at step " + step + " of " + chainFile + ": " + file + " refused \"" + stop.statement +
-                   "\" for a reason the library does not give. The step was rolled back.";
-            return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
+            line = Text(Message::kStopRefused, {step, chainFile, file, stop.statement});
+            remedy = UnnamedRefusalRemedy(step, stop.resumable);
+            break;
         case StopCause::TransactionEnded:
-            line = "Stopped at step " + step + " of " + chainFile + ": after \"" + stop.statement + "\" failed, " +
-                   file + " had ended the step's transaction itself, for a reason the library does not give. "
-                   "The step was rolled back.";
-            return line + " " + UnnamedRefusalRemedy(step, stop.resumable);
+            line = Text(Message::kStopTransactionEnded, {step, chainFile, stop.statement, file});
+            remedy = UnnamedRefusalRemedy(step, stop.resumable);
+            break;
         case StopCause::DiskNearlyFull:
             if (stop.statement.empty()) {
-                line = "Stopped before step " + step + " of " + chainFile + ": the disk of the databases has " +
-                       Mebibytes(stop.figures.available) + " free, and the step may need " +
-                       Mebibytes(stop.figures.largerDatabase + kRoomMargin) + ". Nothing of the step was sent.";
+                line = Text(Message::kStopDiskFullBeforeStep,
+                            {step, chainFile, Mebibytes(stop.figures.available),
+                             Mebibytes(stop.figures.largerDatabase + kRoomMargin)});
             } else {
-                line = "Stopped at step " + step + " of " + chainFile + ": \"" + stop.statement + "\" failed on " +
-                       file + " with " + Mebibytes(stop.figures.available) +
-                       " free on the disk of the databases. The step was rolled back.";
+                line = Text(Message::kStopDiskFullAtStatement,
+                            {step, chainFile, stop.statement, file, Mebibytes(stop.figures.available)});
             }
-            remedy = "Free space on the disk, then run dbupgrade again";
+            remedy =
+                stop.resumable ? Text(Message::kRemedyFreeSpaceResumable, {step}) : Text(Message::kRemedyFreeSpace);
             break;
     }
-    return line + " " + remedy + (stop.resumable ? ": it continues with step " + step + "." : ".");
+    return Text(Message::kStopAndRemedy, {line, remedy});
 }
 
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
@@ -201,7 +199,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     // A damaged file, or a version table that is there and cannot be read,
     // refuses the run before anything is written to either database.
     Progress progress(StandardStreams().ErrorIsConsole());
-    progress.ActivityStarted(std::string("Reading ") + kMainDatabaseFile + " and " + kArbitrageDatabaseFile);
+    progress.ActivityStarted(Text(Message::kReadingTheDatabases, {kMainDatabaseFile, kArbitrageDatabaseFile}));
     TimedConnection timedMain(main, progress);
     TimedConnection timedArbitrage(*connections.firstArbitrage, progress);
     const StoredState state = ReadStoredState(timedMain, timedArbitrage);
@@ -286,7 +284,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
         }
         if (const VersionTable* table = std::get_if<VersionTable>(&outcome)) {
             status = Refuse(VersionTableRefusal(kArbitrageDatabaseFile, *table,
-                                                "The main chain has run through, the arbitrage chain has not"));
+                                                Text(Message::kMainChainRanArbitrageChainNot)));
         }
     }
 

@@ -28,7 +28,9 @@
 # must be refused by name, with nothing changed, the read-only directory's
 # run log going to the user's %TEMP%. In a folder whose name has Chinese
 # characters, under the Chinese and under a Western code page, the bitness
-# message, a run, --status and --restore must work as anywhere else. Each
+# message, a run, --status and --restore must work as anywhere else, the
+# run under the Chinese code page printing what the Linux tool prints for a
+# user whose language is Chinese. Each
 # program's version resource and --version must name its version and
 # bitness, and its log the library loaded; started by start /wait or
 # start /min, a failing and a succeeding run must return without a key;
@@ -577,6 +579,11 @@ done
 linux_joined=$scratch/linux-joined
 mkdir "$linux_joined" && cp "$linux"/{dbupgrade,libvemradb.so,vemradb.dat,VarUruzuvozi.dat} "$linux_joined/"
 run_joined "$linux_joined" ./dbupgrade
+# The same run for a user whose language is Chinese, which a program under
+# the Chinese code page must print as well.
+linux_chinese=$scratch/linux-chinese
+mkdir "$linux_chinese" && cp "$linux"/{dbupgrade,libvemradb.so,vemradb.dat,VarUruzuvozi.dat} "$linux_chinese/"
+run_in "$linux_chinese" env LC_ALL=zh_CN.UTF-8 ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
@@ -611,7 +618,11 @@ for arch in "${arches[@]}"; do
         client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
         # shellcheck disable=SC2046 # the settings are words
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
-        compare_runs "$label" "$linux_first" "$dir"
+        if [ "$locale" = cp936 ]; then
+            compare_runs "$label" "$linux_chinese" "$dir"
+        else
+            compare_runs "$label" "$linux_first" "$dir"
+        fi
         [ "$locale" = cp936 ] && check_record "$label" "$arch" "$dir" "$(basename "$dir")"
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status

@@ -7,6 +7,7 @@
 #include "chains/common/send.h"
 #include "chains/common/sql_text.h"
 #include "console/console.h"
+#include "console/messages.h"
 
 namespace upgrade {
 
@@ -80,8 +81,9 @@ std::optional<long long> ReadMatchKey(DbResultSet& row, int column) {
 
 void KeylessRows::Report() const {
     if (rows_ == 0) return;
-    PrintError(std::string(table_) + ": " + std::to_string(rows_) + (rows_ == 1 ? " row" : " rows") + " with no " +
-               key_ + " passed over\n");
+    PrintError(Text(rows_ == 1 ? Message::kKeylessRowPassedOver : Message::kKeylessRowsPassedOver,
+                    {table_, std::to_string(rows_), key_}) +
+               "\n");
 }
 
 std::optional<int64_t> TakeFirstRowInteger(DbResultSet* cursor, const RowVisit& alsoRead) {

@@ -7,6 +7,7 @@
 
 #include "chains/common/row_loop.h"
 #include "chains/common/sql_tokens.h"
+#include "console/messages.h"
 
 namespace upgrade {
 namespace {
@@ -62,7 +63,9 @@ const char* AffinityName(Affinity affinity) {
     return "";
 }
 
-std::string DefaultText(const char* value) { return value == nullptr ? "no default" : std::string("default ") + value; }
+std::string DefaultText(const std::optional<std::string_view>& value) {
+    return value ? Text(Message::kColumnDefault, {*value}) : Text(Message::kColumnNoDefault);
+}
 
 const SchemaColumn* FindColumn(const SchemaTable& table, std::string_view name) {
     for (const SchemaColumn& column : table.columns) {
@@ -71,27 +74,28 @@ const SchemaColumn* FindColumn(const SchemaTable& table, std::string_view name) 
     return nullptr;
 }
 
-// The difference of a column a step adds from what the step makes; empty
-// when it agrees. A step that declares no type accepts any.
-std::string ColumnDifference(const LayoutColumn& expected, const SchemaColumn& stored) {
+// How the column `name` a step adds differs from what the step makes;
+// empty when it agrees. A step that declares no type accepts any. The text
+// holds a blank after the name, which a name alone never does.
+std::string ColumnDifference(const std::string& name, const LayoutColumn& expected, const SchemaColumn& stored) {
     const bool sameAffinity = *expected.affinity == Affinity::Blob || TypeAffinity(stored.type) == *expected.affinity;
     const bool sameDefault = !expected.defaultFixed || SameDefault(expected.defaultValue, stored.defaultValue);
     if (sameAffinity && sameDefault) return {};
-    const std::string type = stored.type.empty() ? std::string("without a type") : stored.type;
-    if (!expected.defaultFixed) return " is " + type + ", not " + AffinityName(*expected.affinity);
-    return " is " + type + " with " +
-           (stored.defaultValue ? "default " + *stored.defaultValue : std::string("no default")) + ", not " +
-           AffinityName(*expected.affinity) + " with " + DefaultText(expected.defaultValue);
+    const std::string type = stored.type.empty() ? Text(Message::kColumnWithoutAType) : stored.type;
+    if (!expected.defaultFixed) {
+        return Text(Message::kColumnTypeDiffers, {name, type, AffinityName(*expected.affinity)});
+    }
+    const auto expectedDefault =
+        expected.defaultValue != nullptr ? std::optional<std::string_view>(expected.defaultValue) : std::nullopt;
+    return Text(Message::kColumnTypeOrDefaultDiffers,
+                {name, type, DefaultText(stored.defaultValue), AffinityName(*expected.affinity),
+                 DefaultText(expectedDefault)});
 }
 
 bool CreatedByAStep(const Layout& layout, std::string_view table) {
     return std::any_of(layout.begin(), layout.end(), [&](const LayoutEntry& entry) {
         return entry.made == LayoutEntry::Made::Table && SameName(entry.table, table);
     });
-}
-
-std::string DefaultRowCount(size_t rows) {
-    return std::to_string(rows) + (rows == 1 ? " default row" : " default rows");
 }
 
 }  // namespace
@@ -182,8 +186,8 @@ std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema,
             if (stored == nullptr) {
                 add(name);
             } else if (column.affinity) {
-                if (const std::string difference = ColumnDifference(column, *stored); !difference.empty()) {
-                    add(name + difference);
+                if (std::string difference = ColumnDifference(name, column, *stored); !difference.empty()) {
+                    add(std::move(difference));
                 }
             }
         }
@@ -216,8 +220,9 @@ std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const
     std::vector<DefaultRowGap> gaps;
     for (const DefaultRows& table : defaults) {
         if (FindTable(schema, table.table) == nullptr) {
-            gaps.push_back({table.table, "lacks " + std::string(table.table) + " with its " +
-                                             DefaultRowCount(table.rows.size())});
+            gaps.push_back({table.table, Text(table.rows.size() == 1 ? Message::kLacksTableWithItsDefaultRow
+                                                                     : Message::kLacksTableWithItsDefaultRows,
+                                              {table.table, std::to_string(table.rows.size())})});
             continue;
         }
         size_t held = 0;
@@ -249,9 +254,10 @@ std::optional<std::vector<DefaultRowGap>> DefaultRowGaps(DbConnection& db, const
         }
         if (!answered) return std::nullopt;
         if (held < table.rows.size()) {
-            gaps.push_back({table.table, std::string(table.table) + " lacks " +
-                                             std::to_string(table.rows.size() - held) + " of its " +
-                                             DefaultRowCount(table.rows.size())});
+            gaps.push_back({table.table, Text(table.rows.size() == 1 ? Message::kTableLacksOfItsDefaultRow
+                                                                     : Message::kTableLacksOfItsDefaultRows,
+                                              {table.table, std::to_string(table.rows.size() - held),
+                                               std::to_string(table.rows.size())})});
         }
     }
     return gaps;

@@ -44,7 +44,8 @@ Schema ReadSchema(DbConnection& db, const Layout& layout);
 // What of `layout` the schema lacks, in layout order, each once: a table
 // by its name, a column of a table that is there as "TABLE.COLUMN", and a
 // column a step adds that is there with another affinity or default as
-// "TABLE.COLUMN is ..., not ...". Tables in `leftOut` are passed over.
+// "TABLE.COLUMN is ..., not ..." (in the messages' language, a blank after
+// the name). Tables in `leftOut` are passed over.
 std::vector<std::string> LayoutGaps(const Layout& layout, const Schema& schema,
                                     const std::vector<std::string>& leftOut = {});
 

@@ -6,6 +6,7 @@
 #include "chains/common/sql_text.h"
 #include "chains/main/steps.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "platform/platform.h"
 
 namespace upgrade {
@@ -51,7 +52,7 @@ MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool 
     PrintMessage("Execute Finished!");
     FlushConsole();
     // The client's own pause; the progress line says what it is.
-    progress.ActivityStarted("vemradb.dat upgraded; the client's pause of 2 s before VarUruzuvozi.dat", true);
+    progress.ActivityStarted(Text(Message::kClientsPauseAfterTheMainChain, {"vemradb.dat", "VarUruzuvozi.dat"}), true);
     platform::PauseMilliseconds(2000);
     progress.ActivityEnded();
     return MainRanThrough{stamped || outcome.finalVersionRecorded};

@@ -118,6 +118,27 @@ TEST(ToolTest, SampleDatabasesAreBroughtToTheCurrentVersions) {
     EXPECT_EQ(ArbitrageVersion(dir.path()), "44");
 }
 
+// A user whose language is Chinese reads the chains' starts and ends in
+// Chinese; the client's own lines on standard output stay as they are.
+TEST(ToolTest, AChineseUserReadsTheChainsLinesInChinese) {
+    ScratchDirectory english;
+    ScratchDirectory chinese;
+    BuildSampleDatabases(english.path());
+    BuildSampleDatabases(chinese.path());
+    const ToolRun expected = RunTool(english.path());
+    const ToolRun run = RunTool(chinese.path(), {}, {.environment = {"LANG=zh_CN.UTF-8"}});
+    EXPECT_EQ(run.exitStatus, 0) << Utf8(run.errors);
+    EXPECT_EQ(run.output, expected.output) << Utf8(run.output);
+    EXPECT_NE(run.errors.find(Gbk("正在升级 vemradb.dat：从第 31 步起，共 169 步。\nvemradb.dat：已发送 169/169 步。\n"
+                                  "正在升级 VarUruzuvozi.dat：从第 0 步起，共 44 步。\n"
+                                  "VarUruzuvozi.dat：已发送 44/44 步。\n")),
+              std::string::npos)
+        << Utf8(run.errors);
+    EXPECT_EQ(run.errors.find("Upgrading"), std::string::npos) << Utf8(run.errors);
+    EXPECT_EQ(MainVersion(chinese.path()), "201");
+    EXPECT_EQ(ArbitrageVersion(chinese.path()), "44");
+}
+
 // The tests run a build of the tool whose pause returns at once; the program
 // as shipped waits its two seconds and otherwise runs as that build does.
 TEST(ToolTest, ShippedProgramPausesAndOtherwiseRunsAsTheTestsBuild) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -32,6 +33,9 @@ constexpr auto kGaveUpWaiting = 4500ms;
 struct Locked {
     const char* name;
     std::vector<const char*> files;
+    const char* language = nullptr;  // the LANG of the run; none reads English
+    // How the stop line begins: in the language, where and why.
+    std::string stopLine = "Stopped at step ";
 };
 
 const Locked kLockedFiles[] = {
@@ -41,7 +45,11 @@ const Locked kLockedFiles[] = {
 };
 // Locked for the whole run, both files lock as each one alone does, in
 // twice the time.
-const Locked kEachFile[] = {kLockedFiles[0], kLockedFiles[1]};
+const Locked kEachFile[] = {
+    kLockedFiles[0],
+    kLockedFiles[1],
+    {"mainForAChineseUser", {kMainFile}, "zh_CN.UTF-8", testing_db::Gbk("vemradb.dat 在第 31 步停止：")},
+};
 
 // Many more orders, combinations, legs and list columns than the samples
 // hold, for the procedures' row loops.
@@ -71,7 +79,8 @@ using Kind = reliability::LockHolder::Kind;
 // A run over fresh sample databases with `files` locked for `lockedFor`.
 LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::milliseconds lockedFor,
                     bool manyRows = false, std::map<std::string, reliability::DatabaseDump>* before = nullptr,
-                    const std::vector<std::string>& arguments = {}, Kind kind = Kind::Write) {
+                    const std::vector<std::string>& arguments = {}, Kind kind = Kind::Write,
+                    const char* language = nullptr) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     if (manyRows) AddManyRows(dir.path());
@@ -85,6 +94,7 @@ LockedRun RunLocked(const std::vector<const char*>& files, std::chrono::millisec
         testing_db::ToolOptions options{.library = reliability::kInterruptingLibrary};
         options.environment = {"DBUPGRADE_STATEMENT_LOG=" + (dir / "statements.log").string()};
         if (!files.empty()) options.environment.push_back("DBUPGRADE_OPEN_GATE=" + gate.string());
+        if (language != nullptr) options.environment.push_back(std::string("LANG=") + language);
         auto tool = std::async(std::launch::async, [&] { return testing_db::RunTool(dir.path(), arguments, options); });
         std::vector<std::unique_ptr<reliability::LockHolder>> holders;
         if (!files.empty()) {
@@ -126,12 +136,14 @@ TEST_P(LockedDatabaseTest, LockReleasedAfterASecondChangesNothingButTheTime) {
 // The run stopped by a refused step: status 11 with one line on standard
 // error, no "Execute Finished!", the locked files as they were, and one wait
 // for each, the one that was given up.
-void ExpectStoppedOnce(LockedRun& run, const std::vector<const char*>& files,
+void ExpectStoppedOnce(LockedRun& run, const Locked& locked,
                        const std::map<std::string, reliability::DatabaseDump>& before) {
+    const std::vector<const char*>& files = locked.files;
     EXPECT_FALSE(run.tool.timedOut);
     EXPECT_EQ(run.tool.exitStatus, 11) << run.tool.errors;
     const std::string stopLine = testing_db::WithoutProgressLines(testing_db::WithoutBackupLine(run.tool.errors));
-    EXPECT_EQ(std::count(stopLine.begin(), stopLine.end(), '\n'), 1) << run.tool.errors;
+    EXPECT_EQ(std::count(stopLine.begin(), stopLine.end(), '\n'), 1) << testing_db::Utf8(run.tool.errors);
+    EXPECT_NE(stopLine.find(locked.stopLine), std::string::npos) << testing_db::Utf8(stopLine);
     EXPECT_EQ(run.tool.output.find("Execute Finished!"), std::string::npos) << run.tool.output;
     for (const char* file : files) {
         EXPECT_EQ(run.files.at(file), before.at(file)) << file;
@@ -143,8 +155,8 @@ void ExpectStoppedOnce(LockedRun& run, const std::vector<const char*>& files,
 // file waits, is refused, and the run stops.
 TEST_P(LockedForTheWholeRunTest, StopsAtTheFirstStepAndWritesNothing) {
     std::map<std::string, reliability::DatabaseDump> before;
-    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before);
-    ExpectStoppedOnce(run, GetParam().files, before);
+    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before, {}, Kind::Write, GetParam().language);
+    ExpectStoppedOnce(run, GetParam(), before);
     std::cout << GetParam().name << " locked for the whole run: run took " << run.tool.elapsed.count()
               << " ms, waits:";
     for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
@@ -156,8 +168,8 @@ TEST_P(LockedForTheWholeRunTest, StopsAtTheFirstStepAndWritesNothing) {
 // the run stops. A read that ends after a second costs nothing but the wait.
 TEST_P(LockedForTheWholeRunTest, ByAReaderStopsAtTheFirstCommitAndWritesNothing) {
     std::map<std::string, reliability::DatabaseDump> before;
-    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before, {}, Kind::Read);
-    ExpectStoppedOnce(run, GetParam().files, before);
+    LockedRun run = RunLocked(GetParam().files, 3600s, false, &before, {}, Kind::Read, GetParam().language);
+    ExpectStoppedOnce(run, GetParam(), before);
     std::cout << GetParam().name << " read for the whole run: run took " << run.tool.elapsed.count() << " ms, waits:";
     for (const auto& [file, waits] : run.waits) std::cout << ' ' << file << ' ' << waits;
     std::cout << '\n';
@@ -187,7 +199,7 @@ TEST(LockedStepTest, ReadLockedStepWithItsProcedureIsTakenBackWhole) {
         std::map<std::string, reliability::DatabaseDump> before;
         LockedRun run = RunLocked({kMainFile}, 3600s, manyRows, &before, {"145"}, Kind::Read);
         SCOPED_TRACE(manyRows ? "300 more rows of each kind" : "sample rows");
-        ExpectStoppedOnce(run, {kMainFile}, before);
+        ExpectStoppedOnce(run, kLockedFiles[0], before);
         std::cout << "main read for the whole run from step 145" << (manyRows ? " with 300 more rows of each kind" : "")
                   << ": run took " << run.tool.elapsed.count() << " ms\n";
     }

@@ -3,7 +3,8 @@
 // database in the working directory (with and without one in the tool's own
 // directory), a database file another process holds (in a read transaction,
 // under a write lock, or merely open), too little room on the volume, and a
-// start version that is no whole number. Each refusal is its one line with
+// start version that is no whole number; a held file and a usage error
+// also for a user whose language is Chinese. Each refusal is its one line with
 // its status: nothing is sent (the room is checked once the engine's quick
 // checks and the version queries have been answered, so only those reads),
 // both files stay as they were, and nothing is
@@ -60,6 +61,7 @@ struct CheckCase {
     bool logged = false;        // refused after the run log opened
     bool needsVolume = false;   // a small filesystem of its own
     bool readsFirst = false;    // refused once the versions have been read
+    const char* language = nullptr;  // the LANG of the run; none reads English
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
@@ -141,6 +143,12 @@ const CheckCase kCases[] = {
      "dbupgrade: \"2O1\" is neither a start version nor an option\ndbupgrade --help shows the options\n"},
     {"TextAfterTheNumber", Nothing, {"150abc"}, 4,
      "dbupgrade: \"150abc\" is neither a start version nor an option\ndbupgrade --help shows the options\n"},
+    {"MainUnderAWriteLockForAChineseUser", HeldBy(kMainFile, Kind::Write), {}, 7,
+     testing_db::Gbk("vemradb.dat 已被其他程序打开；请关闭客户端，然后重新运行 dbupgrade。\n"), true, false, false,
+     "zh_CN.UTF-8"},
+    {"LetterOForAZeroForAChineseUser", Nothing, {"2O1"}, 4,
+     testing_db::Gbk("dbupgrade: \"2O1\" 既不是起始版本，也不是选项\ndbupgrade --help 列出可用的选项\n"), false, false,
+     false, "zh_CN.UTF-8"},
 };
 
 std::optional<std::string> BytesIfThere(const fs::path& file) {
@@ -220,6 +228,7 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
 
     testing_db::ToolOptions options;
     options.environment = {"DBUPGRADE_STATEMENT_LOG=" + statementLog.string()};
+    if (c.language != nullptr) options.environment.push_back(std::string("LANG=") + c.language);
     options.timeLimit = std::chrono::seconds(120);
     const testing_db::ToolRun run = testing_db::RunProgram(tool, dirs.work, c.arguments, options);
     const std::vector<reliability::LoggedStatement> statements = reliability::ReadStatementLog(statementLog);
@@ -237,7 +246,8 @@ TEST_P(RunChecksTest, RefusesWithItsLineAndStatusAndSendsNothing) {
     // A check made once the versions are read comes after the version line.
     EXPECT_EQ(run.output, c.readsFirst ? testing_db::Gbk("dbversion: 30, product version: 期货套利客户端 3.0.2") : "");
     if (c.readsFirst) line = "\n" + line;
-    EXPECT_TRUE(MatchesWithFigures(run.errors, line)) << run.errors << "expected:\n" << line;
+    EXPECT_TRUE(MatchesWithFigures(run.errors, line))
+        << testing_db::Utf8(run.errors) << "expected:\n" << testing_db::Utf8(line);
     for (const reliability::LoggedStatement& statement : statements) {
         const bool read = statement.query || statement.text.rfind("pragma quick_check", 0) == 0;
         EXPECT_TRUE(c.readsFirst && read) << "sent " << statement.text;

@@ -204,11 +204,29 @@ std::string WithoutBackupLine(const std::string& printed) {
     return kept;
 }
 
+namespace {
+
+// GBK bytes as a regular expression that matches them alone.
+std::string Literally(std::string_view utf8) {
+    std::string pattern;
+    for (const char byte : Gbk(utf8)) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(byte) != std::string_view::npos) pattern += '\\';
+        pattern += byte;
+    }
+    return pattern;
+}
+
+}  // namespace
+
 std::string WithoutProgressLines(const std::string& errors) {
     static const std::regex progressLine(
         "(Upgrading (vemradb|VarUruzuvozi)\\.dat: \\d+ steps? from step \\d+\\.|(vemradb|VarUruzuvozi)\\.dat: \\d+ of "
         "\\d+ steps sent\\.)\n");
-    return std::regex_replace(errors, progressLine, "");
+    static const std::regex chineseProgressLine(
+        "(" + Literally("正在升级 ") + "(vemradb|VarUruzuvozi)\\.dat" + Literally("：从第 ") + "\\d+" +
+        Literally(" 步起，共 ") + "\\d+" + Literally(" 步。") + "|(vemradb|VarUruzuvozi)\\.dat" + Literally("：已发送 ") +
+        "\\d+/\\d+" + Literally(" 步。") + ")\n");
+    return std::regex_replace(std::regex_replace(errors, progressLine, ""), chineseProgressLine, "");
 }
 
 }  // namespace testing_db

@@ -60,7 +60,7 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::filesystem::
 std::string WithoutBackupLine(const std::string& printed);
 
 // Standard error without the progress lines of the chains' starts and
-// ends, for tests of what else the run says there.
+// ends, in English or Chinese, for tests of what else the run says there.
 std::string WithoutProgressLines(const std::string& errors);
 // The last line of what was printed, without its line end: a verdict's
 // headline.

@@ -11,6 +11,8 @@
 #include "chains/common/step.h"
 #include "chains/main/procedures.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/gbk.h"
+#include "tests/support/language.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -228,6 +230,7 @@ TEST(CarriedValuesTest, IntegersBeyond32BitsStayWholeAndRealsReadAsGetIntReadsTh
 struct KeylessCase {
     Case run;
     std::string passedOver;
+    upgrade::Language language = upgrade::Language::English;
 };
 
 TEST(CarriedValuesTest, ARowWithANullKeyIsPassedOverAndNamed) {
@@ -258,6 +261,13 @@ TEST(CarriedValuesTest, ARowWithANullKeyIsPassedOverAndNamed) {
             {{Null, int64_t{0}, Null}, {int64_t{0}, Null, Null}, {Null, Null, Null}}}},
           {"update ArOrder set OrderStatus = 53 where ArID = 0 and id = 0;"}},
          "ArOrder: 2 rows with no ArId passed over\nArOrder: 1 row with no id passed over\n"},
+        {{"orders with no ArId or id, in Chinese",
+          upgrade::ConvertOrderStatus,
+          {{false, "select ArId,id,OrderStatusMsg from ArOrder;",
+            {{Null, int64_t{0}, Null}, {int64_t{0}, Null, Null}, {Null, Null, Null}}}},
+          {"update ArOrder set OrderStatus = 53 where ArID = 0 and id = 0;"}},
+         testing_db::Gbk("ArOrder：跳过了 2 行没有 ArId 的数据\nArOrder：跳过了 1 行没有 id 的数据\n"),
+         upgrade::Language::Chinese},
         {{"a combination with no identifier and a setting with no name",
           upgrade::CarryOverCombinationSettings,
           {{true, kArset, {{Null, "A-B", int64_t{1}, int64_t{0}, 0.5, int64_t{1}, int64_t{0}, int64_t{0}, int64_t{0}}}},
@@ -279,6 +289,7 @@ TEST(CarriedValuesTest, ARowWithANullKeyIsPassedOverAndNamed) {
     };
     for (const KeylessCase& c : cases) {
         SCOPED_TRACE(c.run.what);
+        const testing_db::MessagesIn language(c.language);
         const Ran ran = RunCase(c.run);
         for (const std::string& statement : c.run.sent) {
             EXPECT_EQ(std::find(ran.sent.begin(), ran.sent.end(), statement), ran.sent.end()) << statement;

@@ -13,10 +13,14 @@
 #include "chains/common/run_steps.h"
 #include "console/progress.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/gbk.h"
+#include "tests/support/language.h"
 #include "tests/support/recording_db.h"
 
 namespace {
 
+using testing_db::Gbk;
+using upgrade::Language;
 using upgrade::Progress;
 using upgrade::ProgressState;
 
@@ -24,6 +28,7 @@ TEST(ProgressTest, TheLineShowsTheChainTheStepTheRowsAndALongStatement) {
     const struct {
         ProgressState state;
         std::string line;
+        Language language = Language::English;
     } cases[] = {
         {{}, ""},
         // Outside a chain, a line only while a statement waits.
@@ -57,8 +62,19 @@ TEST(ProgressTest, TheLineShowsTheChainTheStepTheRowsAndALongStatement) {
         {{.activity = {}, .chain = "VarUruzuvozi.dat", .steps = 44, .ordinal = 24, .step = 23, .rows = 18446744073709551615u,
           .stepSeconds = 0, .waitedSeconds = 1234567890123},
          "VarUruzuvozi.dat: step 23, 24 of 44, 18446744073709551615 rows, waiting for the"},
+        {{.activity = {}, .chain = "vemradb.dat", .steps = 169, .ordinal = 2, .step = 32, .rows = 1, .stepSeconds = 4,
+          .waitedSeconds = 4},
+         Gbk("vemradb.dat：第 32 步，2/169，1 行，4 秒，已等待数据库引擎 4 秒"), Language::Chinese},
+        // A Chinese character is two bytes and two columns: the cut keeps it
+        // whole or leaves it out.
+        {{.activity = {}, .chain = "VarUruzuvozi.dat", .steps = 44, .ordinal = 24, .step = 23, .rows = 999999999999999999u,
+          .stepSeconds = 7, .waitedSeconds = 1234567890123},
+         Gbk("VarUruzuvozi.dat：第 23 步，24/44，999999999999999999 行，7 秒，已等待数据库引"), Language::Chinese},
     };
-    for (const auto& c : cases) EXPECT_EQ(Progress::Line(c.state), c.line) << c.line;
+    for (const auto& c : cases) {
+        const testing_db::MessagesIn language(c.language);
+        EXPECT_EQ(Progress::Line(c.state), c.line) << testing_db::Utf8(c.line);
+    }
 }
 
 // Where standard error is no console: a line as each chain starts and ends,

@@ -17,6 +17,7 @@
 #include "driver/verdict.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
+#include "tests/support/language.h"
 #include "tests/support/recorded_pause.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/tool_runner.h"
@@ -612,6 +613,69 @@ TEST(DriverTest, AStoppedMainChainEndsTheRun) {
               "reason the library does not give. The step was rolled back. A run again continues with step 200 but "
               "will likely meet the same refusal, unless the disk was full or another program held the file. Keep "
               "dbupgrade.log for support.\n");
+}
+
+// A stop's line for each cause: where, what was refused or what room there
+// was, and what a run again does, which depends on whether the chain records
+// its progress.
+TEST(DriverTest, AStopLineSaysWhereWhyAndWhatARunAgainDoes) {
+    using upgrade::ChainDatabase;
+    using upgrade::Language;
+    using upgrade::StopCause;
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const struct {
+        const char* chain;
+        upgrade::StepStop stop;
+        std::string line;
+        Language language = Language::English;
+    } cases[] = {
+        {"VarUruzuvozi.dat",
+         {StopCause::Refused, 3, ChainDatabase::Arbitrage, "Commit Transaction;", {}, false},
+         "Stopped at step 3 of VarUruzuvozi.dat: VarUruzuvozi.dat refused \"Commit Transaction;\" for a reason the "
+         "library does not give. The step was rolled back. A run again will likely meet the same refusal, unless the "
+         "disk was full or another program held the file. Keep dbupgrade.log for support."},
+        {"vemradb.dat",
+         {StopCause::TransactionEnded, 54, ChainDatabase::Arbitrage, "insert into T values(1);", {}, true},
+         "Stopped at step 54 of vemradb.dat: after \"insert into T values(1);\" failed, VarUruzuvozi.dat had ended "
+         "the step's transaction itself, for a reason the library does not give. The step was rolled back. A run "
+         "again continues with step 54 but will likely meet the same refusal, unless the disk was full or another "
+         "program held the file. Keep dbupgrade.log for support."},
+        {"vemradb.dat",
+         {StopCause::DiskNearlyFull, 32, ChainDatabase::Main, "", {10 * kMiB, 4 * kMiB}, true},
+         "Stopped before step 32 of vemradb.dat: the disk of the databases has 10.0 MiB free, and the step may need "
+         "20.0 MiB. Nothing of the step was sent. Free space on the disk, then run dbupgrade again: it continues "
+         "with step 32."},
+        {"VarUruzuvozi.dat",
+         {StopCause::DiskNearlyFull, 23, ChainDatabase::Main, "update T set a=1;", {3 * kMiB / 2, 0}, false},
+         "Stopped at step 23 of VarUruzuvozi.dat: \"update T set a=1;\" failed on vemradb.dat with 1.5 MiB free on "
+         "the disk of the databases. The step was rolled back. Free space on the disk, then run dbupgrade again."},
+        {"VarUruzuvozi.dat",
+         {StopCause::Refused, 3, ChainDatabase::Arbitrage, "Commit Transaction;", {}, false},
+         Gbk("VarUruzuvozi.dat 在第 3 步停止：VarUruzuvozi.dat 拒绝了 \"Commit Transaction;\"，数据库程序库未说明原因。"
+             "该步已回滚。再次运行很可能遇到同样的拒绝，除非当时磁盘已满或文件被其他程序占用。请保留 dbupgrade.log "
+             "以便技术支持。"),
+         Language::Chinese},
+        {"vemradb.dat",
+         {StopCause::TransactionEnded, 54, ChainDatabase::Arbitrage, "insert into T values(1);", {}, true},
+         Gbk("vemradb.dat 在第 54 步停止：\"insert into T values(1);\" 失败后，VarUruzuvozi.dat 自行结束了该步的事务，"
+             "数据库程序库未说明原因。该步已回滚。再次运行会从第 54 步继续，但很可能遇到同样的拒绝，除非当时磁盘已满"
+             "或文件被其他程序占用。请保留 dbupgrade.log 以便技术支持。"),
+         Language::Chinese},
+        {"vemradb.dat",
+         {StopCause::DiskNearlyFull, 32, ChainDatabase::Main, "", {10 * kMiB, 4 * kMiB}, true},
+         Gbk("vemradb.dat 在第 32 步之前停止：数据库所在磁盘只剩 10.0 MiB 可用空间，而该步可能需要 20.0 MiB。"
+             "该步的语句均未发送。请释放磁盘空间，然后重新运行 dbupgrade：它会从第 32 步继续。"),
+         Language::Chinese},
+        {"VarUruzuvozi.dat",
+         {StopCause::DiskNearlyFull, 23, ChainDatabase::Main, "update T set a=1;", {3 * kMiB / 2, 0}, false},
+         Gbk("VarUruzuvozi.dat 在第 23 步停止：\"update T set a=1;\" 在 vemradb.dat 上失败，数据库所在磁盘只剩 "
+             "1.5 MiB 可用空间。该步已回滚。请释放磁盘空间，然后重新运行 dbupgrade。"),
+         Language::Chinese},
+    };
+    for (const auto& c : cases) {
+        const testing_db::MessagesIn language(c.language);
+        EXPECT_EQ(upgrade::StopLine(c.chain, c.stop), c.line) << testing_db::Utf8(c.line);
+    }
 }
 
 // A run begins with exactly the engine's check of each file and the version

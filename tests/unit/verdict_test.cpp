@@ -5,6 +5,8 @@
 
 #include "chains/common/schema.h"
 #include "driver/refusal_cause.h"
+#include "tests/support/gbk.h"
+#include "tests/support/language.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -58,12 +60,16 @@ const upgrade::Layout kLayout{
 };
 
 // What is wanting, each once, in layout order, a table spelled as its first
-// entry spells it; names match in any case.
+// entry spells it; names match in any case. Only what is missing counts for
+// the first step that makes it again, in either language: a column there
+// with another type or default is not made again.
 TEST(VerdictTest, LayoutGaps) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::vector<std::string>>> tables;
         std::vector<std::string> gaps;
+        int firstStep = 0;
+        upgrade::Language language = upgrade::Language::English;
     };
     const Case cases[] = {
         {"all there, in other cases",
@@ -74,7 +80,7 @@ TEST(VerdictTest, LayoutGaps) {
         {"two columns and a table missing",
          {{"QUICKINSERTORDER", {"InstrumentType|text"}},
           {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}}},
-         {"QUICKINSERTORDER.AccountType", "QUICKINSERTORDER.AccountId", "MainTradeInstrument"}},
+         {"QUICKINSERTORDER.AccountType", "QUICKINSERTORDER.AccountId", "MainTradeInstrument"}, 31},
         // Stored types are spelled as written and compared by affinity,
         // defaults by value; a step that declares no type takes any.
         {"added columns of the same affinity and default",
@@ -88,6 +94,13 @@ TEST(VerdictTest, LayoutGaps) {
           {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
          {"QUICKINSERTORDER.AccountType is TEXT with no default, not integer with default 0",
           "QUICKINSERTORDER.AccountId is integer with default '', not text with default ''"}},
+        {"added columns of another affinity or default, in Chinese",
+         {{"QUICKINSERTORDER", {"AccountType|TEXT", "AccountId|integer|''", "InstrumentType"}},
+          {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}}},
+         {testing_db::Gbk("QUICKINSERTORDER.AccountType 为 TEXT（无默认值），应为 integer（默认值 0）"),
+          testing_db::Gbk("QUICKINSERTORDER.AccountId 为 integer（默认值 ''），应为 text（默认值 ''）"),
+          "MainTradeInstrument"},
+         143, upgrade::Language::Chinese},
         {"a default that differs",
          {{"QUICKINSERTORDER", {"AccountType|INTEGER|1", "AccountId|text", "InstrumentType"}},
           {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
@@ -97,15 +110,17 @@ TEST(VerdictTest, LayoutGaps) {
         {"a table missing is named once",
          {{"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
           {"MainTradeInstrument", {"exchange", "product", "instrument"}}},
-         {"QUICKINSERTORDER"}},
+         {"QUICKINSERTORDER"}, 31},
     };
     for (const Case& c : cases) {
+        const testing_db::MessagesIn language(c.language);
         CallLog log;
         RecordingDb db("main", log);
         Script(db, c.tables);
         const upgrade::Schema schema = upgrade::ReadSchema(db, kLayout);
         EXPECT_TRUE(schema.read) << c.name;
         EXPECT_EQ(upgrade::LayoutGaps(kLayout, schema), c.gaps) << c.name;
+        EXPECT_EQ(upgrade::FirstStepOfTheGaps(kLayout, schema), c.firstStep) << c.name;
         // The table list, then each layout table there, as the layout first spells it.
         std::vector<std::string> expected{upgrade::kTableListQuery};
         for (const char* table : {"QUICKINSERTORDER", "BigUnilateralTime", "MainTradeInstrument"}) {
@@ -248,6 +263,7 @@ TEST(VerdictTest, DefaultRowGaps) {
         std::vector<testing_db::Row> times;
         int64_t settings;
         std::optional<std::vector<std::string>> gaps;
+        upgrade::Language language = upgrade::Language::English;
     };
     const Case cases[] = {
         {"all there but a table, with rows of the user's own",
@@ -263,8 +279,18 @@ TEST(VerdictTest, DefaultRowGaps) {
          std::vector<std::string>{"LISTCOLUMNS lacks 2 of its 3 default rows",
                                   "BigUnilateralTime lacks 2 of its 2 default rows",
                                   "AlgorithmSetData lacks 1 of its 1 default row", "lacks Absent with its 1 default row"}},
+        {"rows swallowed, in Chinese",
+         {{int64_t{100}, std::string("b")}, {int64_t{101}, std::string("b")}},
+         {},
+         0,
+         std::vector<std::string>{testing_db::Gbk("LISTCOLUMNS 的 3 行默认数据缺少 2 行"),
+                                  testing_db::Gbk("BigUnilateralTime 的 2 行默认数据缺少 2 行"),
+                                  testing_db::Gbk("AlgorithmSetData 的 1 行默认数据缺少 1 行"),
+                                  testing_db::Gbk("缺少 Absent 及其 1 行默认数据")},
+         upgrade::Language::Chinese},
     };
     for (const Case& c : cases) {
+        const testing_db::MessagesIn language(c.language);
         CallLog log;
         RecordingDb db("main", log);
         Script(db, {{"LISTCOLUMNS", {}}, {"BigUnilateralTime", {}}, {"AlgorithmSetData", {}}});
