@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "console/messages.h"
 #include "driver/library_binding.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
@@ -40,9 +41,6 @@ constexpr std::string_view kEnded = "dbupgrade ended with exit status ";
 // more than kLastRunSearched.
 constexpr size_t kReadPiece = size_t{64} << 10;
 constexpr size_t kLongestLine = size_t{64} << 10;
-
-// The reason in parentheses, after the file it concerns.
-std::string ReasonText(const std::string& failure) { return failure.empty() ? failure : " (" + failure + ")"; }
 
 std::string Stamped(const std::string& dateTime, const std::string& text) {
     return kRecordMark + ("[" + dateTime + "] " + text + "\n");
@@ -209,13 +207,12 @@ RunLog::RunLog(int argumentCount, const char* const* arguments)
     name_ = platform::NarrowName(shared);
     const std::string sharedFailure =
         Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine, true);
-    const std::string cannot = std::string("dbupgrade: cannot write the run log ") + kRunLogFile + ownFailure;
     if (sharedFailure.empty()) {
-        Write(ConsoleStream::Error, cannot + "; it goes to " + name_ + "\n");
+        Write(ConsoleStream::Error, Text(Message::kRunLogGoesToShared, {kRunLogFile, ownFailure, name_}) + "\n");
         return;
     }
     console_.Write(ConsoleStream::Error,
-                   cannot + " nor " + name_ + sharedFailure + "; the run goes on without it\n");
+                   Text(Message::kRunLogNowhere, {kRunLogFile, ownFailure, name_, sharedFailure}) + "\n");
 }
 
 std::string RunLog::Start(const std::filesystem::path& file, const std::string& header, bool shared) {
@@ -225,14 +222,14 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
         opened = files_.CreateNew(file, kOwnFileMode);
         created = opened.handle >= 0;
     }
-    if (opened.handle < 0) return ReasonText(opened.failure);
+    if (opened.handle < 0) return opened.failure;
     log_.emplace(files_, opened.handle);
     // Another user's file would take this run's lines wherever its owner
     // wants them, or keep them from the runner.
     const platform::EntryStatus status = files_.StatusOf(log_->handle());
     if (shared ? status.owner != files_.Runner() : !OwnedByRunnerOrDirectoryOwner(files_, status)) {
         Close();
-        return ReasonText("it is not a file of yours");
+        return Text(Message::kItIsNotAFileOfYours);
     }
     // A root run's log is the folder owner's, for the owner's later runs.
     std::string failure = created && !shared ? GiveToDirectoryOwner(files_, file) : std::string();
@@ -244,7 +241,7 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
     }
     if (failure.empty()) return {};
     Close();
-    return ReasonText(failure);
+    return failure;
 }
 
 RunLog::~RunLog() {
@@ -311,8 +308,7 @@ void RunLog::Append(std::string_view bytes) {
 
 void RunLog::GiveUp(const std::string& failure) {
     Close();
-    console_.Write(ConsoleStream::Error, "dbupgrade: cannot write the run log " + name_ + ReasonText(failure) +
-                                             "; the run goes on without it\n");
+    console_.Write(ConsoleStream::Error, Text(Message::kRunLogGivenUp, {name_, failure}) + "\n");
 }
 
 void RunLog::Close() { log_.reset(); }

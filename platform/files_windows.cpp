@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/messages.h"
 #include "platform/platform.h"
 #include "platform/system_message_windows.h"
 
@@ -53,12 +54,9 @@ std::string ChangeDirectoryCommand(const std::string& directory) {
     const bool rootSeparator = directory.size() == 3 && (directory[2] == '\\' || directory[2] == '/');
     const bool driveRoot = (directory.size() == 2 || rootSeparator) && directory[1] == ':';
     if (driveRoot) return "cd /d " + directory.substr(0, 2) + "\\";
-    std::string command = "cd /d \"" + directory + "\"";
-    if (directory.find('%') != std::string::npos) {
-        command += "; the folder's name holds %, which the command prompt expands even between quotes: if that "
-                   "command fails, open the folder in Explorer and type cmd in its address bar";
-    }
-    return command;
+    const std::string command = "cd /d \"" + directory + "\"";
+    if (directory.find('%') == std::string::npos) return command;
+    return upgrade::Text(upgrade::Message::kChangeDirectoryWithPercent, {command});
 }
 
 bool OpenInAnotherProcess(const std::string& file) {
