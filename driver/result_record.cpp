@@ -8,7 +8,6 @@
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
-#include "driver/sha256.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
 
@@ -132,11 +131,8 @@ std::string StatusRecord(platform::FileSystem& files, const StatusResult& report
 fs::path ResultRecordFile(bool besideSharedLog) {
     if (!besideSharedLog) return platform::SystemPath(kResultRecordFile);
     // One shared log serves every working directory; the records do not.
-    Sha256 directory;
-    const std::string name = platform::WorkingDirectory();
-    directory.Update(name.data(), name.size());
     return platform::TemporaryDirectory() /
-           platform::PerUserFileName("dbupgrade-result-" + directory.FinishHex().substr(0, 16), ".json");
+           platform::PerUserFileName("dbupgrade-result-" + WorkingDirectoryKey(), ".json");
 }
 
 std::string WriteResultRecord(platform::FileSystem& files, const fs::path& file, const std::string& record) {

@@ -38,6 +38,27 @@ std::string WorkingDirectory() {
     return length > 0 && length < sizeof path ? std::string(path, length) : ".";
 }
 
+std::string WorkingDirectoryIdentity() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        // Too small a buffer gives the size needed, with its null.
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0) return WorkingDirectory();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    std::string bytes;
+    bytes.reserve(path.size() * 2);
+    for (const wchar_t unit : path) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
 std::string ExecutableDirectory() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
