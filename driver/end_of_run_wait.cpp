@@ -49,10 +49,10 @@ void WaitBeforeTheWindowCloses(int exitStatus, bool noWait) {
     const EndOfRunWait wait = EndOfRunWaitFor(platform::ObserveConsole(), exitStatus, noWait);
     if (wait == EndOfRunWait::None) return;
     if (wait == EndOfRunWait::UntilKey) {
-        PrintError("\n" + Text(Message::kPressAnyKeyToClose) + "\n");
+        PrintError(std::string("\n") + Text(Message::kPressAnyKeyToClose) + "\n");
         platform::WaitForKeyPress(std::nullopt);
     } else {
-        PrintError("\n" + Text(Message::kWindowClosesSoon) + "\n");
+        PrintError(std::string("\n") + Text(Message::kWindowClosesSoon) + "\n");
         platform::WaitForKeyPress(15000);
     }
 }

@@ -54,9 +54,9 @@ LibraryBinding BindLibrary() {
 }
 
 std::string NoConnectionMessage() {
-    return "\n" +
-           Text(Message::kLibraryGaveNoConnection, {platform::LibraryFileName(kLibraryFile), kCreateVemraDBExport}) +
-           "\n";
+    const std::string line =
+        Text(Message::kLibraryGaveNoConnection, {platform::LibraryFileName(kLibraryFile), kCreateVemraDBExport});
+    return "\n" + line + "\n";
 }
 
 }  // namespace upgrade
