@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "console/messages.h"
+
 namespace platform {
 
 std::string SystemMessage(unsigned long code, const std::string& file) {
@@ -11,7 +13,8 @@ std::string SystemMessage(unsigned long code, const std::string& file) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
         reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? GbkText(std::wstring(text, length)) : "error " + std::to_string(code);
+    std::string message = length > 0 ? GbkText(std::wstring(text, length))
+                                     : upgrade::Text(upgrade::Message::kSystemErrorNumber, {std::to_string(code)});
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at + file.size())) {
