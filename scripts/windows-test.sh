@@ -69,8 +69,8 @@ declare -A format_of=([x64]=pei-x86-64 [x86]=pei-i386)
 load_failure_cases=(
     "x64 program, x86 library|mismatch-x64|x64|x86|dbupgrade.exe|default|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
     "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|default|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
-    "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll 是 32 位的库，而此 dbupgrade.exe 是 64 位的：请使用 x86 版本"
-    "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll 是 64 位的库，而此 dbupgrade.exe 是 32 位的：请使用 x64 版本"
+    "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll 是 32 位的程序库，而此 dbupgrade.exe 是 64 位的：请使用 x86 版本"
+    "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll 是 64 位的程序库，而此 dbupgrade.exe 是 32 位的：请使用 x64 版本"
     "x64 program, x86 library, Chinese folder, code page 1252|期货 客户端 位数 (x64, cp1252)|x64|x86|dbupgrade.exe|cp1252|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
     "x86 program, x64 library, Chinese folder, code page 1252|期货 客户端 位数 (x86, cp1252)|x86|x64|dbupgrade.exe|cp1252|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
     "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|default|@DLL@ is there, but a library it needs is missing (Module not found.)"
@@ -469,7 +469,7 @@ check_release() {
 expect_load_failure() {
     local label=$1 dir=$2 locale=$3 reason=$4 expected
     expected="Cannot load the database library vemradb.dll: $reason"$'\r'
-    [ "$locale" = cp936 ] && expected="无法加载数据库库 vemradb.dll：$reason"$'\r'
+    [ "$locale" = cp936 ] && expected="无法加载数据库程序库 vemradb.dll：$reason"$'\r'
     if [ "$(cat "$dir/status")" = 2 ] && [ ! -s "$dir/out" ] && [ "$(iconv -f GBK -t UTF-8 "$dir/err")" = "$expected" ] &&
         (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
         pass "$label: exit status 2 and: $(iconv -f GBK -t UTF-8 "$dir/err" | tr -d '\r')"

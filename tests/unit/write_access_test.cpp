@@ -287,7 +287,7 @@ const RefusalCase kRefusalCases[] = {
          dir.AddFile("vemradb.dat");
          dir.AddLink("VarUruzuvozi.dat", "data/VarUruzuvozi.dat");
      },
-     testing_db::Gbk("VarUruzuvozi.dat 是一个无法跟随的链接：No such file or directory；作为链接的数据库，只有当它指向的"
+     testing_db::Gbk("VarUruzuvozi.dat 是一个找不到目标的链接：No such file or directory；作为链接的数据库，只有当它指向的"
                      "文件存在，且两者都属于运行 dbupgrade 的用户或此文件夹的所有者时，才会被使用。未发送任何语句。"),
      upgrade::Language::Chinese},
     // Left to the library, which reports the statements that fail on it.
