@@ -1,5 +1,6 @@
 #include "driver/database_location.h"
 
+#include "console/messages.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
 
@@ -10,7 +11,7 @@ DatabaseLocation LocateDatabase(platform::FileSystem& files, const std::string& 
     DatabaseLocation location{name, name, false, files.Status(name), {}};
     if (location.status.kind == Kind::Missing || location.status.kind == Kind::Regular) return location;
     if (location.status.kind != Kind::Link) {
-        location.refusal = name + " is not a regular file";
+        location.refusal = Text(Message::kDatabaseNotARegularFile, {name});
         return location;
     }
     location.link = true;
@@ -19,24 +20,23 @@ DatabaseLocation LocateDatabase(platform::FileSystem& files, const std::string& 
     const bool linkTrusted = OwnedByRunnerOrDirectoryOwner(files, location.status);
     const platform::FinalPathResult target = files.FinalPath(name);
     if (!target.failure.empty()) {
-        location.refusal = name + " is a link that cannot be followed: " + target.failure;
+        location.refusal = Text(Message::kDatabaseLinkNotFollowed, {name, target.failure});
         return location;
     }
     location.file = target.path;
     location.status = files.Status(target.path);
+    const std::string targetName = platform::NarrowName(target.path);
     if (location.status.kind != Kind::Regular) {
-        location.refusal = name + " is a link to " + platform::NarrowName(target.path) + ", which is not a regular file";
+        location.refusal = Text(Message::kDatabaseLinkToNonRegular, {name, targetName});
     } else if (!linkTrusted || !OwnedByRunnerOrDirectoryOwner(files, location.status)) {
-        location.refusal = name + " is a link to " + platform::NarrowName(target.path) +
-                           ", and the link or its target belongs to another user than the one running dbupgrade "
-                           "or the owner of this folder";
+        location.refusal = Text(Message::kDatabaseLinkOfAnotherUser, {name, targetName});
     }
     return location;
 }
 
 std::string LinkNote(const DatabaseLocation& location) {
     if (!location.link || !location.refusal.empty()) return {};
-    return "a link to " + platform::NarrowName(location.file);
+    return Text(Message::kDatabaseLinkNote, {platform::NarrowName(location.file)});
 }
 
 std::filesystem::path JournalOf(const DatabaseLocation& location, const char* ending) {

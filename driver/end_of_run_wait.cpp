@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "driver/exit_status.h"
 
 namespace upgrade {
@@ -48,10 +49,10 @@ void WaitBeforeTheWindowCloses(int exitStatus, bool noWait) {
     const EndOfRunWait wait = EndOfRunWaitFor(platform::ObserveConsole(), exitStatus, noWait);
     if (wait == EndOfRunWait::None) return;
     if (wait == EndOfRunWait::UntilKey) {
-        PrintError("\n按任意键关闭此窗口\n");
+        PrintError(std::string("\n") + Text(Message::kPressAnyKeyToClose) + "\n");
         platform::WaitForKeyPress(std::nullopt);
     } else {
-        PrintError("\n窗口将在 15 秒后关闭,按任意键立即关闭\n");
+        PrintError(std::string("\n") + Text(Message::kWindowClosesSoon) + "\n");
         platform::WaitForKeyPress(15000);
     }
 }

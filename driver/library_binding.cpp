@@ -1,5 +1,6 @@
 #include "driver/library_binding.h"
 
+#include "console/messages.h"
 #include "driver/pe_machine.h"
 
 namespace upgrade {
@@ -23,12 +24,11 @@ std::string LoadFailureReason(const platform::Library& library, int toolBits) {
     if (library.fileFound.empty()) return library.error;
     const int libraryBits = Bits(ReadPeMachineOfFile(library.fileFound));
     if (libraryBits != 0 && libraryBits != toolBits) {
-        return std::string(kLibraryFile) + " is a " + std::to_string(libraryBits) +
-               "-bit library; this dbupgrade.exe is " + std::to_string(toolBits) + "-bit: use the " +
-               (libraryBits == 32 ? "x86" : "x64") + " build";
+        return Text(Message::kLibraryOfOtherBitness, {kLibraryFile, std::to_string(libraryBits),
+                                                      std::to_string(toolBits), libraryBits == 32 ? "x86" : "x64"});
     }
     if (library.moduleNotFound) {
-        return library.fileFound + " is there, but a library it needs is missing (" + library.error + ")";
+        return Text(Message::kLibraryDependencyMissing, {library.fileFound, library.error});
     }
     return library.error;
 }
@@ -37,27 +37,26 @@ LibraryBinding BindLibrary() {
     LibraryBinding binding;
     platform::Library library = platform::LoadLibraryByName(kLibraryFile);
     if (library.handle == nullptr) {
-        binding.refusal = Refusal{kExitLibraryNotBound, "Cannot load the database library " + library.path + ": " +
-                                                            LoadFailureReason(library, kToolBits)};
+        binding.refusal = Refusal{kExitLibraryNotBound, Text(Message::kCannotLoadLibrary,
+                                                             {library.path, LoadFailureReason(library, kToolBits)})};
         return binding;
     }
     void* factory = platform::FindExport(library, kCreateVemraDBExport);
     if (factory == nullptr) {
-        binding.refusal = Refusal{kExitLibraryNotBound, std::string("The database library ") + library.path +
-                                                            " has no export " + kCreateVemraDBExport + ": " +
-                                                            library.error};
+        binding.refusal = Refusal{kExitLibraryNotBound, Text(Message::kLibraryWithoutExport,
+                                                             {library.path, kCreateVemraDBExport, library.error})};
         return binding;
     }
     binding.factory = reinterpret_cast<CreateVemraDBFunction>(factory);
     binding.loadedNote =
-        "library loaded: " + platform::LoadedFile(library) + " (" + std::to_string(kToolBits) + "-bit)\n";
+        Text(Message::kLibraryLoaded, {platform::LoadedFile(library), std::to_string(kToolBits)}) + "\n";
     return binding;
 }
 
 std::string NoConnectionMessage() {
-    return "\nThe database library " + platform::LibraryFileName(kLibraryFile) + " gave no connection from " +
-           kCreateVemraDBExport +
-           ".\n";
+    const std::string line =
+        Text(Message::kLibraryGaveNoConnection, {platform::LibraryFileName(kLibraryFile), kCreateVemraDBExport});
+    return "\n" + line + "\n";
 }
 
 }  // namespace upgrade

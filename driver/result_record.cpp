@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/backup_set.h"
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
-#include "driver/sha256.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
 
@@ -132,11 +132,8 @@ std::string StatusRecord(platform::FileSystem& files, const StatusResult& report
 fs::path ResultRecordFile(bool besideSharedLog) {
     if (!besideSharedLog) return platform::SystemPath(kResultRecordFile);
     // One shared log serves every working directory; the records do not.
-    Sha256 directory;
-    const std::string name = platform::WorkingDirectory();
-    directory.Update(name.data(), name.size());
     return platform::TemporaryDirectory() /
-           platform::PerUserFileName("dbupgrade-result-" + directory.FinishHex().substr(0, 16), ".json");
+           platform::PerUserFileName("dbupgrade-result-" + WorkingDirectoryKey(), ".json");
 }
 
 std::string WriteResultRecord(platform::FileSystem& files, const fs::path& file, const std::string& record) {
@@ -154,12 +151,16 @@ std::string WriteResultRecord(platform::FileSystem& files, const fs::path& file,
             platform::PauseMilliseconds(50);
             renamed = files.Rename(temporary, file);
         }
-        if (!renamed.empty()) failure = "cannot rename " + platform::NarrowName(temporary) + ": " + renamed;
+        if (!renamed.empty()) {
+            failure = Text(Message::kResultRecordCannotRename, {platform::NarrowName(temporary), renamed});
+        }
     }
     if (failure.empty()) {
         const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
         const std::string flushed = files.FlushDirectory(directory);
-        if (!flushed.empty()) failure = "cannot write " + platform::NarrowName(directory) + ": " + flushed;
+        if (!flushed.empty()) {
+            failure = Text(Message::kResultRecordCannotWrite, {platform::NarrowName(directory), flushed});
+        }
     }
     if (!failure.empty()) files.Remove(temporary);
     return failure;

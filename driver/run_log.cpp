@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "console/messages.h"
 #include "driver/library_binding.h"
+#include "driver/sha256.h"
 #include "driver/stored_files.h"
 #include "platform/platform.h"
 
@@ -28,11 +30,14 @@ std::string WithSystemLineEnds(std::string_view bytes) {
 
 // Each after kRecordMark:
 // "[<date and time>] dbupgrade <version> (<bits>-bit, <system>, computer <name>) started: <command line>"
-// "[<date and time>] dbupgrade <version> (...) started in <directory>: <command line>"
+// "[<date and time>] dbupgrade <version> (..., folder <key>) started in <directory>: <command line>"
 // "[<date and time>] dbupgrade ended with exit status <status>[; <n> writes to the console were lost][: <summary>]"
 constexpr std::string_view kStarted = " started: ";
-// The header in the shared log: "... started in <working directory>: ...".
+// The header in the shared log: "..., folder <key>) started in <working
+// directory>: ..."; older builds wrote no key.
 constexpr std::string_view kStartedIn = " started in ";
+constexpr std::string_view kFolderKey = ", folder ";
+constexpr size_t kFolderKeyLength = 16;
 constexpr std::string_view kEnded = "dbupgrade ended with exit status ";
 
 // A record line's bytes are read in pieces of this size, and a line longer
@@ -40,9 +45,6 @@ constexpr std::string_view kEnded = "dbupgrade ended with exit status ";
 // more than kLastRunSearched.
 constexpr size_t kReadPiece = size_t{64} << 10;
 constexpr size_t kLongestLine = size_t{64} << 10;
-
-// The reason in parentheses, after the file it concerns.
-std::string ReasonText(const std::string& failure) { return failure.empty() ? failure : " (" + failure + ")"; }
 
 std::string Stamped(const std::string& dateTime, const std::string& text) {
     return kRecordMark + ("[" + dateTime + "] " + text + "\n");
@@ -82,9 +84,26 @@ struct LogLine {
     int exitStatus = 0;
 };
 
-// `directory`: in the shared log, the working directory whose runs count;
-// a header of another directory's run is StartedElsewhere.
-std::optional<LogLine> ReadLogLine(const std::string& line, const std::string* directory) {
+// The working directory whose runs count in the shared log.
+struct RunsOf {
+    std::string name;
+    std::string key;
+};
+
+// The key a shared log's header gives before kStartedIn; empty when it has
+// none.
+std::string_view HeaderKey(std::string_view beforeStartedIn) {
+    const size_t keyed = kFolderKey.size() + kFolderKeyLength + 1;
+    if (beforeStartedIn.size() < keyed || !beforeStartedIn.ends_with(')')) return {};
+    const std::string_view mark = beforeStartedIn.substr(beforeStartedIn.size() - keyed, kFolderKey.size());
+    if (mark != kFolderKey) return {};
+    return beforeStartedIn.substr(beforeStartedIn.size() - kFolderKeyLength - 1, kFolderKeyLength);
+}
+
+// `directory`: in the shared log, the working directory whose runs count; a
+// header of another directory's run is StartedElsewhere. A header with a key
+// is this directory's by the key alone, one without by its name.
+std::optional<LogLine> ReadLogLine(const std::string& line, const RunsOf* directory) {
     constexpr size_t kDateTimeLength = 19;
     if (line.size() < kDateTimeLength + 4 || line[0] != kRecordMark || line[1] != '[' ||
         line.compare(kDateTimeLength + 2, 2, "] ") != 0) {
@@ -104,9 +123,10 @@ std::optional<LogLine> ReadLogLine(const std::string& line, const std::string* d
     }
     const size_t in = text.find(kStartedIn);
     if (in == std::string_view::npos) return std::nullopt;
-    if (!text.substr(in + kStartedIn.size()).starts_with(*directory + ": ")) {
-        read.kind = LogLine::Kind::StartedElsewhere;
-    }
+    const std::string_view key = HeaderKey(text.substr(0, in));
+    const bool ours = key.empty() ? text.substr(in + kStartedIn.size()).starts_with(directory->name + ": ")
+                                  : key == directory->key;
+    if (!ours) read.kind = LogLine::Kind::StartedElsewhere;
     return read;
 }
 
@@ -163,7 +183,7 @@ bool ReadLinesBackwards(platform::FileSystem& files, int handle, Take take) {
 // that owner is read at all.
 template <typename Trusted>
 std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::filesystem::path& file,
-                                     const std::string* directory, Trusted trusted) {
+                                     const RunsOf* directory, Trusted trusted) {
     const platform::Opened opened = files.OpenToRead(file);
     if (opened.handle < 0) {
         if (files.Status(file).kind == platform::EntryStatus::Kind::Missing) return LastRun{};
@@ -198,24 +218,23 @@ std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::fil
 
 RunLog::RunLog(int argumentCount, const char* const* arguments)
     : console_(SwapConsoleSink(*this)), files_(platform::SystemFileSystem()) {
-    const std::string started = std::string("dbupgrade ") + DBUPGRADE_VERSION + " (" + std::to_string(kToolBits) +
-                                "-bit, " + platform::SystemVersion() + ", computer " + platform::ComputerName() +
-                                ") started";
+    const std::string program = std::string("dbupgrade ") + DBUPGRADE_VERSION + " (" + std::to_string(kToolBits) +
+                                "-bit, " + platform::SystemVersion() + ", computer " + platform::ComputerName();
     const std::string commandLine = CommandLineText(argumentCount, arguments);
-    const std::string ownFailure = Start(kRunLogFile, started + ": " + commandLine, false);
+    const std::string ownFailure = Start(kRunLogFile, program + ") started: " + commandLine, false);
     if (ownFailure.empty()) return;
     // One file there serves every client directory: its header names this one.
     const std::filesystem::path shared = SharedRunLogFile();
     name_ = platform::NarrowName(shared);
+    const std::string keyed = program + std::string(kFolderKey) + WorkingDirectoryKey() + ")";
     const std::string sharedFailure =
-        Start(shared, started + " in " + platform::WorkingDirectory() + ": " + commandLine, true);
-    const std::string cannot = std::string("dbupgrade: cannot write the run log ") + kRunLogFile + ownFailure;
+        Start(shared, keyed + std::string(kStartedIn) + platform::WorkingDirectory() + ": " + commandLine, true);
     if (sharedFailure.empty()) {
-        Write(ConsoleStream::Error, cannot + "; it goes to " + name_ + "\n");
+        Write(ConsoleStream::Error, Text(Message::kRunLogGoesToShared, {kRunLogFile, ownFailure, name_}) + "\n");
         return;
     }
     console_.Write(ConsoleStream::Error,
-                   cannot + " nor " + name_ + sharedFailure + "; the run goes on without it\n");
+                   Text(Message::kRunLogNowhere, {kRunLogFile, ownFailure, name_, sharedFailure}) + "\n");
 }
 
 std::string RunLog::Start(const std::filesystem::path& file, const std::string& header, bool shared) {
@@ -225,14 +244,14 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
         opened = files_.CreateNew(file, kOwnFileMode);
         created = opened.handle >= 0;
     }
-    if (opened.handle < 0) return ReasonText(opened.failure);
+    if (opened.handle < 0) return opened.failure;
     log_.emplace(files_, opened.handle);
     // Another user's file would take this run's lines wherever its owner
     // wants them, or keep them from the runner.
     const platform::EntryStatus status = files_.StatusOf(log_->handle());
     if (shared ? status.owner != files_.Runner() : !OwnedByRunnerOrDirectoryOwner(files_, status)) {
         Close();
-        return ReasonText("it is not a file of yours");
+        return Text(Message::kItIsNotAFileOfYours);
     }
     // A root run's log is the folder owner's, for the owner's later runs.
     std::string failure = created && !shared ? GiveToDirectoryOwner(files_, file) : std::string();
@@ -244,7 +263,7 @@ std::string RunLog::Start(const std::filesystem::path& file, const std::string& 
     }
     if (failure.empty()) return {};
     Close();
-    return ReasonText(failure);
+    return failure;
 }
 
 RunLog::~RunLog() {
@@ -311,8 +330,7 @@ void RunLog::Append(std::string_view bytes) {
 
 void RunLog::GiveUp(const std::string& failure) {
     Close();
-    console_.Write(ConsoleStream::Error, "dbupgrade: cannot write the run log " + name_ + ReasonText(failure) +
-                                             "; the run goes on without it\n");
+    console_.Write(ConsoleStream::Error, Text(Message::kRunLogGivenUp, {name_, failure}) + "\n");
 }
 
 void RunLog::Close() { log_.reset(); }
@@ -321,12 +339,19 @@ std::filesystem::path SharedRunLogFile() {
     return platform::TemporaryDirectory() / platform::PerUserFileName("dbupgrade", ".log");
 }
 
+std::string WorkingDirectoryKey() {
+    const std::string name = platform::WorkingDirectoryIdentity();
+    Sha256 digest;
+    digest.Update(name.data(), name.size());
+    return digest.FinishHex().substr(0, kFolderKeyLength);
+}
+
 std::optional<LastRun> ReadLastRun() {
     platform::FileSystem& files = platform::SystemFileSystem();
     std::optional<LastRun> own = ReadLastRunIn(files, kRunLogFile, nullptr, [&](const platform::EntryStatus& owner) {
         return OwnedByRunnerOrDirectoryOwner(files, owner);
     });
-    const std::string directory = platform::WorkingDirectory();
+    const RunsOf directory{platform::WorkingDirectory(), WorkingDirectoryKey()};
     const std::filesystem::path sharedFile = SharedRunLogFile();
     std::optional<LastRun> shared = ReadLastRunIn(
         files, sharedFile, &directory, [&](const platform::EntryStatus& owner) { return owner.owner == files.Runner(); });

@@ -91,6 +91,12 @@ private:
 // each user.
 std::filesystem::path SharedRunLogFile();
 
+// The working directory's key in the records of the temporary folder (the
+// shared log's headers, the result records beside it): the first 16
+// hexadecimal digits of the SHA-256 of its full name, so that two folders
+// whose names show alike in the ANSI code page ("??") keep records apart.
+std::string WorkingDirectoryKey();
+
 struct LastRun {
     std::string log = kRunLogFile;  // the log that records it, as messages name it
     std::string started;  // the header's date and time; empty when no run is recorded

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/database_location.h"
 #include "driver/database_files.h"
 #include "platform/file_system.h"
@@ -41,14 +42,12 @@ std::string WriteAccessRefusal() {
         // Before the library would open, or create, whatever a link names.
         const DatabaseLocation location = LocateDatabase(files, file);
         if (location.link && !location.refusal.empty()) {
-            return location.refusal +
-                   "; a database that is a link is used only when the file it names is there and both belong to "
-                   "the user running dbupgrade or to this folder's owner. Nothing was sent.";
+            return Text(Message::kLinkedDatabaseRefused, {location.refusal});
         }
         const platform::EntryStatus::Kind kind = files.StatusFollowingLinks(platform::SystemPath(file)).kind;
         if (kind == platform::EntryStatus::Kind::Missing || kind == platform::EntryStatus::Kind::Directory) continue;
         const std::string reason = files.CannotOpenForWriting(platform::SystemPath(file));
-        if (!reason.empty()) return std::string("Cannot write the database file ") + file + ": " + reason;
+        if (!reason.empty()) return Text(Message::kCannotWriteDatabaseFile, {file, reason});
         JournalDirectory directory = JournalDirectoryOf(files, file);
         const bool seen = std::any_of(directories.begin(), directories.end(),
                                       [&](const JournalDirectory& known) { return known.probed == directory.probed; });
@@ -56,7 +55,7 @@ std::string WriteAccessRefusal() {
     }
     for (const JournalDirectory& directory : directories) {
         const std::string reason = files.CannotCreateFileIn(directory.probed);
-        if (!reason.empty()) return "Cannot create the database journal in " + directory.shown + ": " + reason;
+        if (!reason.empty()) return Text(Message::kCannotCreateJournal, {directory.shown, reason});
     }
     return {};
 }

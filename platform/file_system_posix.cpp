@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/messages.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -17,13 +18,15 @@ namespace {
 
 std::string LastError() { return std::strerror(errno); }
 
+std::string ItIsALink() { return upgrade::Text(upgrade::Message::kItIsALink); }
+
+std::string ItIsNotARegularFile() { return upgrade::Text(upgrade::Message::kItIsNotARegularFile); }
+
 // A write-access probe's reason, with what to change when it is the rights.
 std::string WriteAccessReason() {
-    std::string reason = LastError();
-    if (errno == EACCES || errno == EPERM) {
-        reason += ". Give the user running dbupgrade the right to write there, then try again.";
-    }
-    return reason;
+    const bool rights = errno == EACCES || errno == EPERM;
+    const std::string reason = LastError();
+    return rights ? upgrade::Text(upgrade::Message::kWriteDeniedGiveRightsAfterReason, {reason}) : reason;
 }
 
 EntryStatus StatusFrom(const struct stat& status) {
@@ -230,8 +233,8 @@ public:
         // 0600: whoever can open the file can flock it and hold every run off.
         const int descriptor = open(file.c_str(), kLockOpenFlags | O_CREAT, 0600);
         if (descriptor < 0) {
-            if (errno == ELOOP) return LockRefused(-1, "it is a link");
-            if (errno == ENXIO) return LockRefused(-1, "it is not a regular file");
+            if (errno == ELOOP) return LockRefused(-1, ItIsALink());
+            if (errno == ENXIO) return LockRefused(-1, ItIsNotARegularFile());
             return {RunLock::Outcome::Unavailable, LastError()};
         }
         struct stat lock {};
@@ -241,9 +244,10 @@ public:
             close(descriptor);
             return {RunLock::Outcome::Unavailable, std::strerror(error)};
         }
-        if (!S_ISREG(lock.st_mode)) return LockRefused(descriptor, "it is not a regular file");
+        if (!S_ISREG(lock.st_mode)) return LockRefused(descriptor, ItIsNotARegularFile());
         if (lock.st_uid != geteuid() && lock.st_uid != directory.st_uid) {
-            return LockRefused(descriptor, "it belongs to user " + std::to_string(lock.st_uid));
+            const std::string owner = std::to_string(lock.st_uid);
+            return LockRefused(descriptor, upgrade::Text(upgrade::Message::kItBelongsToUser, {owner}));
         }
         // So that the owner's later runs can open it; a lock file an older run
         // left readable by all is closed to others now.
@@ -282,12 +286,12 @@ private:
         const int descriptor = Uninterrupted(
             [&] { return open(file.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
         // ENXIO: a FIFO without a reader, opened to write, or a socket.
-        if (descriptor < 0 && errno == ENXIO) return {-1, "it is not a regular file"};
-        if (descriptor < 0) return {-1, errno == ELOOP ? std::string("it is a link") : LastError()};
+        if (descriptor < 0 && errno == ENXIO) return {-1, ItIsNotARegularFile()};
+        if (descriptor < 0) return {-1, errno == ELOOP ? ItIsALink() : LastError()};
         struct stat status {};
         if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
             close(descriptor);
-            return {-1, "it is not a regular file"};
+            return {-1, ItIsNotARegularFile()};
         }
         return {descriptor, {}};
     }

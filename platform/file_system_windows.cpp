@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "console/messages.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/system_message_windows.h"
@@ -53,9 +54,12 @@ HANDLE OpenEntry(const std::filesystem::path& entry, DWORD flags) {
 }
 
 std::string ReadOnlyReason(const std::filesystem::path& file) {
-    const std::string name = NarrowName(file);
-    return name + " is marked read-only (attrib -r " + name + " clears that)";
+    return upgrade::Text(upgrade::Message::kMarkedReadOnly, {NarrowName(file)});
 }
+
+std::string ItIsALink() { return upgrade::Text(upgrade::Message::kItIsALink); }
+
+std::string ItIsNotARegularFile() { return upgrade::Text(upgrade::Message::kItIsNotARegularFile); }
 
 bool MarkedReadOnly(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
@@ -89,14 +93,14 @@ bool UnderProgramFiles(const std::filesystem::path& entry) {
 // The reason a write-access probe gives: the read-only attribute told apart
 // from missing rights, which below Program Files only an administrator has.
 std::string WriteAccessReason(DWORD code, const std::filesystem::path& file) {
-    if (code == ERROR_ACCESS_DENIED && MarkedReadOnly(file)) return ReadOnlyReason(file) + ".";
-    std::string reason = SystemMessage(code, NarrowName(file));
-    if (code == ERROR_ACCESS_DENIED) {
-        reason += UnderProgramFiles(file)
-                      ? " The client is under Program Files: run the command prompt as administrator."
-                      : " Give the user running dbupgrade the right to write there, then try again.";
+    if (code == ERROR_ACCESS_DENIED && MarkedReadOnly(file)) {
+        return upgrade::Text(upgrade::Message::kMarkedReadOnlySentence, {NarrowName(file)});
     }
-    return reason;
+    const std::string reason = SystemMessage(code, NarrowName(file));
+    if (code != ERROR_ACCESS_DENIED) return reason;
+    return upgrade::Text(UnderProgramFiles(file) ? upgrade::Message::kWriteDeniedUnderProgramFiles
+                                                 : upgrade::Message::kWriteDeniedGiveRights,
+                         {reason});
 }
 
 std::string MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -225,7 +229,7 @@ public:
         // place is not to be relied on: a planted link is refused.
         const DWORD attributes = GetFileAttributesW(replaced.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            return "it is a link";
+            return ItIsALink();
         }
         // The replaced file's marks go to the replacement first, as Wine's
         // ReplaceFileW keeps none of them; a read-only replaced file is
@@ -300,7 +304,7 @@ public:
             return listing;
         }
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            listing.failure = "it is a link";
+            listing.failure = ItIsALink();
             return listing;
         }
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -412,7 +416,7 @@ public:
         SetFileInformationByHandle(handle, FileDispositionInfo, &keep, sizeof keep);
         CloseHandle(handle);
         const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        return {RunLock::Outcome::Refused, link ? "it is a link" : "it is not a regular file"};
+        return {RunLock::Outcome::Refused, link ? ItIsALink() : ItIsNotARegularFile()};
     }
 
     bool LockHeld(const std::filesystem::path& file) override {
@@ -473,7 +477,7 @@ private:
             // A directory is refused by the open itself, as access denied.
             const DWORD attributes = GetFileAttributesW(file.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                return {-1, "it is not a regular file"};
+                return {-1, ItIsNotARegularFile()};
             }
             return {-1, Failure(code, file)};
         }
@@ -484,7 +488,7 @@ private:
             (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
             const bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             CloseHandle(handle);
-            return {-1, link ? "it is a link" : "it is not a regular file"};
+            return {-1, link ? ItIsALink() : ItIsNotARegularFile()};
         }
         return {Keep(handle, writable), {}};
     }

@@ -31,6 +31,8 @@ std::string WorkingDirectory() {
     return getcwd(path, sizeof path) != nullptr ? path : ".";
 }
 
+std::string WorkingDirectoryIdentity() { return WorkingDirectory(); }
+
 namespace {
 
 // Any lock of another process on any byte of the open file: a probe for a

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/messages.h"
 #include "platform/platform.h"
 #include "platform/system_message_windows.h"
 
@@ -37,6 +38,27 @@ std::string WorkingDirectory() {
     return length > 0 && length < sizeof path ? std::string(path, length) : ".";
 }
 
+std::string WorkingDirectoryIdentity() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        // Too small a buffer gives the size needed, with its null.
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0) return WorkingDirectory();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    std::string bytes;
+    bytes.reserve(path.size() * 2);
+    for (const wchar_t unit : path) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
 std::string ExecutableDirectory() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -53,12 +75,9 @@ std::string ChangeDirectoryCommand(const std::string& directory) {
     const bool rootSeparator = directory.size() == 3 && (directory[2] == '\\' || directory[2] == '/');
     const bool driveRoot = (directory.size() == 2 || rootSeparator) && directory[1] == ':';
     if (driveRoot) return "cd /d " + directory.substr(0, 2) + "\\";
-    std::string command = "cd /d \"" + directory + "\"";
-    if (directory.find('%') != std::string::npos) {
-        command += "; the folder's name holds %, which the command prompt expands even between quotes: if that "
-                   "command fails, open the folder in Explorer and type cmd in its address bar";
-    }
-    return command;
+    const std::string command = "cd /d \"" + directory + "\"";
+    if (directory.find('%') == std::string::npos) return command;
+    return upgrade::Text(upgrade::Message::kChangeDirectoryWithPercent, {command});
 }
 
 bool OpenInAnotherProcess(const std::string& file) {

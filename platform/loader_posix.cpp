@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/messages.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ void* FindExport(Library& library, const char* name) {
     void* address = dlsym(library.handle, name);
     if (address == nullptr) {
         const char* error = dlerror();
-        library.error = error != nullptr ? error : "no such export";
+        library.error = error != nullptr ? error : upgrade::Text(upgrade::Message::kNoSuchExport);
     }
     return address;
 }

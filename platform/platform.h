@@ -86,6 +86,11 @@ std::string PerUserFileName(const std::string& stem, const std::string& extensio
 // The working directory as the system names it.
 std::string WorkingDirectory();
 
+// The working directory's full name as bytes that tell any two folders
+// apart: on Windows its UTF-16 code units, little-endian, which no code page
+// has turned into "?"; elsewhere the name's own bytes.
+std::string WorkingDirectoryIdentity();
+
 // The directory of the running program, with its trailing separator; empty
 // when the system cannot tell.
 std::string ExecutableDirectory();

@@ -2,14 +2,19 @@
 
 #include <windows.h>
 
+#include "console/messages.h"
+
 namespace platform {
 
 std::string SystemMessage(unsigned long code, const std::string& file) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    // The wide text, in the user's language as the system chooses it: the
+    // narrow one would be in the ANSI code page, not the GBK of our lines.
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? GbkText(std::wstring(text, length))
+                                     : upgrade::Text(upgrade::Message::kSystemErrorNumber, {std::to_string(code)});
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at + file.size())) {

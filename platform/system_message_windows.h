@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// The message for `code` without its line end, with "%1", where the system
-// puts the name of the file concerned, replaced by `file`.
+// The message for `code` in the user's language, in GBK with "?" for what GBK
+// cannot hold, without its line end, with "%1", where the system puts the
+// name of the file concerned, replaced by `file`.
 std::string SystemMessage(unsigned long code, const std::string& file);
 
 // `text` in GBK (code page 936), each character it cannot hold as "?".

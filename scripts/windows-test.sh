@@ -39,7 +39,15 @@
 # a database marked with attrib +r must be told from one the user lacks the
 # rights to, the administrator hint given only below Program Files; and a
 # restore in a folder it cannot write must refuse with 5 at each try
-# without making a before-restore set.
+# without making a before-restore set. The programs speak the user's
+# language: under the Chinese code page a run, --status, --restore and a
+# refusal (a program started from another folder) must print no line of
+# ours in English (none holding a fragment of an English text of
+# console/messages.def), the run's and --status's bytes must be those of the
+# Linux tool under LANG=zh_CN.UTF-8, and the load failures must be said in
+# Chinese; under the default and the Western code page they are the Linux
+# tool's English ones. Two Chinese folders whose names the Western code page
+# shows alike must keep their records of the temporary folder apart.
 # Installs what it needs when missing. Exits nonzero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -57,13 +65,14 @@ declare -A format_of=([x64]=pei-x86-64 [x86]=pei-i386)
 # LIBRARY | PROGRAM | LOCALE | REASON. LIBRARY is the stand-in of the x64 or
 # x86 build, needs-absent (one that imports a DLL that is nowhere) or no-pe
 # (a file that is no PE file); PROGRAM is run from the working directory,
-# which holds the library; LOCALE is a key of locale_of; @DLL@ in REASON
-# stands for the library's Windows path.
+# which holds the library; LOCALE is a key of locale_of; REASON is in
+# Chinese under cp936, where the whole line is; @DLL@ in REASON stands for
+# the library's Windows path.
 load_failure_cases=(
     "x64 program, x86 library|mismatch-x64|x64|x86|dbupgrade.exe|default|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
     "x86 program, x64 library|mismatch-x86|x86|x64|dbupgrade.exe|default|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
-    "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
-    "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
+    "x64 program, x86 library, Chinese folder, code page 936|期货 客户端 (x64)|x64|x86|dbupgrade.exe|cp936|vemradb.dll 是 32 位的程序库，而此 dbupgrade.exe 是 64 位的：请使用 x86 版本"
+    "x86 program, x64 library, Chinese folder, code page 936|期货 客户端 (x86)|x86|x64|dbupgrade.exe|cp936|vemradb.dll 是 64 位的程序库，而此 dbupgrade.exe 是 32 位的：请使用 x64 版本"
     "x64 program, x86 library, Chinese folder, code page 1252|期货 客户端 位数 (x64, cp1252)|x64|x86|dbupgrade.exe|cp1252|vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"
     "x86 program, x64 library, Chinese folder, code page 1252|期货 客户端 位数 (x86, cp1252)|x86|x64|dbupgrade.exe|cp1252|vemradb.dll is a 64-bit library; this dbupgrade.exe is 32-bit: use the x64 build"
     "x64 program, library without its dependency|dependency|x64|needs-absent|program/dbupgrade.exe|default|@DLL@ is there, but a library it needs is missing (Module not found.)"
@@ -136,10 +145,20 @@ run_joined() {
     (cd "$dir" && timeout "$run_timeout" "$@" >joined 2>&1 </dev/null)
     echo $? >"$dir/status"
 }
+# The Linux tool's language comes from the locale variables: English
+# without them, Chinese with LANG=zh_CN.UTF-8, as a Windows program's under
+# the Chinese code page.
+english_env=(env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE)
+chinese_env=(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=zh_CN.UTF-8)
 run_linux() {
     local dir=$1
     shift
-    run_in "$dir" ./dbupgrade "$@"
+    run_in "$dir" "${english_env[@]}" ./dbupgrade "$@"
+}
+run_linux_chinese() {
+    local dir=$1
+    shift
+    run_in "$dir" "${chinese_env[@]}" ./dbupgrade "$@"
 }
 run_windows() {
     local dir=$1
@@ -155,6 +174,56 @@ crlf() {
 # The backup's folder named without the time it was made.
 untimed() {
     sed 's#dbupgrade-backup/[0-9_-]*#dbupgrade-backup/TIME#g'
+}
+
+# write_english_fragments FILE: the English texts of the message table
+# (console/messages.def), each cut at its arguments ({N}) and its line ends,
+# one fragment of 12 or more characters a line: a line of output that holds
+# one is a line of ours left in English.
+write_english_fragments() {
+    python3 - "$root/console/messages.def" >"$1" <<'PYTHON'
+import re, sys
+literal = r'"(?:[^"\\]|\\.)*"'
+texts = r"((?:%s\s*)+)" % literal
+row = re.compile(r"MESSAGE\(\s*\w+\s*,\s*%s,\s*%s\)" % (texts, texts))
+escapes = {"n": "\n", "t": "\t"}
+def unescaped(text):
+    return re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), text)
+fragments = set()
+for match in row.finditer(open(sys.argv[1], encoding="utf-8").read()):
+    english = "".join(unescaped(part[1:-1]) for part in re.findall(literal, match.group(1)))
+    for fragment in re.split(r"\{[1-9]\}|\n", english):
+        if len(fragment.strip()) >= 12:
+            fragments.add(fragment.strip())
+print("\n".join(sorted(fragments)))
+PYTHON
+}
+
+# english_lines FILE...: the lines of the FILEs (GBK) that hold a fragment
+# of $english_fragments, in UTF-8.
+english_lines() {
+    local file
+    for file in "$@"; do iconv -c -f GBK -t UTF-8 "$file" | tr -d '\r'; echo; done | grep -F -f "$english_fragments"
+}
+
+# expect_chinese LABEL FILE...: no line of the FILEs is a line of ours in
+# English; each one that is is printed.
+expect_chinese() {
+    local label=$1 english
+    shift
+    english=$(english_lines "$@")
+    if [ -z "$english" ]; then
+        pass "$label: no line of ours in English"
+    else
+        fail "$label: lines of ours in English:"
+        printf '    %s\n' "$english" | head -20
+    fi
+}
+
+# The dates and times a run prints, and the backup sets named by them, as
+# TIME.
+timeless() {
+    sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[ _][0-9]{2}[-:][0-9]{2}[-:][0-9]{2}/TIME/g'
 }
 
 show_difference() {
@@ -395,18 +464,21 @@ check_release() {
     fi
 }
 
-# expect_load_failure LABEL DIR REASON: the run in DIR exited 2, printed
-# nothing on standard output and the library line with REASON on standard
-# error, and left the databases as they were.
+# expect_load_failure LABEL DIR LOCALE REASON: the run in DIR exited 2,
+# printed nothing on standard output and the library line with REASON on
+# standard error, in Chinese under cp936, and left the databases as they
+# were.
 expect_load_failure() {
-    local label=$1 dir=$2 reason=$3 expected
+    local label=$1 dir=$2 locale=$3 reason=$4 expected
     expected="Cannot load the database library vemradb.dll: $reason"$'\r'
-    if [ "$(cat "$dir/status")" = 2 ] && [ ! -s "$dir/out" ] && [ "$(cat "$dir/err")" = "$expected" ] &&
+    [ "$locale" = cp936 ] && expected="无法加载数据库程序库 vemradb.dll：$reason"$'\r'
+    if [ "$(cat "$dir/status")" = 2 ] && [ ! -s "$dir/out" ] && [ "$(iconv -f GBK -t UTF-8 "$dir/err")" = "$expected" ] &&
         (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1); then
-        pass "$label: exit status 2 and: $(tr -d '\r' <"$dir/err")"
+        pass "$label: exit status 2 and: $(iconv -f GBK -t UTF-8 "$dir/err" | tr -d '\r')"
     else
         fail "$label: exit status $(cat "$dir/status"), expected 2 and: $expected"
-        cat "$dir/out" "$dir/err"
+        cat "$dir/out"
+        iconv -c -f GBK -t UTF-8 "$dir/err"
     fi
 }
 
@@ -578,16 +650,27 @@ done
 
 linux_joined=$scratch/linux-joined
 mkdir "$linux_joined" && cp "$linux"/{dbupgrade,libvemradb.so,vemradb.dat,VarUruzuvozi.dat} "$linux_joined/"
-run_joined "$linux_joined" ./dbupgrade
-# The same run for a user whose language is Chinese, which a program under
-# the Chinese code page must print as well.
-linux_chinese=$scratch/linux-chinese
-mkdir "$linux_chinese" && cp "$linux"/{dbupgrade,libvemradb.so,vemradb.dat,VarUruzuvozi.dat} "$linux_chinese/"
-run_in "$linux_chinese" env LC_ALL=zh_CN.UTF-8 ./dbupgrade
+run_joined "$linux_joined" "${english_env[@]}" ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
 run_linux "$linux" 0
+# The Linux tool's Chinese run of the samples and its --status after it.
+linux_chinese=$scratch/linux-chinese
+linux_chinese_first=$scratch/linux-chinese-first
+linux_chinese_status=$scratch/linux-chinese-status
+bash "$root/scripts/sample-databases.sh" "$linux_chinese" >/dev/null && cp "$linux"/{dbupgrade,libvemradb.so} "$linux_chinese/"
+run_linux_chinese "$linux_chinese"
+mkdir "$linux_chinese_first" && cp "$linux_chinese"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_chinese_first/"
+run_linux_chinese "$linux_chinese" --status
+mkdir "$linux_chinese_status" && cp "$linux_chinese"/{out,err,status} "$linux_chinese_status/"
+english_fragments=$scratch/english-fragments
+write_english_fragments "$english_fragments"
+if [ "$(wc -l <"$english_fragments")" -ge 20 ]; then
+    pass "message table: $(wc -l <"$english_fragments") fragments of its English texts to look for"
+else
+    fail "message table: only $(wc -l <"$english_fragments") fragments of its English texts read"
+fi
 for arch in "${arches[@]}"; do
     windows=$scratch/$arch
     run_windows "$windows" --status
@@ -611,22 +694,36 @@ done
 # characters, under the Chinese code page and under a Western one, where the
 # working directory's ANSI name holds "?" in their place: the tool names the
 # databases, the probes and the backups relative to the working directory.
+# Under the Chinese code page it speaks Chinese, as the Linux tool under
+# LANG=zh_CN.UTF-8, and no line of ours is left in English.
 for arch in "${arches[@]}"; do
     for locale in cp936 cp1252; do
         dir="$scratch/期货 客户端 ($arch, $locale)"
         label="$arch upgrade in a Chinese folder, $locale"
+        linux_run=$linux_first
+        [ "$locale" = cp936 ] && linux_run=$linux_chinese_first
         client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
         # shellcheck disable=SC2046 # the settings are words
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
+        compare_runs "$label" "$linux_run" "$dir"
         if [ "$locale" = cp936 ]; then
-            compare_runs "$label" "$linux_chinese" "$dir"
-        else
-            compare_runs "$label" "$linux_first" "$dir"
+            expect_chinese "$label" "$dir/out" "$dir/err"
+            check_record "$label" "$arch" "$dir" "$(basename "$dir")"
         fi
-        [ "$locale" = cp936 ] && check_record "$label" "$arch" "$dir" "$(basename "$dir")"
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
-        if [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&
+        if [ "$locale" = cp936 ]; then
+            if [ "$(cat "$dir/status")" = 0 ] &&
+                cmp -s <(crlf "$linux_chinese_status/out" | timeless) <(timeless <"$dir/out") &&
+                cmp -s <(crlf "$linux_chinese_status/err" | timeless) <(timeless <"$dir/err"); then
+                pass "$label: --status exit status 0, as on Linux in Chinese with CR LF, the times aside"
+            else
+                fail "$label: --status exit status $(cat "$dir/status"), or its lines differ from Linux's in Chinese"
+                show_difference <(crlf "$linux_chinese_status/out" | timeless) <(timeless <"$dir/out")
+                show_difference <(crlf "$linux_chinese_status/err" | timeless) <(timeless <"$dir/err")
+            fi
+            expect_chinese "$label: --status" "$dir/out" "$dir/err"
+        elif [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&
             tail -n 1 "$dir/out" | grep -q $'^dbupgrade.log: last run .*, exit status 0\r$'; then
             pass "$label: --status exit status 0, the run's record and its backup read"
         else
@@ -641,6 +738,7 @@ for arch in "${arches[@]}"; do
             fail "$label: --restore exit status $(cat "$dir/status"), or the files differ"
             cat "$dir/err"
         fi
+        [ "$locale" = cp936 ] && expect_chinese "$label: --restore" "$dir/out" "$dir/err"
     done
 done
 
@@ -661,6 +759,12 @@ for arch in "${arches[@]}"; do
         cat "$windows/out" "$windows/err"
     fi
 done
+# The check for lines of ours in English finds the English load failure.
+if [ -n "$(english_lines "$linux/err")" ]; then
+    pass "the check for lines of ours in English finds: $(english_lines "$linux/err")"
+else
+    fail "the check for lines of ours in English does not find: $(cat "$linux/err")"
+fi
 
 for case in "${load_failure_cases[@]}"; do
     IFS='|' read -r label name arch library program locale reason <<<"$case"
@@ -672,7 +776,7 @@ for case in "${load_failure_cases[@]}"; do
     # shellcheck disable=SC2046 # the settings are words
     run_in "$dir" env $(locale_env "$locale") wine "$program"
     library_path=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
-    expect_load_failure "$label" "$dir" "${reason//@DLL@/"$library_path"}"
+    expect_load_failure "$label" "$dir" "$locale" "${reason//@DLL@/"$library_path"}"
 done
 
 # Started by its full path from a directory without the databases, as from
@@ -692,6 +796,20 @@ for arch in "${arches[@]}"; do
     else
         fail "$arch program started from another directory: left $left, or changed the client's databases"
     fi
+    # The same refusal under the Chinese code page, in Chinese.
+    label="$arch program started from another directory, cp936"
+    elsewhere=$scratch/$arch-elsewhere-cp936
+    mkdir -p "$elsewhere"
+    # shellcheck disable=SC2046 # the settings are words
+    run_in "$elsewhere" env $(locale_env cp936) wine "$(winepath -w "$client/dbupgrade.exe" 2>/dev/null)"
+    if [ "$(cat "$elsewhere/status")" = 6 ] && [ ! -s "$elsewhere/out" ] && [ "$(wc -l <"$elsewhere/err")" = 1 ]; then
+        pass "$label: exit status 6 and: $(iconv -c -f GBK -t UTF-8 "$elsewhere/err" | tr -d '\r')"
+    else
+        fail "$label: exit status $(cat "$elsewhere/status"), expected 6 and one line:"
+        cat "$elsewhere/out"
+        iconv -c -f GBK -t UTF-8 "$elsewhere/err"
+    fi
+    expect_chinese "$label" "$elsewhere/out" "$elsewhere/err"
 done
 
 # run_windows_while_holding DIR ARCH FILE [ARGS...]: runs the program in DIR
@@ -1049,6 +1167,32 @@ for arch in "${arches[@]}"; do
         [ "$what" = directory ] && check_shared_log "$arch" "$dir" "$directory_path"
         chmod u+w "$dir"
     done
+done
+
+# Two Chinese folders whose names the Western code page shows alike
+# ("x64-??"): the refused run in the read-only one goes to the shared log in
+# %TEMP%, and --status takes that record for the run of that folder, not of
+# the other.
+for arch in "${arches[@]}"; do
+    refused=$user_home/$arch-期货
+    untouched=$user_home/$arch-客户
+    label="$arch programs in two Chinese folders, cp1252"
+    user_dir "$refused" "$arch" && user_dir "$untouched" "$arch" && chmod a-w "$refused"
+    # shellcheck disable=SC2046 # the settings are words
+    run_in "$refused" "${as_user[@]}" env $(locale_env cp1252) wine dbupgrade.exe
+    refused_status=$(cat "$refused/status")
+    for dir in "$refused" "$untouched"; do
+        # shellcheck disable=SC2046
+        run_in "$dir" "${as_user[@]}" env $(locale_env cp1252) wine dbupgrade.exe --status
+    done
+    if [ "$refused_status" = 5 ] &&
+        tail -n 1 "$refused/out" | grep -q $'Temp\\\\dbupgrade.log (the run could not write dbupgrade.log here): last run .*, exit status 5\r$' &&
+        ! grep -q 'Temp\\dbupgrade.log' "$untouched/out"; then
+        pass "$label: --status reads the refused run from %TEMP% in its folder alone"
+    else
+        fail "$label: the run exited $refused_status; --status in its folder ends with: $(tail -n 1 "$refused/out"), in the other: $(tail -n 1 "$untouched/out")"
+    fi
+    chmod u+w "$refused"
 done
 
 # Below Program Files, in a folder the user may not write (root's), the

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
 #include "tests/reliability/reliability_support.h"
@@ -340,6 +341,62 @@ TEST(RunLogTest, LogThatCannotBeWrittenGoesToTheTemporaryFolderAndChangesNothing
             reliability::RunInterruptible(reference.path(), logs / "status.log", 0, {"--status"}, environment);
         EXPECT_NE(referenceStatus.output.find("\ndbupgrade.log: last run "), std::string::npos)
             << c.name << ": " << referenceStatus.output;
+    }
+}
+
+// The shared log's header carries the key of the run's folder, which tells
+// apart two folders whose names show alike ("??" for Chinese names under a
+// Western code page): a keyed record counts for the folder of its key
+// whatever name it shows, and a record of an older build, without a key,
+// for the folder it names.
+TEST(RunLogTest, SharedLogRecordsCountForTheFolderOfTheirKey) {
+    const ScratchDirectory temporary;
+    const testing_db::ToolOptions options{.environment = {"TMPDIR=" + temporary.path().string()}};
+    const fs::path shared = temporary / ("dbupgrade-" + std::to_string(geteuid()) + ".log");
+    // Neither folder has a log of its own that could be read: a record of
+    // the shared log that counts is the last run.
+    ScratchDirectory other;
+    ScratchDirectory ran;
+    testing_db::BuildSampleDatabases(other.path());
+    testing_db::BuildSampleDatabases(ran.path());
+    fs::create_directory(ran / "dbupgrade.log");
+    // A Chinese user is told in Chinese where the log goes.
+    testing_db::ToolOptions chinese = options;
+    chinese.environment.push_back("LANG=zh_CN.UTF-8");
+    const testing_db::ToolRun sharedRun = testing_db::RunTool(ran.path(), {}, chinese);
+    ASSERT_EQ(sharedRun.exitStatus, 0);
+    const std::string said = testing_db::Gbk("dbupgrade: 无法写入运行日志 dbupgrade.log（Is a directory）；日志改写到 ");
+    EXPECT_TRUE(sharedRun.errors.starts_with(said + shared.string() + "\n")) << testing_db::Utf8(sharedRun.errors);
+    const std::string record = reliability::ReadBytes(shared);
+    const std::string otherName = " started in " + fs::canonical(other.path()).string() + ": ";
+    const std::string ranName = " started in " + fs::canonical(ran.path()).string() + ": ";
+    ASSERT_NE(record.find(ranName), std::string::npos) << record;
+    const std::regex key(", folder [0-9a-f]{16}\\)");
+    ASSERT_TRUE(std::regex_search(record, key)) << record;
+    std::string namedAsTheOther = record;
+    namedAsTheOther.replace(namedAsTheOther.find(ranName), ranName.size(), otherName);
+
+    const struct {
+        const char* name;
+        std::string record;
+        bool countsWhereItRan;
+        bool countsInTheOther;
+    } cases[] = {
+        {"keyed", record, true, false},
+        {"keyed, showing the other folder's name", namedAsTheOther, true, false},
+        {"older build's, this folder's name", std::regex_replace(record, key, ")"), true, false},
+        {"older build's, the other folder's name", std::regex_replace(namedAsTheOther, key, ")"), false, true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(shared, std::ios::binary | std::ios::trunc) << c.record;
+        for (const auto& [dir, counts] : {std::pair{ran.path(), c.countsWhereItRan},
+                                          std::pair{other.path(), c.countsInTheOther}}) {
+            const testing_db::ToolRun status = testing_db::RunTool(dir, {"--status"}, options);
+            const std::string sharedRecord =
+                shared.string() + " (the run could not write dbupgrade.log here): last run ";
+            const bool shownShared = status.output.find("\n" + sharedRecord) != std::string::npos;
+            EXPECT_EQ(shownShared, counts) << c.name << ", --status in " << dir << ": " << status.output;
+        }
     }
 }
 

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <optional>
 
+#include "console/messages.h"
 #include "driver/library_binding.h"
 #include "driver/pe_machine.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
 
 namespace {
@@ -100,7 +102,8 @@ struct ReasonCase {
     bool moduleNotFound;
     const char* systemMessage;
     int toolBits;
-    const char* reason;  // "FOUND" stands for the found file's path
+    std::string reason;  // "FOUND" stands for the found file's path
+    upgrade::Language language = upgrade::Language::English;
 };
 
 void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
@@ -120,6 +123,11 @@ const ReasonCase kReasonCases[] = {
      "vemradb.dll is a 32-bit library; this dbupgrade.exe is 64-bit: use the x86 build"},
     {"DependencyMissing", kX64Library, true, kModuleNotFound, 64,
      "FOUND is there, but a library it needs is missing (The specified module could not be found.)"},
+    {"X86LibraryX64ToolInChinese", kX86Library, false, kBadImage, 64,
+     testing_db::Gbk("vemradb.dll 是 32 位的程序库，而此 dbupgrade.exe 是 64 位的：请使用 x86 版本"), upgrade::Language::Chinese},
+    {"DependencyMissingInChinese", kX64Library, true, kModuleNotFound, 64,
+     testing_db::Gbk("FOUND 存在，但缺少它所需的另一个程序库（The specified module could not be found.）"),
+     upgrade::Language::Chinese},
     {"SameBitnessOtherFailure", kX86Library, false, "A dynamic link library (DLL) initialization routine failed.",
      32, "A dynamic link library (DLL) initialization routine failed."},
     {"NotALibrary", "not a library", false, kBadImage, 64, kBadImage},
@@ -142,7 +150,10 @@ TEST_P(LoadFailureReasonTest, NamesTheBitnessOrTheMissingDependencyOrGivesTheSys
     if (const size_t found = expected.find("FOUND"); found != std::string::npos) {
         expected.replace(found, 5, library.fileFound);
     }
-    EXPECT_EQ(upgrade::LoadFailureReason(library, c.toolBits), expected);
+    upgrade::SetLanguage(c.language);
+    const std::string reason = upgrade::LoadFailureReason(library, c.toolBits);
+    upgrade::SetLanguage(upgrade::Language::English);
+    EXPECT_EQ(reason, expected) << testing_db::Utf8(reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, LoadFailureReasonTest, testing::ValuesIn(kReasonCases),

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <functional>
 
+#include "console/messages.h"
 #include "driver/write_access.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "tests/support/gbk.h"
 #include "tests/support/unprivileged_user.h"
 
 namespace {
@@ -162,6 +164,7 @@ struct RefusalCase {
     const char* name;
     std::function<void(UserDirectory&)> prepare;
     std::string refusal;  // "DIR" stands for the directory; empty: may write
+    upgrade::Language language = upgrade::Language::English;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -190,6 +193,14 @@ const RefusalCase kRefusalCases[] = {
      },
      "Cannot write the database file vemradb.dat: Permission denied. Give the user running "
      "dbupgrade the right to write there, then try again."},
+    {"MainReadOnlyInChinese",
+     [](UserDirectory& dir) {
+         AddBoth(dir);
+         MakeReadOnly(dir / "vemradb.dat");
+     },
+     testing_db::Gbk("无法写入数据库文件 vemradb.dat：Permission denied。请授予运行 dbupgrade 的用户在该处写入的权限，"
+                     "然后重试。"),
+     upgrade::Language::Chinese},
     {"ArbitrageReadOnly",
      [](UserDirectory& dir) {
          AddBoth(dir);
@@ -211,6 +222,14 @@ const RefusalCase kRefusalCases[] = {
      },
      "Cannot create the database journal in DIR: Permission denied. Give the user running "
      "dbupgrade the right to write there, then try again."},
+    {"DirectoryReadOnlyInChinese",
+     [](UserDirectory& dir) {
+         AddBoth(dir);
+         MakeReadOnly(dir.path());
+     },
+     testing_db::Gbk("无法在 DIR 中创建数据库日志文件：Permission denied。请授予运行 dbupgrade 的用户在该处写入的权限，"
+                     "然后重试。"),
+     upgrade::Language::Chinese},
     {"OnlyMainThereInAReadOnlyDirectory",
      [](UserDirectory& dir) {
          dir.AddFile("vemradb.dat");
@@ -263,6 +282,14 @@ const RefusalCase kRefusalCases[] = {
      "VarUruzuvozi.dat is a link that cannot be followed: No such file or directory; a database that is a link is "
      "used only when the file it names is there and both belong to the user running dbupgrade or to this folder's "
      "owner. Nothing was sent."},
+    {"ArbitrageALinkToNothingInChinese",
+     [](UserDirectory& dir) {
+         dir.AddFile("vemradb.dat");
+         dir.AddLink("VarUruzuvozi.dat", "data/VarUruzuvozi.dat");
+     },
+     testing_db::Gbk("VarUruzuvozi.dat 是一个找不到目标的链接：No such file or directory；作为链接的数据库，只有当它指向的"
+                     "文件存在，且两者都属于运行 dbupgrade 的用户或此文件夹的所有者时，才会被使用。未发送任何语句。"),
+     upgrade::Language::Chinese},
     // Left to the library, which reports the statements that fail on it.
     {"DirectoryInTheMainFilesPlace",
      [](UserDirectory& dir) {
@@ -281,7 +308,13 @@ TEST_P(WriteAccessRefusalTest, NamesWhatCannotBeWrittenAndChangesNothing) {
     const std::string before = Snapshot(dir.path());
     std::string expected = GetParam().refusal;
     if (const size_t at = expected.find("DIR"); at != std::string::npos) expected.replace(at, 3, dir.path().string());
-    EXPECT_EQ(CheckedByUser(dir.path(), upgrade::WriteAccessRefusal), expected);
+    // The language is set in the check's own child process.
+    const upgrade::Language language = GetParam().language;
+    const std::string refusal = CheckedByUser(dir.path(), [language] {
+        upgrade::SetLanguage(language);
+        return upgrade::WriteAccessRefusal();
+    });
+    EXPECT_EQ(refusal, expected) << testing_db::Utf8(refusal);
     EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
