@@ -14,6 +14,7 @@
 #include "driver/database_location.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/rehearsal.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/stored_state.h"
@@ -301,6 +302,7 @@ StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
     }
     report += '\n';
     report += LastRunLine();
+    report += LastRehearsalLine();
     main->Close();
     arbitrage->Close();
     result.text = std::move(report);

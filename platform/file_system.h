@@ -150,6 +150,11 @@ public:
     // never created, nor a link followed; one that cannot be opened is not
     // held.
     virtual bool LockHeld(const std::filesystem::path& file) = 0;
+
+    // Makes `directory` the process's working directory, in which every name
+    // relative to it is taken from then on: a rehearsal's databases are its
+    // copies there.
+    virtual std::string EnterDirectory(const std::filesystem::path& directory) = 0;
 };
 
 // The system's own.

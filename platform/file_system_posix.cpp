@@ -275,6 +275,10 @@ public:
         return held;
     }
 
+    std::string EnterDirectory(const std::filesystem::path& directory) override {
+        return chdir(directory.c_str()) == 0 ? std::string() : LastError();
+    }
+
 private:
     // O_NONBLOCK so that a FIFO in a file's place cannot hold the run; what
     // is not a regular file is refused once open, before any byte moves.

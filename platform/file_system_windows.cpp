@@ -427,6 +427,10 @@ public:
         return false;
     }
 
+    std::string EnterDirectory(const std::filesystem::path& directory) override {
+        return SetCurrentDirectoryW(directory.c_str()) ? std::string() : LastFailure(directory);
+    }
+
 private:
     // The status of `entry` opened with `flags`: FILE_FLAG_OPEN_REPARSE_POINT
     // for the entry itself, none for what its links finally name.
