@@ -173,11 +173,22 @@ std::string RoomLine(const Measured& measured) {
                 {free, needs});
 }
 
+// The headline of a rehearsal refused: `realRunToo`, by a check a real run
+// makes as well.
+void PrintRefusedHeadline(ExitStatus status, bool realRunToo) {
+    PrintError(Text(realRunToo ? Message::kRehearsalRefused : Message::kRehearsalNotMade,
+                    {std::to_string(static_cast<int>(status))}) +
+               "\n");
+}
+
 // The report on standard error, its headline last.
 void Report(const RunOutcome& outcome, const std::string& refusalLine, const Measured& measured) {
     if (!RunWentThrough(outcome.status)) {
-        if (!refusalLine.empty()) PrintError(refusalLine);
-        PrintError(Text(Message::kRehearsalRefused, {std::to_string(static_cast<int>(outcome.status))}) + "\n");
+        // Without the line break that set it apart from the version line,
+        // which the console did not show.
+        PrintError(refusalLine.substr(refusalLine.starts_with('\n') ? 1 : 0));
+        // The room in the rehearsal's folder is its own concern.
+        PrintRefusedHeadline(outcome.status, outcome.status != kExitNoRoom);
         return;
     }
     const int64_t mainFrom = outcome.before.main.value_or(kFallbackStartVersion);
@@ -200,10 +211,11 @@ std::string Summary(const RunOutcome& outcome) {
     return what.empty() ? Text(Message::kRehearsalRecorded) : Text(Message::kRehearsalRecordedWith, {what});
 }
 
-// Refused before the run on the copy: the line, and the outcome that says
-// it was a rehearsal.
-RunOutcome Refused(const Refusal& refusal) {
+// Refused before the run on the copy: the line and the headline, and the
+// outcome that says it was a rehearsal.
+RunOutcome Refused(const Refusal& refusal, bool realRunToo) {
     RunOutcome outcome{Refuse(refusal), {}};
+    PrintRefusedHeadline(outcome.status, realRunToo);
     outcome.summary = Summary(outcome);
     return outcome;
 }
@@ -222,26 +234,18 @@ RunOutcome Rehearse(platform::FileSystem& files, const RehearsalRequest& request
     // A restore cut off leaves the pair half way; a real run finishes it
     // first, which a rehearsal may not.
     if (!InterruptedRestoreStatus(files).empty()) {
-        return Refused({kExitRestoreNotFinished, Text(Message::kRehearsalAfterCutOffRestore)});
+        return Refused({kExitRestoreNotFinished, Text(Message::kRehearsalAfterCutOffRestore)}, false);
     }
     const CheckContext context{.files = files};
     if (const CheckResult refusal = FirstRefusal(CheckPhase::UnderTheLock, Command::Check, context)) {
-        return Refused(*refusal);
+        return Refused(*refusal, true);
     }
     std::string refusal;
     const std::optional<std::vector<PairFile>> pair = PairFiles(files, refusal);
-    if (!pair) return Refused({kExitNoWriteAccess, refusal});
+    if (!pair) return Refused({kExitNoWriteAccess, refusal}, true);
     const std::optional<fs::path> parent = ScratchParent(files, request.folder, refusal);
-    if (!parent) return Refused({kExitUsageError, refusal});
+    if (!parent) return Refused({kExitUsageError, refusal}, false);
 
-    uint64_t copyBytes = 0;
-    for (const PairFile& file : *pair) copyBytes += files.StatusFollowingLinks(file.from).size;
-    const std::optional<uint64_t> room = platform::SpaceAvailableFor(platform::NarrowName(*parent / "."));
-    if (room && *room < copyBytes) {
-        return Refused({kExitNoRoom, Text(Message::kTooLittleRoomForTheCopy,
-                                          {platform::NarrowName(*parent), Mebibytes(copyBytes, Rounding::Up),
-                                           Mebibytes(*room, Rounding::Down)})});
-    }
     // What a real run would take beside the originals, found before the
     // working directory changes.
     const uint64_t backupBytes = RunBackup(files).BytesNeeded();
@@ -249,23 +253,34 @@ RunOutcome Rehearse(platform::FileSystem& files, const RehearsalRequest& request
     // Bound in the client's directory, as a real run binds it, before the
     // working directory changes.
     const LibraryBinding binding = BindLibrary();
-    if (binding.refusal) return Refused(*binding.refusal);
+    if (binding.refusal) return Refused(*binding.refusal, true);
     log.Note(binding.loadedNote);
 
     ScratchFolder scratch(files, fs::current_path());
     if (const std::string failure = scratch.Create(*parent); !failure.empty()) {
-        return Refused({kExitNameInTheWay, Text(Message::kScratchFolderNotMade, {platform::NarrowName(*parent), failure})});
+        return Refused(
+            {kExitNameInTheWay, Text(Message::kScratchFolderNotMade, {platform::NarrowName(*parent), failure})}, false);
     }
     log.Note(Text(Message::kRehearsalFolderNote, {platform::NarrowName(scratch.path())}) + "\n");
+    uint64_t copyBytes = 0;
+    for (const PairFile& file : *pair) copyBytes += files.StatusFollowingLinks(file.from).size;
+    // The volume of the folder's entry, which is the folder's own.
+    const std::optional<uint64_t> room = platform::SpaceAvailableFor(platform::NarrowName(scratch.path()));
+    if (room && *room < copyBytes) {
+        return Refused({kExitNoRoom, Text(Message::kTooLittleRoomForTheCopy,
+                                          {platform::NarrowName(*parent), Mebibytes(copyBytes, Rounding::Up),
+                                           Mebibytes(*room, Rounding::Down)})},
+                       false);
+    }
     FolderPeak sampler(files, scratch.path());
     for (const PairFile& file : *pair) {
         const Checksummed copied = CopyToNew(files, file.from, scratch.path() / file.name, kOwnFileMode);
         if (!copied.failure.empty()) {
-            return Refused({kExitBackupFailed, Text(Message::kRehearsalCopyFailed, {copied.failure})});
+            return Refused({kExitBackupFailed, Text(Message::kRehearsalCopyFailed, {copied.failure})}, false);
         }
     }
     if (const std::string failure = scratch.Enter(); !failure.empty()) {
-        return Refused({kExitBackupFailed, Text(Message::kRehearsalCopyFailed, {failure})});
+        return Refused({kExitBackupFailed, Text(Message::kRehearsalCopyFailed, {failure})}, false);
     }
 
     log.MuteConsole(!request.verbose);
@@ -300,12 +315,15 @@ std::string LastRehearsalLine() {
     if (!rehearsal || rehearsal->started.empty()) return {};
     const std::string log = rehearsal->log + ": ";
     if (!rehearsal->finished) return log + Text(Message::kLastRehearsalUnfinished, {rehearsal->started}) + "\n";
-    // The closing line says it was a rehearsal, which the line says already.
-    std::string summary = rehearsal->summary;
-    const std::string recorded = Text(Message::kRehearsalRecordedWith, {""});
-    if (summary.starts_with(recorded)) summary.erase(0, recorded.size());
     return log +
-           Text(Message::kLastRehearsal, {rehearsal->started, std::to_string(rehearsal->exitStatus), summary}) + "\n";
+           Text(Message::kLastRehearsal, {rehearsal->started, std::to_string(rehearsal->exitStatus),
+                                          RehearsalOutcomeOf(rehearsal->summary)}) +
+           "\n";
+}
+
+std::string RehearsalOutcomeOf(const std::string& summary) {
+    const std::string recorded = Text(Message::kRehearsalRecordedWith, {""});
+    return summary.starts_with(recorded) ? summary.substr(recorded.size()) : summary;
 }
 
 }  // namespace upgrade

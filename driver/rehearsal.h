@@ -42,4 +42,8 @@ RunOutcome Rehearse(platform::FileSystem& files, const RehearsalRequest& request
 // ended, with its line end; empty when none is recorded.
 std::string LastRehearsalLine();
 
+// What a rehearsal's closing line says after its exit status, without the
+// words that say it was a rehearsal.
+std::string RehearsalOutcomeOf(const std::string& summary);
+
 }  // namespace upgrade
