@@ -315,13 +315,14 @@ std::string LastRehearsalLine() {
     if (!rehearsal || rehearsal->started.empty()) return {};
     const std::string log = rehearsal->log + ": ";
     if (!rehearsal->finished) return log + Text(Message::kLastRehearsalUnfinished, {rehearsal->started}) + "\n";
-    return log +
-           Text(Message::kLastRehearsal, {rehearsal->started, std::to_string(rehearsal->exitStatus),
-                                          RehearsalOutcomeOf(rehearsal->summary)}) +
-           "\n";
+    const std::string status = std::to_string(rehearsal->exitStatus);
+    const std::string outcome = RehearsalOutcomeOf(rehearsal->summary);
+    if (outcome.empty()) return log + Text(Message::kLastRehearsalRefused, {rehearsal->started, status}) + "\n";
+    return log + Text(Message::kLastRehearsal, {rehearsal->started, status, outcome}) + "\n";
 }
 
 std::string RehearsalOutcomeOf(const std::string& summary) {
+    if (summary == Text(Message::kRehearsalRecorded)) return {};
     const std::string recorded = Text(Message::kRehearsalRecordedWith, {""});
     return summary.starts_with(recorded) ? summary.substr(recorded.size()) : summary;
 }

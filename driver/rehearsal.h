@@ -43,7 +43,8 @@ RunOutcome Rehearse(platform::FileSystem& files, const RehearsalRequest& request
 std::string LastRehearsalLine();
 
 // What a rehearsal's closing line says after its exit status, without the
-// words that say it was a rehearsal.
+// words that say it was a rehearsal: its verdict's headline or its stop
+// line; empty for a rehearsal refused.
 std::string RehearsalOutcomeOf(const std::string& summary);
 
 }  // namespace upgrade

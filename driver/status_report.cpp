@@ -249,8 +249,10 @@ std::string LastRunLine() {
     // The lock tells a run in progress from one that was killed, which the
     // log alone cannot: neither has a closing line yet.
     if (RunInProgress()) {
-        if (run && !run->started.empty() && !run->finished) {
-            return line + "a run is in progress (started " + run->started + ")\n";
+        // The run holding the lock may be a rehearsal.
+        const std::optional<LastRun> current = ReadLastRun(LoggedRuns::All);
+        if (current && !current->started.empty() && !current->finished) {
+            return line + "a run is in progress (started " + current->started + ")\n";
         }
         return line + "a run is in progress (its start is not recorded)\n";
     }
