@@ -237,6 +237,59 @@ TEST(RehearsalTest, StatusNamesTheLastRehearsalApartFromTheLastRun) {
     EXPECT_EQ(record["lastRun"]["exitStatus"].Integer(), 0);
 }
 
+// Which records of the run log are rehearsals: those whose header's command
+// line holds --check as an argument of its own.
+TEST(RehearsalTest, StatusTellsRehearsalsFromRunsInTheLog) {
+    struct Case {
+        const char* name;
+        const char* log;
+        const char* lastRun;
+        const char* lastRehearsal;  // the line, or none
+    };
+    const Case cases[] = {
+        {"a run, then a rehearsal",
+         "\x1e[2026-12-18 19:40:00] dbupgrade 1.0.0 started: dbupgrade\n"
+         "\x1e[2026-12-18 19:40:05] dbupgrade ended with exit status 0: Upgrade complete.\n"
+         "\x1e[2026-12-18 19:50:00] dbupgrade 1.0.0 started: C:\\tools\\dbupgrade.exe --no-wait --check\n"
+         "\x1e[2026-12-18 19:50:05] dbupgrade ended with exit status 12: rehearsal on a copy: Upgrade finished but "
+         "incomplete.\n",
+         "dbupgrade.log: last run 2026-12-18 19:40:00, exit status 0\n",
+         "dbupgrade.log: last rehearsal (dbupgrade --check) 2026-12-18 19:50:00, exit status 12: Upgrade finished but "
+         "incomplete.\n"},
+        {"a rehearsal cut off in a folder of its own",
+         "\x1e[2026-12-18 19:50:00] dbupgrade 1.0.0 started: dbupgrade --check-in \"D:\\my room\" --check\n"
+         "Upgrading",
+         "dbupgrade.log: no run recorded yet\n",
+         "dbupgrade.log: last rehearsal (dbupgrade --check) 2026-12-18 19:50:00, did not finish; nothing of the "
+         "client's was changed\n"},
+        {"a rehearsal refused, then a run",
+         "\x1e[2026-12-18 19:50:00] dbupgrade 1.0.0 started: dbupgrade --check\n"
+         "\x1e[2026-12-18 19:50:01] dbupgrade ended with exit status 7: rehearsal on a copy\n"
+         "\x1e[2026-12-18 20:00:00] dbupgrade 1.0.0 started: dbupgrade\n"
+         "\x1e[2026-12-18 20:00:05] dbupgrade ended with exit status 11\n",
+         "dbupgrade.log: last run 2026-12-18 20:00:00, exit status 11\n",
+         "dbupgrade.log: last rehearsal (dbupgrade --check) 2026-12-18 19:50:00, refused with exit status 7\n"},
+        {"arguments that only look like it",
+         "\x1e[2026-12-18 19:50:00] dbupgrade 1.0.0 started: dbupgrade --checked --check-in\n"
+         "\x1e[2026-12-18 19:50:01] dbupgrade ended with exit status 4\n",
+         "dbupgrade.log: last run 2026-12-18 19:50:00, exit status 4\n", nullptr},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ScratchDirectory dir;
+        testing_db::BuildSampleDatabases(dir.path());
+        std::ofstream(dir / "dbupgrade.log", std::ios::binary) << test.log;
+        const testing_db::ToolRun status = testing_db::RunTool(dir.path(), {"--status"});
+        EXPECT_NE(status.output.find(test.lastRun), std::string::npos) << status.output;
+        const size_t rehearsal = status.output.find("last rehearsal");
+        if (test.lastRehearsal == nullptr) {
+            EXPECT_EQ(rehearsal, std::string::npos) << status.output;
+        } else {
+            EXPECT_TRUE(status.output.ends_with(test.lastRehearsal)) << status.output;
+        }
+    }
+}
+
 // The folder --check-in names: a real directory of the runner's, in which
 // the scratch folder comes and goes; anything else is refused before a copy.
 TEST(RehearsalTest, CheckInTakesOnlyAFolderOfTheRunners) {
