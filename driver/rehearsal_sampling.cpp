@@ -41,7 +41,7 @@ struct FolderPeak::Sampling {
     uint64_t FolderBytes() {
         uint64_t bytes = 0;
         for (const platform::Listing::Entry& entry : files.List(folder).entries) {
-            if (entry.kind == platform::EntryStatus::Kind::Regular) bytes += files.Status(folder / entry.name).size;
+            if (entry.kind == platform::EntryStatus::Kind::Regular) bytes += entry.size;
         }
         return bytes;
     }

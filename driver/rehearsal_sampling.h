@@ -17,7 +17,9 @@ namespace upgrade {
 std::string RandomFolderName(const std::string& prefix);
 
 // From construction on, the greatest total of the sizes of the regular
-// files in a folder, sampled from a thread of its own every 20 ms: the copy,
+// files in a folder, as its listing gives them (no file is opened, which on
+// Windows could keep the engine from removing and creating its journal),
+// sampled from a thread of its own every 20 ms: the copy,
 // the databases as they grow, and the journals, which live only while a
 // step's transaction does.
 class FolderPeak {

@@ -47,6 +47,9 @@ struct Listing {
     struct Entry {
         std::string name;
         EntryStatus::Kind kind;
+        // As the directory gives it, no file opened: what a rehearsal samples
+        // while the engine creates and removes its journals there.
+        uint64_t size = 0;
     };
     std::vector<Entry> entries;  // without "." and ".."
     std::string failure;

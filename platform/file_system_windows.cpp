@@ -317,7 +317,8 @@ public:
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            listing.entries.push_back({NarrowName(name), KindOf(found.dwFileAttributes)});
+            listing.entries.push_back({NarrowName(name), KindOf(found.dwFileAttributes),
+                                       (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
         } while (FindNextFileW(search, &found));
         const DWORD code = GetLastError();
         FindClose(search);
