@@ -352,6 +352,17 @@ TEST(RehearsalTest, TooLittleRoomInTheTemporaryFolderIsSaidWithWhatItNeeds) {
     }
 }
 
+// The hook that keeps the copy is the tests' build's alone.
+TEST(RehearsalTest, ShippedProgramKeepsNoCopy) {
+    const ScratchDirectory dir, kept;
+    testing_db::BuildSampleDatabases(dir.path());
+    const testing_db::ToolRun rehearsal = testing_db::RunTool(
+        dir.path(), {"--check"},
+        {.environment = {"DBUPGRADE_KEEP_REHEARSAL_COPY=" + kept.path().string()}, .shippedProgram = true});
+    EXPECT_EQ(rehearsal.exitStatus, 0) << rehearsal.errors;
+    EXPECT_TRUE(reliability::EntryNames(kept.path()).empty());
+}
+
 TEST(RehearsalTest, ReportIsInTheUsersLanguage) {
     const ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
