@@ -25,6 +25,7 @@ constexpr Option kOptions[] = {
     {"--version", Request::Version},
     {"--status", Request::Status},
     {"--restore", Request::Restore},
+    {"--check", Request::Check},
 };
 
 const Option* FindOption(const char* argument) {
@@ -41,6 +42,8 @@ CommandLine UsageError(const char* argument, Message problem) {
 
 constexpr char kNoWait[] = "--no-wait";
 constexpr char kJson[] = "--json";
+constexpr char kVerbose[] = "--verbose";
+constexpr char kCheckIn[] = "--check-in";
 
 CommandLine ReadForm(int argumentCount, const char* const* arguments) {
     if (argumentCount == 1) {
@@ -72,11 +75,22 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     std::vector<const char*> form;
     bool noWait = false;
     bool json = false;
+    bool verbose = false;
+    const char* checkFolder = nullptr;
     for (int i = 0; i < argumentCount; ++i) {
         if (std::strcmp(arguments[i], kNoWait) == 0) {
             noWait = true;
         } else if (std::strcmp(arguments[i], kJson) == 0 && !json) {
             json = true;
+        } else if (std::strcmp(arguments[i], kVerbose) == 0 && !verbose) {
+            verbose = true;
+        } else if (std::strcmp(arguments[i], kCheckIn) == 0 && checkFolder == nullptr) {
+            if (i + 1 == argumentCount) {
+                CommandLine read = UsageError(kCheckIn, Text(Message::kCheckInNeedsFolder).c_str());
+                read.noWait = noWait;
+                return read;
+            }
+            checkFolder = arguments[++i];
         } else {
             form.push_back(arguments[i]);
         }
@@ -88,6 +102,15 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
         read.noWait = noWait;
     }
     read.json = json && read.request == Request::Status;
+    const bool checkOption = verbose || checkFolder != nullptr;
+    if (checkOption && read.request != Request::Check && read.request != Request::UsageError) {
+        read = UsageError(verbose ? kVerbose : kCheckIn, Text(Message::kGoesWithCheckOnly).c_str());
+        read.noWait = noWait;
+    }
+    if (read.request == Request::Check) {
+        read.verbose = verbose;
+        if (checkFolder != nullptr) read.checkFolder = checkFolder;
+    }
     return read;
 }
 

@@ -10,7 +10,7 @@
 
 namespace upgrade {
 
-enum class Request { Upgrade, Help, Version, Status, Restore, UsageError };
+enum class Request { Upgrade, Help, Version, Status, Restore, Check, UsageError };
 
 struct CommandLine {
     Request request = Request::Upgrade;
@@ -27,12 +27,18 @@ struct CommandLine {
     bool noWait = false;
     // For --status: --json beside it, for the findings as JSON.
     bool json = false;
+    // For --check: the folder --check-in names for the rehearsal's copy,
+    // empty for the temporary folder; and --verbose, which shows the chains'
+    // lines as well as the report.
+    std::string checkFolder = {};
+    bool verbose = false;
 };
 
 // Reads the arguments after the program name. Every argument of an upgrade
 // is a whole number, with white space around it and a sign allowed. An
 // option stands alone, but for --no-wait, which may stand anywhere beside
-// any form, and --json, which only --status takes, in either order.
+// any form, --json, which only --status takes, and --verbose and --check-in
+// FOLDER, which only --check takes, in any order.
 CommandLine ReadCommandLine(int argumentCount, const char* const* arguments);
 
 }  // namespace upgrade

@@ -1,5 +1,8 @@
 // dbupgrade: brings the client's main and arbitrage databases in the working
 // directory to the layout of the current client release.
+#include <cstdlib>
+#include <filesystem>
+
 #include "console/console.h"
 #include "console/messages.h"
 #include "driver/backup.h"
@@ -10,6 +13,7 @@
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
 #include "driver/interrupted_restore.h"
+#include "driver/rehearsal.h"
 #include "driver/restore.h"
 #include "driver/result_record.h"
 #include "driver/run_checks.h"
@@ -22,6 +26,16 @@
 #include "platform/platform.h"
 
 namespace {
+
+// Only the tests' build keeps a rehearsal's copy, in the folder
+// DBUPGRADE_KEEP_REHEARSAL_COPY names, for a test to compare it with a real
+// run's files.
+std::filesystem::path KeptCopy() {
+#ifdef DBUPGRADE_KEEPS_REHEARSAL_COPY
+    if (const char* folder = std::getenv("DBUPGRADE_KEEP_REHEARSAL_COPY")) return folder;
+#endif
+    return {};
+}
 
 // The run after its log is opened and its checks under the lock are made:
 // the library, the run itself, the backup's end and the pruning.
@@ -59,8 +73,9 @@ upgrade::RunOutcome Upgrade(platform::FileSystem& files, const upgrade::CommandL
 // the run lock and the run log, then the command.
 upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int argc, char** argv) {
     platform::FileSystem& files = platform::SystemFileSystem();
-    const upgrade::Command command =
-        commandLine.request == upgrade::Request::Restore ? upgrade::Command::Restore : upgrade::Command::Upgrade;
+    const upgrade::Command command = commandLine.request == upgrade::Request::Restore ? upgrade::Command::Restore
+                                     : commandLine.request == upgrade::Request::Check ? upgrade::Command::Check
+                                                                                      : upgrade::Command::Upgrade;
     const upgrade::CheckContext context{.files = files};
     if (const upgrade::CheckResult refusal = FirstRefusal(upgrade::CheckPhase::BeforeTheLog, command, context)) {
         return upgrade::Refuse(*refusal);
@@ -75,6 +90,12 @@ upgrade::ExitStatus RunOrRestore(const upgrade::CommandLine& commandLine, int ar
     upgrade::RunLog log(argc, argv);
     // An unguarded run says so in its own log.
     if (!lock.warning.empty()) upgrade::PrintError(lock.warning + "\n");
+    if (command == upgrade::Command::Check) {
+        const upgrade::RunOutcome rehearsal = upgrade::Rehearse(
+            files, {.folder = commandLine.checkFolder, .verbose = commandLine.verbose, .keptCopy = KeptCopy()}, log);
+        log.Finish(rehearsal.status, rehearsal.summary);
+        return rehearsal.status;
+    }
     // Before anything opens a database: a restore cut off is finished first,
     // so that no database is used beside another's journal.
     upgrade::RunOutcome outcome{upgrade::FinishInterruptedRestore(files), {}};
@@ -117,6 +138,7 @@ upgrade::ExitStatus RunCommandLine(const upgrade::CommandLine& commandLine, int 
             return upgrade::kExitUsageError;
         case upgrade::Request::Upgrade:
         case upgrade::Request::Restore:
+        case upgrade::Request::Check:
             break;
     }
     return RunOrRestore(commandLine, argc, argv);

@@ -7,6 +7,7 @@
 #include "console/messages.h"
 #include "driver/backup_set.h"
 #include "driver/library_binding.h"
+#include "driver/rehearsal.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/stored_files.h"
@@ -77,13 +78,20 @@ std::vector<std::pair<const char*, std::string>> Heading(const char* command, Ex
             {"exitStatus", std::to_string(static_cast<int>(status))}};
 }
 
-std::string JsonLastRun() {
-    const std::optional<LastRun> run = ReadLastRun();
+// The last run of `which` recorded in the run log; a rehearsal's with what
+// its closing line says, as --status shows it.
+std::string JsonLastRun(LoggedRuns which) {
+    const std::optional<LastRun> run = ReadLastRun(which);
     if (!run || run->started.empty()) return "null";
-    return JsonObject({{"log", JsonString(run->log)},
-                       {"started", JsonString(run->started)},
-                       {"finished", JsonBool(run->finished)},
-                       {"exitStatus", run->finished ? std::to_string(run->exitStatus) : "null"}});
+    std::vector<std::pair<const char*, std::string>> members = {
+        {"log", JsonString(run->log)},
+        {"started", JsonString(run->started)},
+        {"finished", JsonBool(run->finished)},
+        {"exitStatus", run->finished ? std::to_string(run->exitStatus) : "null"}};
+    if (which == LoggedRuns::Rehearsals) {
+        members.push_back({"summary", JsonText(run->finished ? RehearsalOutcomeOf(run->summary) : "")});
+    }
+    return JsonObject(members);
 }
 
 }  // namespace
@@ -124,7 +132,8 @@ std::string StatusRecord(platform::FileSystem& files, const StatusResult& report
                                               {"arbitrage", JsonString(StepRanges(report.arbitrage.stepsToSend))}})});
     members.push_back({"warning", JsonBool(report.Warning() || checksWarn)});
     members.push_back({"runInProgress", JsonBool(RunInProgress())});
-    members.push_back({"lastRun", JsonLastRun()});
+    members.push_back({"lastRun", JsonLastRun(LoggedRuns::ButRehearsals)});
+    members.push_back({"lastRehearsal", JsonLastRun(LoggedRuns::Rehearsals)});
     members.push_back({"backups", JsonBackups(files)});
     return JsonObject(members) + "\n";
 }

@@ -69,12 +69,20 @@ CheckResult ArbitrageVersionTable(const CheckContext& context) {
     return UnusableVersionTable(kArbitrageDatabaseFile, context.state->arbitrage->table);
 }
 
-CheckResult RoomForTheRun(const CheckContext& context) {
+// What the steps need at the run's peak beyond the files; nothing when the
+// stored state is not known.
+std::optional<uint64_t> StepBytes(const CheckContext& context) {
     const StoredState& state = *context.state;
     if (!state.main || !state.arbitrage) return std::nullopt;
     const int64_t from =
         context.startVersion ? *context.startVersion : state.main->version.value_or(kFallbackStartVersion);
-    const uint64_t stepBytes = EstimatedRunPeak(context.sizes, from, state.arbitrage->version);
+    return EstimatedRunPeak(context.sizes, from, state.arbitrage->version);
+}
+
+CheckResult RoomForTheRun(const CheckContext& context) {
+    const std::optional<uint64_t> steps = StepBytes(context);
+    if (!steps) return std::nullopt;
+    const uint64_t stepBytes = *steps;
     // A run that only stamps a version down needs no room.
     if (stepBytes == 0) return std::nullopt;
     return TooLittleRoom(*context.room, context.backupBytes, stepBytes);
@@ -85,22 +93,24 @@ struct Check {
     // The commands it refuses, and whether --status reports what it finds.
     bool upgrade;
     bool restore;
+    bool check;
     bool status;
     CheckResult (*run)(const CheckContext&);
 };
 
 // In the order a run meets them.
 constexpr Check kChecks[] = {
-    {CheckPhase::BeforeTheLog, true, false, true, MainDatabaseMissing},
-    {CheckPhase::BeforeTheLog, false, true, false, RestoreDirectoryMissing},
-    {CheckPhase::BeforeTheLock, true, false, false, NoWriteAccess},
-    {CheckPhase::UnderTheLock, true, true, true, DatabaseHeld},
-    {CheckPhase::OfTheStoredState, true, false, false, MainDatabaseDamaged},
-    {CheckPhase::OfTheStoredState, true, false, false, ArbitrageDatabaseDamaged},
-    {CheckPhase::OfTheStoredState, true, false, false, MainVersionTable},
-    {CheckPhase::OfTheStoredState, true, false, false, ForeignMainDatabase},
-    {CheckPhase::OfTheStoredState, true, false, false, ArbitrageVersionTable},
-    {CheckPhase::BeforeTheFirstWrite, true, false, true, RoomForTheRun},
+    {CheckPhase::BeforeTheLog, true, false, true, true, MainDatabaseMissing},
+    {CheckPhase::BeforeTheLog, false, true, false, false, RestoreDirectoryMissing},
+    {CheckPhase::BeforeTheLock, true, false, false, false, NoWriteAccess},
+    {CheckPhase::UnderTheLock, true, true, true, true, DatabaseHeld},
+    {CheckPhase::OfTheStoredState, true, false, true, false, MainDatabaseDamaged},
+    {CheckPhase::OfTheStoredState, true, false, true, false, ArbitrageDatabaseDamaged},
+    {CheckPhase::OfTheStoredState, true, false, true, false, MainVersionTable},
+    {CheckPhase::OfTheStoredState, true, false, true, false, ForeignMainDatabase},
+    {CheckPhase::OfTheStoredState, true, false, true, false, ArbitrageVersionTable},
+    {CheckPhase::BeforeTheFirstWrite, true, false, false, true, RoomForTheRun},
+    {CheckPhase::BeforeTheFirstWrite, false, false, true, false, TooLittleRoomForTheRehearsal},
 };
 
 bool Makes(const Check& check, Command command) {
@@ -109,6 +119,8 @@ bool Makes(const Check& check, Command command) {
             return check.upgrade;
         case Command::Restore:
             return check.restore;
+        case Command::Check:
+            return check.check;
         case Command::Status:
             return check.status;
     }
@@ -201,6 +213,17 @@ CheckResult TooLittleRoom(DiskRoom& room, uint64_t backupBytes, uint64_t stepByt
                    Text(Message::kTooLittleRoom, {platform::WorkingDirectory(), MebibyteTenthsText(whole),
                                                   MebibyteTenthsText(backup), MebibyteTenthsText(whole - backup),
                                                   Mebibytes(figures->available, Rounding::Down)})};
+}
+
+CheckResult TooLittleRoomForTheRehearsal(const CheckContext& context) {
+    const std::optional<uint64_t> steps = StepBytes(context);
+    if (!steps || *steps == 0) return std::nullopt;
+    const std::optional<DiskFigures> figures = context.room->Measure();
+    if (!figures || figures->available >= *steps) return std::nullopt;
+    const std::filesystem::path folder = platform::SystemPath(platform::WorkingDirectory()).parent_path();
+    return Refusal{kExitNoRoom, Text(Message::kTooLittleRoomForTheSteps,
+                                     {platform::NarrowName(folder), Mebibytes(*steps, Rounding::Up),
+                                      Mebibytes(figures->available, Rounding::Down)})};
 }
 
 }  // namespace upgrade

@@ -23,7 +23,10 @@
 
 namespace upgrade {
 
-enum class Command { Upgrade, Restore, Status };
+// Check: a rehearsal, which runs the upgrade on a copy of the pair
+// (driver/rehearsal.h) and takes the checks of an upgrade but those that
+// concern writing the originals and their backup.
+enum class Command { Upgrade, Restore, Status, Check };
 
 enum class CheckPhase {
     // Before the run log is opened: the wrong directory is to get no file.
@@ -81,5 +84,8 @@ CheckResult DatabaseHeld(const CheckContext& context);
 // need at the run's peak beyond it (room_estimate.h); nothing when the system
 // cannot tell.
 CheckResult TooLittleRoom(DiskRoom& room, uint64_t backupBytes, uint64_t stepBytes);
+// A rehearsal's: less room beside its copy, in the working directory, than
+// the steps need at the run's peak.
+CheckResult TooLittleRoomForTheRehearsal(const CheckContext& context);
 
 }  // namespace upgrade

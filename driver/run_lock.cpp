@@ -13,7 +13,7 @@ namespace {
 std::string AnotherRunMessage() {
     // The holder writes its header right after taking the lock; until then,
     // or when it cannot write the log, the last header is an older run's.
-    const std::optional<LastRun> last = ReadLastRun();
+    const std::optional<LastRun> last = ReadLastRun(LoggedRuns::All);
     if (last && !last->started.empty() && !last->finished) return Text(Message::kAnotherRunSince, {last->started});
     return Text(Message::kAnotherRun);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "console/messages.h"
 #include "driver/library_binding.h"
@@ -82,7 +83,19 @@ struct LogLine {
     std::string dateTime;
     Kind kind = Kind::Started;
     int exitStatus = 0;
+    bool rehearsal = false;  // Started: the command line holds --check
+    std::string summary = {};  // Ended: after the status and ": "
 };
+
+// Whether a header's command line, the program first, asks for a rehearsal.
+bool AsksForARehearsal(std::string_view commandLine) {
+    constexpr std::string_view kCheck = " --check";
+    for (size_t at = commandLine.find(kCheck); at != std::string_view::npos; at = commandLine.find(kCheck, at + 1)) {
+        const size_t end = at + kCheck.size();
+        if (end == commandLine.size() || commandLine[end] == ' ') return true;
+    }
+    return false;
+}
 
 // The working directory whose runs count in the shared log.
 struct RunsOf {
@@ -110,23 +123,30 @@ std::optional<LogLine> ReadLogLine(const std::string& line, const RunsOf* direct
         return std::nullopt;
     }
     LogLine read{line.substr(2, kDateTimeLength)};
-    const std::string_view text = std::string_view(line).substr(kDateTimeLength + 4);
+    std::string_view text = std::string_view(line).substr(kDateTimeLength + 4);
+    // The log's lines end as the system's text files do.
+    if (text.ends_with('\r')) text.remove_suffix(1);
     if (text.rfind(kEnded, 0) == 0) {
         read.kind = LogLine::Kind::Ended;
         read.exitStatus = std::atoi(std::string(text.substr(kEnded.size())).c_str());
+        const size_t summary = text.find(": ", kEnded.size());
+        if (summary != std::string_view::npos) read.summary = text.substr(summary + 2);
         return read;
     }
     if (text.rfind("dbupgrade ", 0) != 0) return std::nullopt;
     if (directory == nullptr) {
-        if (text.find(kStarted) == std::string_view::npos) return std::nullopt;
+        const size_t started = text.find(kStarted);
+        if (started == std::string_view::npos) return std::nullopt;
+        read.rehearsal = AsksForARehearsal(text.substr(started + kStarted.size()));
         return read;
     }
     const size_t in = text.find(kStartedIn);
     if (in == std::string_view::npos) return std::nullopt;
     const std::string_view key = HeaderKey(text.substr(0, in));
-    const bool ours = key.empty() ? text.substr(in + kStartedIn.size()).starts_with(directory->name + ": ")
-                                  : key == directory->key;
+    const std::string_view rest = text.substr(in + kStartedIn.size());
+    const bool ours = key.empty() ? rest.starts_with(directory->name + ": ") : key == directory->key;
     if (!ours) read.kind = LogLine::Kind::StartedElsewhere;
+    read.rehearsal = AsksForARehearsal(rest.substr(std::min(rest.size(), directory->name.size() + 2)));
     return read;
 }
 
@@ -178,12 +198,25 @@ bool ReadLinesBackwards(platform::FileSystem& files, int handle, Take take) {
     return true;
 }
 
-// The last run that `file` records (of `directory` alone, when given); a run
-// without a record when there is no such file. `trusted`: whether a log of
-// that owner is read at all.
+// Whether a run of `header` is one of `which`.
+bool Counts(const LogLine& header, LoggedRuns which) {
+    switch (which) {
+        case LoggedRuns::All:
+            return true;
+        case LoggedRuns::ButRehearsals:
+            return !header.rehearsal;
+        case LoggedRuns::Rehearsals:
+            return header.rehearsal;
+    }
+    return true;
+}
+
+// The last run of `which` that `file` records (of `directory` alone, when
+// given); a run without a record when there is no such file. `trusted`:
+// whether a log of that owner is read at all.
 template <typename Trusted>
 std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::filesystem::path& file,
-                                     const RunsOf* directory, Trusted trusted) {
+                                     const RunsOf* directory, LoggedRuns which, Trusted trusted) {
     const platform::Opened opened = files.OpenToRead(file);
     if (opened.handle < 0) {
         if (files.Status(file).kind == platform::EntryStatus::Kind::Missing) return LastRun{};
@@ -193,19 +226,24 @@ std::optional<LastRun> ReadLastRunIn(platform::FileSystem& files, const std::fil
     if (!trusted(files.StatusOf(log.handle()))) return std::nullopt;
     LastRun last;
     // The latest closing line after the run's header, as met going back.
-    std::optional<int> ended;
+    std::optional<LogLine> ended;
     const bool read = ReadLinesBackwards(files, log.handle(), [&](const std::string& line) {
         const std::optional<LogLine> record = ReadLogLine(line, directory);
         if (!record) return true;
         switch (record->kind) {
             case LogLine::Kind::Started:
-                last = {kRunLogFile, record->dateTime, ended.has_value(), ended.value_or(0)};
+                if (!Counts(*record, which)) {
+                    ended.reset();
+                    return true;
+                }
+                last = {kRunLogFile, record->dateTime, ended.has_value(), ended ? ended->exitStatus : 0,
+                        ended ? ended->summary : std::string()};
                 return false;
             case LogLine::Kind::StartedElsewhere:
                 ended.reset();
                 return true;
             case LogLine::Kind::Ended:
-                if (!ended) ended = record->exitStatus;
+                if (!ended) ended = *record;
                 return true;
         }
         return true;
@@ -272,7 +310,7 @@ RunLog::~RunLog() {
 }
 
 void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
-    console_.Write(stream, bytes);
+    if (!consoleMuted_) console_.Write(stream, bytes);
     if (bytes.empty()) return;
     Append(bytes);
     atLineStart_ = bytes.back() == '\n';
@@ -280,13 +318,22 @@ void RunLog::Write(ConsoleStream stream, std::string_view bytes) {
 
 void RunLog::Note(const std::string& line) { AppendLine(line); }
 
+std::string RunLog::UnmuteConsole() {
+    consoleMuted_ = false;
+    return std::exchange(lastMutedLine_, {});
+}
+
 void RunLog::WriteLine(std::string_view line) {
-    console_.WriteLine(line);
+    if (consoleMuted_) {
+        lastMutedLine_ = line;
+    } else {
+        console_.WriteLine(line);
+    }
     AppendLine(line);
 }
 
 void RunLog::WriteProgressLine(std::string_view line) {
-    console_.WriteProgressLine(line);
+    if (!consoleMuted_) console_.WriteProgressLine(line);
     AppendLine(line);
 }
 
@@ -299,11 +346,11 @@ void RunLog::AppendLine(std::string_view line) {
 
 void RunLog::WriteShownAndRecorded(ConsoleStream stream, std::string_view shown, std::string_view recorded) {
     if (stream == ConsoleStream::Error) {
-        console_.WriteLine(shown);
+        if (!consoleMuted_) console_.WriteLine(shown);
         AppendLine(recorded);
         return;
     }
-    console_.Write(stream, shown);
+    if (!consoleMuted_) console_.Write(stream, shown);
     if (recorded.empty()) return;
     Append(recorded);
     atLineStart_ = recorded.back() == '\n';
@@ -346,15 +393,17 @@ std::string WorkingDirectoryKey() {
     return digest.FinishHex().substr(0, kFolderKeyLength);
 }
 
-std::optional<LastRun> ReadLastRun() {
+std::optional<LastRun> ReadLastRun(LoggedRuns which) {
     platform::FileSystem& files = platform::SystemFileSystem();
-    std::optional<LastRun> own = ReadLastRunIn(files, kRunLogFile, nullptr, [&](const platform::EntryStatus& owner) {
-        return OwnedByRunnerOrDirectoryOwner(files, owner);
-    });
+    std::optional<LastRun> own =
+        ReadLastRunIn(files, kRunLogFile, nullptr, which, [&](const platform::EntryStatus& owner) {
+            return OwnedByRunnerOrDirectoryOwner(files, owner);
+        });
     const RunsOf directory{platform::WorkingDirectory(), WorkingDirectoryKey()};
     const std::filesystem::path sharedFile = SharedRunLogFile();
-    std::optional<LastRun> shared = ReadLastRunIn(
-        files, sharedFile, &directory, [&](const platform::EntryStatus& owner) { return owner.owner == files.Runner(); });
+    std::optional<LastRun> shared =
+        ReadLastRunIn(files, sharedFile, &directory, which,
+                      [&](const platform::EntryStatus& owner) { return owner.owner == files.Runner(); });
     // A run writes to the shared log only when it cannot write its own: the
     // newer of the two records is the last run.
     if (shared && !shared->started.empty() && (!own || shared->started > own->started)) {

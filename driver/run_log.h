@@ -68,6 +68,13 @@ public:
     void Finish(int exitStatus, const std::string& summary);
     // Whether the run could not write dbupgrade.log in the working directory.
     bool Shared() const { return name_ != kRunLogFile; }
+    // With `muted`, what is printed from now on goes to the log alone: a
+    // rehearsal's chains, whose lines would push its report away. The
+    // progress line still shows.
+    void MuteConsole(bool muted) { consoleMuted_ = muted; }
+    // Shows the console again; gives the last line of the tool's own
+    // written while it was muted (a refusal's), empty when none.
+    std::string UnmuteConsole();
 
 private:
     // Opens `file` to append, or creates it, and writes the header line;
@@ -85,6 +92,8 @@ private:
     std::optional<OpenFile> log_;  // while the log is written
     std::string name_ = kRunLogFile;  // the log written, as messages name it
     bool atLineStart_ = true;
+    bool consoleMuted_ = false;
+    std::string lastMutedLine_;
 };
 
 // The log of runs that cannot write one in their working directory, one for
@@ -102,7 +111,13 @@ struct LastRun {
     std::string started;  // the header's date and time; empty when no run is recorded
     bool finished = false;
     int exitStatus = 0;
+    std::string summary = {};  // what the closing line says after the exit status
 };
+
+// The runs ReadLastRun takes: a rehearsal (dbupgrade --check on its header's
+// command line) changes nothing of the client's, so that the last run
+// --status names is the last of the others.
+enum class LoggedRuns { All, ButRehearsals, Rehearsals };
 
 // The last run of the working directory, from dbupgrade.log or, when it is
 // newer there, from the shared log; a run without a record (named as
@@ -110,6 +125,6 @@ struct LastRun {
 // be read and the shared log has no newer record. Only the last
 // kLastRunSearched bytes of a log are read, from the end back.
 inline constexpr uint64_t kLastRunSearched = uint64_t{1} << 20;
-std::optional<LastRun> ReadLastRun();
+std::optional<LastRun> ReadLastRun(LoggedRuns which = LoggedRuns::ButRehearsals);
 
 }  // namespace upgrade

@@ -14,6 +14,7 @@
 #include "driver/database_location.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
+#include "driver/rehearsal.h"
 #include "driver/run_lock.h"
 #include "driver/run_log.h"
 #include "driver/stored_state.h"
@@ -248,8 +249,10 @@ std::string LastRunLine() {
     // The lock tells a run in progress from one that was killed, which the
     // log alone cannot: neither has a closing line yet.
     if (RunInProgress()) {
-        if (run && !run->started.empty() && !run->finished) {
-            return line + "a run is in progress (started " + run->started + ")\n";
+        // The run holding the lock may be a rehearsal.
+        const std::optional<LastRun> current = ReadLastRun(LoggedRuns::All);
+        if (current && !current->started.empty() && !current->finished) {
+            return line + "a run is in progress (started " + current->started + ")\n";
         }
         return line + "a run is in progress (its start is not recorded)\n";
     }
@@ -301,6 +304,7 @@ StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
     }
     report += '\n';
     report += LastRunLine();
+    report += LastRehearsalLine();
     main->Close();
     arbitrage->Close();
     result.text = std::move(report);

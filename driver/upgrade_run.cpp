@@ -186,7 +186,8 @@ std::string StopLine(const char* chainFile, const StepStop& stop) {
 
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
                       uint64_t backupBytes,
-                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp) {
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp,
+                      Command command) {
     RunConnections connections;
     connections.main = factory();
     if (connections.main == nullptr) return {kExitNoConnection, {}};
@@ -210,7 +211,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
                          .sizes = {},
                          .backupBytes = backupBytes,
                          .room = &room};
-    if (const CheckResult refusal = FirstRefusal(CheckPhase::OfTheStoredState, Command::Upgrade, context)) {
+    if (const CheckResult refusal = FirstRefusal(CheckPhase::OfTheStoredState, command, context)) {
         return {Refuse(*refusal), {}};
     }
     const MainDatabaseState& mainState = *state.main;
@@ -233,7 +234,7 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
 
     // No transaction is open now, so the files are as the engine holds them.
     context.sizes = RunFileSizes();
-    if (const CheckResult refusal = FirstRefusal(CheckPhase::BeforeTheFirstWrite, Command::Upgrade, context)) {
+    if (const CheckResult refusal = FirstRefusal(CheckPhase::BeforeTheFirstWrite, command, context)) {
         return {.status = Refuse({refusal->status, afterVersionLine + refusal->line}),
                 .summary = {},
                 .before = {mainVersion, arbitrageVersion}};
@@ -246,14 +247,15 @@ RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> star
     if (writes) {
         const std::optional<std::string> backedUp = backUp({mainVersion, arbitrageVersion});
         if (!backedUp) return {.status = kExitBackupFailed, .summary = {}, .before = {mainVersion, arbitrageVersion}};
-        PrintError(afterVersionLine + *backedUp + "\n");
+        if (!backedUp->empty()) PrintError(afterVersionLine + *backedUp + "\n");
     }
 
     ReportedStatements mainChainReported;
     ChainConnection mainChainOnMain(main, ChainDatabase::Main, mainChainReported);
     ChainConnection mainChainOnArbitrage(*connections.firstArbitrage, ChainDatabase::Arbitrage, mainChainReported);
     const MainOutcome mainOutcome = RunMainChain(from, {mainChainOnMain, mainChainOnArbitrage},
-                                                 mainState.table != VersionTable::Absent, room, progress);
+                                                 mainState.table != VersionTable::Absent, room, progress,
+                                                 command == Command::Check ? ClientPause::LeftOut : ClientPause::Kept);
     if (const StepStop* stop = std::get_if<StepStop>(&mainOutcome)) {
         const std::string line = StopLine(kMainDatabaseFile, *stop);
         return {.status = Refuse({kExitStepRefused, line}),

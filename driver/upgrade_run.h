@@ -10,6 +10,7 @@
 #include "chains/common/run_steps.h"
 #include "driver/database_files.h"
 #include "driver/exit_status.h"
+#include "driver/run_checks.h"
 #include "library/vemradb.h"
 
 namespace upgrade {
@@ -47,10 +48,13 @@ void PrintVerdict(const RunOutcome& outcome);
 // kExitNoConnection, when the factory gives no connection, is for the caller
 // to report; a step the engine refused ends the run with kExitStepRefused
 // and its stop line, without a verdict. Every other refusal comes with its
-// line.
+// line. A rehearsal (Command::Check) makes the checks it takes, sends the
+// same statements without the client's pause, and prints no backup line
+// when `backUp` gives an empty one.
 RunOutcome RunUpgrade(CreateVemraDBFunction factory, std::optional<int32_t> startVersion, DiskRoom& room,
                       uint64_t backupBytes,
-                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp);
+                      const std::function<std::optional<std::string>(const StoredVersions&)>& backUp,
+                      Command command = Command::Upgrade);
 
 // The line that says where and why a chain of `chainFile` stopped, and what
 // to do next.

@@ -4,6 +4,7 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
+#include "console/messages.h"
 #include "driver/database_files.h"
 #include "driver/exit_status.h"
 #include "driver/library_binding.h"
@@ -55,6 +56,7 @@ std::string BuildUsage() {
     return "Usage: dbupgrade [--no-wait] [START_VERSION]\n"
            "       dbupgrade [--no-wait] --help | --version | --status [--json]\n"
            "       dbupgrade [--no-wait] --restore [FOLDER]\n"
+           "       dbupgrade [--no-wait] --check [--check-in FOLDER] [--verbose]\n"
            "\n" +
            Wrapped("", "",
                    "Upgrades the client's databases in the working directory, " + main + " to version " +
@@ -81,6 +83,9 @@ std::string BuildUsage() {
                    "put back the backup FOLDER of dbupgrade-backup/ (or a path), or the newest verified one a run "
                    "made; the files as they were go into a -before-restore folder. Close the client first; a "
                    "restore cut off is finished by the next dbupgrade command") +
+           Wrapped("  --check                 ", "                          ", Text(Message::kUsageCheck)) +
+           Wrapped("  --check-in FOLDER       ", "                          ", Text(Message::kUsageCheckIn)) +
+           Wrapped("  --verbose               ", "                          ", Text(Message::kUsageVerbose)) +
            Wrapped("  --no-wait               ", "                          ",
                    "never wait for a key at the end, as a window of its own opened by a double-click does; "
                    "DBUPGRADE_NO_WAIT=1 in the environment does the same") +

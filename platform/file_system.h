@@ -47,6 +47,9 @@ struct Listing {
     struct Entry {
         std::string name;
         EntryStatus::Kind kind;
+        // As the directory gives it, no file opened: what a rehearsal samples
+        // while the engine creates and removes its journals there.
+        uint64_t size = 0;
     };
     std::vector<Entry> entries;  // without "." and ".."
     std::string failure;
@@ -150,6 +153,11 @@ public:
     // never created, nor a link followed; one that cannot be opened is not
     // held.
     virtual bool LockHeld(const std::filesystem::path& file) = 0;
+
+    // Makes `directory` the process's working directory, in which every name
+    // relative to it is taken from then on: a rehearsal's databases are its
+    // copies there.
+    virtual std::string EnterDirectory(const std::filesystem::path& directory) = 0;
 };
 
 // The system's own.

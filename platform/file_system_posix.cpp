@@ -182,10 +182,9 @@ public:
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             struct stat status {};
-            const EntryStatus::Kind kind = fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
-                                               ? StatusFrom(status).kind
-                                               : EntryStatus::Kind::Missing;
-            listing.entries.push_back({name, kind});
+            const bool found = fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            const EntryStatus::Kind kind = found ? StatusFrom(status).kind : EntryStatus::Kind::Missing;
+            listing.entries.push_back({name, kind, found ? static_cast<uint64_t>(status.st_size) : 0});
         }
         return listing;
     }
@@ -277,6 +276,10 @@ public:
                           flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         close(descriptor);
         return held;
+    }
+
+    std::string EnterDirectory(const std::filesystem::path& directory) override {
+        return chdir(directory.c_str()) == 0 ? std::string() : LastError();
     }
 
 private:

@@ -321,7 +321,8 @@ public:
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            listing.entries.push_back({NarrowName(name), KindOf(found.dwFileAttributes)});
+            listing.entries.push_back({NarrowName(name), KindOf(found.dwFileAttributes),
+                                       (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
         } while (FindNextFileW(search, &found));
         const DWORD code = GetLastError();
         FindClose(search);
@@ -429,6 +430,10 @@ public:
         if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
         CloseHandle(handle);
         return false;
+    }
+
+    std::string EnterDirectory(const std::filesystem::path& directory) override {
+        return SetCurrentDirectoryW(directory.c_str()) ? std::string() : LastFailure(directory);
     }
 
 private:

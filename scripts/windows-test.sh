@@ -1234,4 +1234,34 @@ for arch in "${arches[@]}"; do
     chmod u+w "$dir"
 done
 
+# A rehearsal: --check binds the client's vemradb.dll by its full path from
+# the client folder, ends with the exit status and headline of a real run on
+# the same pair, and leaves the databases, the folder but its run log, and
+# the user's %TEMP% as they were.
+for arch in "${arches[@]}"; do
+    dir=$scratch/$arch-rehearsal
+    real=$scratch/$arch-rehearsal-real
+    label="$arch --check on the samples"
+    for client in "$dir" "$real"; do client_dir "$client" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$client/"; done
+    entries_before=$(ls "$dir")
+    run_windows "$dir" --check
+    run_windows "$real"
+    dll=$(winepath -w "$dir/vemradb.dll" 2>/dev/null)
+    headline="Rehearsal done; nothing of the client's was changed: a real run would end with exit status $(cat "$real/status")."$'\r'
+    left=$(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -name 'dbupgrade-check-*')
+    if [ "$(cat "$dir/status")" = "$(cat "$real/status")" ] && [ "$(tail -n 1 "$dir/err")" = "$headline" ] &&
+        grep -qF -- "$(tail -n 1 "$real/err")" "$dir/err" && [ ! -s "$dir/out" ] &&
+        (cd "$dir" && md5sum -c --quiet before.md5 >/dev/null 2>&1) &&
+        [ "$(ls "$dir" | grep -v -x -e dbupgrade.log -e out -e err -e status)" = "$entries_before" ] &&
+        grep -qiF -- "library loaded: $dll (" "$dir/dbupgrade.log" && [ -z "$left" ]; then
+        pass "$label: exit status $(cat "$dir/status") as the real run's, the library bound from the client folder, nothing changed"
+    else
+        fail "$label: exit status $(cat "$dir/status"), the real run's $(cat "$real/status"); expected the headline: $headline"
+        tail -n 5 "$dir/err"
+        grep -a "library loaded" "$dir/dbupgrade.log"
+        ls "$dir"
+        echo "$left"
+    fi
+done
+
 finish

@@ -42,7 +42,7 @@ const std::vector<Step>& MainChainSteps() {
 }
 
 MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room,
-                         Progress& progress) {
+                         Progress& progress, ClientPause pause) {
     PrintMessage("软件正在操作,请勿关闭!\n");
     const Chain chain{ChainDatabase::Main, "vemradb.dat", kStoreVersion, kMainDatabaseVersion, recordsProgress};
     StepsOutcome outcome = RunSteps(MainChainSteps(), startVersion, databases, chain, room, progress);
@@ -51,6 +51,7 @@ MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool 
     if (!stamped) PrintMessage("Save db version fail.");
     PrintMessage("Execute Finished!");
     FlushConsole();
+    if (pause == ClientPause::LeftOut) return MainRanThrough{stamped || outcome.finalVersionRecorded};
     // The client's own pause; the progress line says what it is.
     progress.ActivityStarted(Text(Message::kClientsPauseAfterTheMainChain, {"vemradb.dat", "VarUruzuvozi.dat"}), true);
     platform::PauseMilliseconds(2000);

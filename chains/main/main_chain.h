@@ -69,8 +69,10 @@ using MainOutcome = std::variant<MainRanThrough, StepStop>;
 // 40 also write `databases.arbitrage`. `recordsProgress` is false when the
 // main database has no version table to record in. A step the engine
 // refused to keep ends the chain there: no stamp, no finish message, no
-// pause, and the stop given back.
+// pause, and the stop given back. A rehearsal leaves the client's pause out:
+// nobody waits for it to read the console then.
+enum class ClientPause { Kept, LeftOut };
 MainOutcome RunMainChain(int64_t startVersion, const Databases& databases, bool recordsProgress, DiskRoom& room,
-                         Progress& progress);
+                         Progress& progress, ClientPause pause = ClientPause::Kept);
 
 }  // namespace upgrade

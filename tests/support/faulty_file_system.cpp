@@ -290,6 +290,11 @@ bool FaultyFileSystem::LockHeld(const fs::path& file) {
     return system_.LockHeld(file);
 }
 
+std::string FaultyFileSystem::EnterDirectory(const fs::path& directory) {
+    if (auto failure = Count("EnterDirectory " + directory.string())) return *failure;
+    return system_.EnterDirectory(directory);
+}
+
 std::string FaultyFileSystem::PowerCut() {
     std::string failures;
     const auto note = [&](const std::string& what, const std::error_code& error) {

@@ -85,6 +85,7 @@ public:
     std::string CannotCreateFileIn(const std::filesystem::path& directory) override;
     platform::RunLock LockForTheRun(const std::filesystem::path& file) override;
     bool LockHeld(const std::filesystem::path& file) override;
+    std::string EnterDirectory(const std::filesystem::path& directory) override;
 
 private:
     using Identity = std::pair<uint64_t, uint64_t>;  // device, file

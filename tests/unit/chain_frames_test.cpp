@@ -32,8 +32,9 @@ constexpr char kRecordStepOne[] = "update verInfo set ver=1 where idx=0;";
 struct Chains : testing_db::RecordingDatabases {
     // A refused version query means no version table, as the catalogue says.
     Chains() { arbitrage.Rows(kCatalogueQuery, {{int64_t{0}}}); }
-    std::string RunMain(int32_t version) {
-        return testing_db::Printed([this, version] { upgrade::RunMainChain(version, databases, true, room, progress); });
+    std::string RunMain(int32_t version, upgrade::ClientPause pause = upgrade::ClientPause::Kept) {
+        return testing_db::Printed(
+            [this, version, pause] { upgrade::RunMainChain(version, databases, true, room, progress, pause); });
     }
     std::string RunArbitrage() {
         return testing_db::Printed([this] { outcome = upgrade::RunArbitrageChain(databases, room, progress); });
@@ -48,6 +49,15 @@ TEST(MainChainFrameTest, AboveEveryStepOnlyTheFrameRuns) {
     EXPECT_EQ(chains.RunMain(201), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
     EXPECT_EQ(chains.log.Statements(), std::vector<std::string>{"update verinfo set dbversion=201;"});
     EXPECT_EQ(testing_db::RecordedPauses(), std::vector<unsigned>{2000});
+}
+
+// A rehearsal's chain prints and sends the same, without the client's pause.
+TEST(MainChainFrameTest, WithThePauseLeftOutTheFrameIsTheSameWithoutIt) {
+    Chains chains;
+    testing_db::RecordedPauses().clear();
+    EXPECT_EQ(chains.RunMain(201, upgrade::ClientPause::LeftOut), Gbk("软件正在操作,请勿关闭!\nExecute Finished!"));
+    EXPECT_EQ(chains.log.Statements(), std::vector<std::string>{"update verinfo set dbversion=201;"});
+    EXPECT_TRUE(testing_db::RecordedPauses().empty());
 }
 
 TEST(MainChainFrameTest, FailedStampIsReportedWithoutTheStatement) {

@@ -165,4 +165,49 @@ TEST(CommandLineTest, JsonOnlyWithStatus) {
     }
 }
 
+// --verbose and --check-in FOLDER go with --check alone, in any order with
+// it and --no-wait; --check itself stands alone like every option.
+TEST(CommandLineTest, VerboseAndCheckInOnlyWithCheck) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Request request;
+        bool verbose;
+        const char* checkFolder;
+        bool noWait;
+        const char* usageError;
+    };
+    const Case cases[] = {
+        {{"--check"}, Request::Check, false, "", false, ""},
+        {{"--check", "--verbose"}, Request::Check, true, "", false, ""},
+        {{"--verbose", "--no-wait", "--check"}, Request::Check, true, "", true, ""},
+        {{"--check-in", "D:\\scratch", "--check"}, Request::Check, false, "D:\\scratch", false, ""},
+        {{"--check", "--check-in", "--verbose", "--verbose"}, Request::Check, true, "--verbose", false, ""},
+        {{"--check", "--no-wait", "--check-in", "a b", "--verbose"}, Request::Check, true, "a b", true, ""},
+        {{"--verbose"}, Request::UsageError, false, "", false, "dbupgrade: \"--verbose\" goes with --check only"},
+        {{"--status", "--verbose"}, Request::UsageError, false, "", false,
+         "dbupgrade: \"--verbose\" goes with --check only"},
+        {{"--check-in", "x"}, Request::UsageError, false, "", false,
+         "dbupgrade: \"--check-in\" goes with --check only"},
+        {{"--check-in", "x", "150"}, Request::UsageError, false, "", false,
+         "dbupgrade: \"--check-in\" goes with --check only"},
+        {{"--check", "--check-in"}, Request::UsageError, false, "", false,
+         "dbupgrade: \"--check-in\" needs the folder for the rehearsal after it"},
+        {{"--check", "150"}, Request::UsageError, false, "", false, "dbupgrade: \"--check\" must be the only argument"},
+        {{"--check", "--json"}, Request::UsageError, false, "", false, "dbupgrade: \"--json\" goes with --status only"},
+        {{"--restore", "--check"}, Request::UsageError, false, "", false,
+         "dbupgrade: \"--restore\" must be the only argument"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
+        const upgrade::CommandLine read =
+            upgrade::ReadCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data());
+        EXPECT_EQ(read.request, c.request) << shown;
+        EXPECT_EQ(read.verbose, c.verbose) << shown;
+        EXPECT_EQ(read.checkFolder, c.checkFolder) << shown;
+        EXPECT_EQ(read.noWait, c.noWait) << shown;
+        EXPECT_EQ(read.usageError, c.usageError) << shown;
+    }
+}
+
 }  // namespace
