@@ -86,7 +86,7 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
             verbose = true;
         } else if (std::strcmp(arguments[i], kCheckIn) == 0 && checkFolder == nullptr) {
             if (i + 1 == argumentCount) {
-                CommandLine read = UsageError(kCheckIn, Text(Message::kCheckInNeedsFolder).c_str());
+                CommandLine read = UsageError(kCheckIn, Message::kUsageCheckInNeedsFolder);
                 read.noWait = noWait;
                 return read;
             }
@@ -104,7 +104,7 @@ CommandLine ReadCommandLine(int argumentCount, const char* const* arguments) {
     read.json = json && read.request == Request::Status;
     const bool checkOption = verbose || checkFolder != nullptr;
     if (checkOption && read.request != Request::Check && read.request != Request::UsageError) {
-        read = UsageError(verbose ? kVerbose : kCheckIn, Text(Message::kGoesWithCheckOnly).c_str());
+        read = UsageError(verbose ? kVerbose : kCheckIn, Message::kUsageOnlyWithCheck);
         read.noWait = noWait;
     }
     if (read.request == Request::Check) {
