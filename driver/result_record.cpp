@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/messages.h"
 #include "driver/backup_set.h"
 #include "driver/library_binding.h"
 #include "driver/run_lock.h"
@@ -154,12 +155,12 @@ std::string WriteResultRecord(platform::FileSystem& files, const fs::path& file,
             platform::PauseMilliseconds(50);
             renamed = files.Rename(temporary, file);
         }
-        if (!renamed.empty()) failure = "cannot rename " + platform::NarrowName(temporary) + ": " + renamed;
+        if (!renamed.empty()) failure = Text(Message::kResultRecordCannotRename, {platform::NarrowName(temporary), renamed});
     }
     if (failure.empty()) {
         const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
         const std::string flushed = files.FlushDirectory(directory);
-        if (!flushed.empty()) failure = "cannot write " + platform::NarrowName(directory) + ": " + flushed;
+        if (!flushed.empty()) failure = Text(Message::kResultRecordCannotWrite, {platform::NarrowName(directory), flushed});
     }
     if (!failure.empty()) files.Remove(temporary);
     return failure;
