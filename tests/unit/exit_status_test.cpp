@@ -48,7 +48,7 @@ std::string WithoutBackticks(std::string text) {
 TEST(ExitStatusTest, EveryNumberHasAMeaningInOrder) {
     std::set<int> numbers;
     int previous = -1;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         EXPECT_GE(static_cast<int>(entry.status), previous) << entry.meaning;
         previous = entry.status;
         numbers.insert(entry.status);
@@ -57,7 +57,7 @@ TEST(ExitStatusTest, EveryNumberHasAMeaningInOrder) {
 }
 
 TEST(ExitStatusTest, TheUsageListsEveryMeaningWithinItsWidth) {
-    const std::string& usage = upgrade::Usage();
+    const std::string usage = upgrade::Usage();
     for (const std::string& line : Lines(usage)) {
         EXPECT_LE(line.size(), 79u) << line;
         for (const char c : line) EXPECT_TRUE(c >= ' ' && c < 0x7f) << line;
@@ -65,7 +65,7 @@ TEST(ExitStatusTest, TheUsageListsEveryMeaningWithinItsWidth) {
     // Each meaning starts a line with its number, in table order.
     size_t at = usage.find("Exit status, and what to do next:\n");
     ASSERT_NE(at, std::string::npos);
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         std::string start = "\n  " + std::to_string(entry.status);
         start.resize(6, ' ');
         at = usage.find(start + std::string(entry.meaning).substr(0, 20), at);
@@ -79,7 +79,7 @@ TEST(ExitStatusTest, TheManualsTableIsTheToolsTable) {
         if (line.rfind("| ", 0) == 0 && line.rfind("| Status", 0) != 0) rows.push_back(WithoutBackticks(line));
     }
     std::vector<std::string> expected;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         expected.push_back("| " + std::to_string(entry.status) + " | " + entry.meaning + " | " + entry.whatToDo + " |");
     }
     EXPECT_EQ(rows, expected);
@@ -87,7 +87,7 @@ TEST(ExitStatusTest, TheManualsTableIsTheToolsTable) {
 
 TEST(ExitStatusTest, TheWindowsGuideGivesEveryNumberOnce) {
     std::set<int> expected;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) expected.insert(entry.status);
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) expected.insert(entry.status);
     std::vector<int> listed;
     for (const std::string& line :
          Section(FileText("scripts/windows-release-README.txt"), "10. 退出状态", "11. ")) {
