@@ -42,8 +42,8 @@ Opening OpenExisting(DbConnection& db, const char* file) {
 bool Opened(DbConnection& db, const char* file, std::string& report) {
     const Opening opening = OpenExisting(db, file);
     if (opening == Opening::Opened) return true;
-    report += "  " + Text(opening == Opening::Missing ? Message::kStatusFileMissing : Message::kStatusFileCannotBeOpened) +
-              "\n";
+    const Message line = opening == Opening::Missing ? Message::kStatusFileMissing : Message::kStatusFileCannotBeOpened;
+    report += "  " + Text(line) + "\n";
     return false;
 }
 
@@ -240,7 +240,9 @@ std::string LastRunState(const std::optional<LastRun>& run) {
     // The lock tells a run in progress from one that was killed, which the
     // log alone cannot: neither has a closing line yet.
     if (RunInProgress()) {
-        if (run && !run->started.empty() && !run->finished) return Text(Message::kStatusRunInProgressSince, {run->started});
+        if (run && !run->started.empty() && !run->finished) {
+            return Text(Message::kStatusRunInProgressSince, {run->started});
+        }
         return Text(Message::kStatusRunInProgress);
     }
     if (!run) return Text(Message::kStatusRunLogUnreadable);

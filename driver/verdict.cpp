@@ -140,7 +140,8 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
             } else {
                 if (database.createdByRun) clientOnly = ClientOnlyTables(database.layout, *schema);
                 for (const std::string& gap : LayoutGaps(database.layout, *schema, clientOnly)) {
-                    differences.push_back(gap.find(' ') == std::string::npos ? Text(Message::kVerdictLacks, {gap}) : gap);
+                    const bool lacking = gap.find(' ') == std::string::npos;
+                    differences.push_back(lacking ? Text(Message::kVerdictLacks, {gap}) : gap);
                 }
                 const std::optional<std::vector<DefaultRowGap>> rows =
                     DefaultRowGaps(*database.connection, database.defaultRows, *schema);

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                        testing_db::BuildSampleDatabases(dir);
                        ASSERT_EQ(testing_db::RunTool(dir).exitStatus, 0);
                    },
-                   std::string(kUpgradedInChinese) + "\ndbupgrade.log：上次运行于 {started}，退出状态 0\n", 0, "", true},
+                   std::string(kUpgradedInChinese) + "\ndbupgrade.log：上次运行于 {started}，退出状态 0\n", 0, "",
+                   true},
         StatusCase{"AfterAKilledRun",
                    [](const fs::path& dir) {
                        testing_db::BuildSampleDatabases(dir);

@@ -109,7 +109,8 @@ TEST(ExitStatusTest, TheChineseUsageListsEveryMeaningWithinItsWidth) {
         if (line.empty()) continue;
         const std::vector<std::string> characters = GbkCharacters(line);
         ASSERT_FALSE(characters.empty()) << "a character cut at the end of " << testing_db::Utf8(line);
-        const auto first = std::find_if(characters.begin(), characters.end(), [](const std::string& c) { return c != " "; });
+        const auto first =
+            std::find_if(characters.begin(), characters.end(), [](const std::string& c) { return c != " "; });
         EXPECT_EQ(std::count(closing.begin(), closing.end(), *first), 0) << testing_db::Utf8(line);
         EXPECT_NE(characters.back(), opening) << testing_db::Utf8(line);
     }
