@@ -28,7 +28,9 @@
 # must be refused by name, with nothing changed, the read-only directory's
 # run log going to the user's %TEMP%. In a folder whose name has Chinese
 # characters, under the Chinese and under a Western code page, the bitness
-# message, a run, --status and --restore must work as anywhere else. Each
+# message, a run, --status and --restore must work as anywhere else, under
+# the Chinese code page in Chinese as the Linux tool's in a Chinese
+# locale. Each
 # program's version resource and --version must name its version and
 # bitness, and its log the library loaded; started by start /wait or
 # start /min, a failing and a succeeding run must return without a key;
@@ -234,14 +236,16 @@ expect_status_exit() {
     fi
 }
 
-# check_record LABEL ARCH DIR FOLDER: DIR/dbupgrade-result.json after a run
-# that went through is JSON in UTF-8 naming the upgrade, its bitness, exit
-# status 0, the samples' versions before and the final ones after, its
-# verified backup, and a working directory whose last part is FOLDER.
+# check_record LABEL ARCH DIR FOLDER [VERDICT]: DIR/dbupgrade-result.json
+# after a run that went through is JSON in UTF-8 naming the upgrade, its
+# bitness, exit status 0, the samples' versions before and the final ones
+# after, a verdict beginning with VERDICT ("Upgrade complete: " unless
+# given), its verified backup, and a working directory whose last part is
+# FOLDER.
 check_record() {
-    local label=$1 arch=$2 dir=$3 folder=$4 bits
+    local label=$1 arch=$2 dir=$3 folder=$4 verdict=${5:-Upgrade complete: } bits
     bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
-    if FOLDER=$folder BITS=$bits VERSION=$(project_version) python3 -c '
+    if FOLDER=$folder BITS=$bits VERSION=$(project_version) VERDICT=$verdict python3 -c '
 import json, os, re, sys
 with open(sys.argv[1], "rb") as f:
     record = json.loads(f.read().decode("utf-8"))
@@ -249,7 +253,7 @@ assert record["format"] == 1
 assert record["tool"] == {"version": os.environ["VERSION"], "bits": int(os.environ["BITS"])}, record["tool"]
 assert record["command"] == "upgrade" and record["exitStatus"] == 0
 assert record["versions"] == {"before": {"main": 30, "arbitrage": None}, "after": {"main": 201, "arbitrage": 44}}
-assert record["verdict"].startswith("Upgrade complete: ") and record["stopLine"] is None
+assert record["verdict"].startswith(os.environ["VERDICT"]) and record["stopLine"] is None
 assert len(record["backups"]) == 1 and record["backups"][0]["verified"] is True
 assert re.split(r"[\\/]", record["directory"])[-1] == os.environ["FOLDER"], record["directory"]
 ' "$dir/dbupgrade-result.json" 2>"$dir/record.err"; then
@@ -580,6 +584,12 @@ run_joined "$linux_joined" ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
+# The same first run in Chinese, as a Windows program under the Chinese code
+# page gives it.
+linux_chinese=$scratch/linux-chinese
+bash "$root/scripts/sample-databases.sh" "$linux_chinese" >/dev/null &&
+    cp "$linux_build/dbupgrade" "$linux_build/libvemradb.so" "$linux_chinese/"
+run_in "$linux_chinese" env LC_ALL=zh_CN.UTF-8 ./dbupgrade
 run_linux "$linux" 0
 for arch in "${arches[@]}"; do
     windows=$scratch/$arch
@@ -604,6 +614,7 @@ done
 # characters, under the Chinese code page and under a Western one, where the
 # working directory's ANSI name holds "?" in their place: the tool names the
 # databases, the probes and the backups relative to the working directory.
+# Under the Chinese code page its lines are in Chinese.
 for arch in "${arches[@]}"; do
     for locale in cp936 cp1252; do
         dir="$scratch/期货 客户端 ($arch, $locale)"
@@ -611,15 +622,24 @@ for arch in "${arches[@]}"; do
         client_dir "$dir" "$arch" && cp "${build_of[$arch]}/vemradb.dll" "$dir/"
         # shellcheck disable=SC2046 # the settings are words
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe
-        compare_runs "$label" "$linux_first" "$dir"
-        [ "$locale" = cp936 ] && check_record "$label" "$arch" "$dir" "$(basename "$dir")"
+        if [ "$locale" = cp936 ]; then
+            compare_runs "$label" "$linux_chinese" "$dir"
+            check_record "$label" "$arch" "$dir" "$(basename "$dir")" "升级完成："
+            backups_heading='dbupgrade-backup 中的备份：'
+            last_run='dbupgrade.log：上次运行于 .*，退出状态 0'
+        else
+            compare_runs "$label" "$linux_first" "$dir"
+            backups_heading='backups in dbupgrade-backup:'
+            last_run='dbupgrade.log: last run .*, exit status 0'
+        fi
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
-        if [ "$(cat "$dir/status")" = 0 ] && head -n 1 "$dir/err" | grep -q $'^backups in dbupgrade-backup:\r$' &&
-            tail -n 1 "$dir/out" | grep -q $'^dbupgrade.log: last run .*, exit status 0\r$'; then
+        if [ "$(cat "$dir/status")" = 0 ] &&
+            head -n 1 "$dir/err" | iconv -f GBK -t UTF-8 | grep -q "^$backups_heading"$'\r$' &&
+            tail -n 1 "$dir/out" | iconv -f GBK -t UTF-8 | grep -q "^$last_run"$'\r$'; then
             pass "$label: --status exit status 0, the run's record and its backup read"
         else
-            fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out")"
+            fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out" | iconv -c -f GBK -t UTF-8)"
             cat "$dir/err"
         fi
         # shellcheck disable=SC2046
