@@ -111,6 +111,7 @@ TEST(ExitStatusTest, TheChineseUsageListsEveryMeaningWithinItsWidth) {
         ASSERT_FALSE(characters.empty()) << "a character cut at the end of " << testing_db::Utf8(line);
         const auto first =
             std::find_if(characters.begin(), characters.end(), [](const std::string& c) { return c != " "; });
+        ASSERT_NE(first, characters.end()) << "a line of blanks";
         EXPECT_EQ(std::count(closing.begin(), closing.end(), *first), 0) << testing_db::Utf8(line);
         EXPECT_NE(characters.back(), opening) << testing_db::Utf8(line);
     }
