@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/backup_set.h"
 #include "driver/mebibytes.h"
@@ -12,16 +13,15 @@ namespace {
 std::string StateText(const BackupSet& set) {
     switch (set.state) {
         case BackupSet::State::Sound:
-            return "verified";
+            return Text(Message::kBackupStatusVerified);
         case BackupSet::State::Unverified:
-            return "unverified (made before checksums were recorded; dbupgrade --restore " + set.name +
-                   " puts it back)";
+            return Text(Message::kBackupStatusUnverified, {set.name});
         case BackupSet::State::Damaged:
-            return "DAMAGED: " + set.damage + "; --restore does not take it";
+            return Text(Message::kBackupStatusDamaged, {set.damage});
         case BackupSet::State::Incomplete:
             break;
     }
-    return set.partial ? "not complete (cut off while being made)" : "not complete (no readable backup.txt)";
+    return Text(set.partial ? Message::kBackupStatusCutOff : Message::kBackupStatusNoRecord);
 }
 
 }  // namespace
@@ -31,22 +31,28 @@ std::string BackupStatusLines(platform::FileSystem& files) {
     if (!refusal.empty()) return refusal + "\n";
     std::vector<BackupSet> sets = ListSets(files);
     if (sets.empty()) return {};
-    std::string lines = std::string("backups in ") + kBackupDirectory + ":\n";
+    std::string lines = Text(Message::kBackupStatusHeading, {kBackupDirectory}) + "\n";
     for (BackupSet& set : sets) {
         VerifyChecksums(files, kBackupDirectory, set);
-        lines += "  " + set.name + ": ";
-        if (set.state != BackupSet::State::Incomplete) {
-            lines += EscapeStoredText(set.record.localTime) + ", " + Mebibytes(set.size) +
-                     (set.beforeRestore ? ", the files before a restore"
-                                        : ", versions " + EscapeStoredText(set.record.mainVersion) + " and " +
-                                              EscapeStoredText(set.record.arbitrageVersion)) +
-                     ", ";
+        const std::string state = StateText(set);
+        std::string line;
+        if (set.state == BackupSet::State::Incomplete) {
+            line = Text(Message::kBackupStatusIncomplete, {set.name, state});
+        } else if (set.beforeRestore) {
+            line = Text(Message::kBackupStatusBeforeRestore,
+                        {set.name, EscapeStoredText(set.record.localTime), Mebibytes(set.size), state});
+        } else {
+            line = Text(Message::kBackupStatusOfRun,
+                        {set.name, EscapeStoredText(set.record.localTime), Mebibytes(set.size),
+                         EscapeStoredText(set.record.mainVersion), EscapeStoredText(set.record.arbitrageVersion),
+                         state});
         }
-        lines += StateText(set) + "\n";
+        lines += "  " + line + "\n";
     }
     const BackupSet* newest = NewestRunBackup(sets);
-    lines += newest != nullptr ? "dbupgrade --restore takes " + newest->name + "\n"
-                               : "dbupgrade --restore finds no verified backup to take\n";
+    lines += (newest != nullptr ? Text(Message::kBackupStatusRestoreTakes, {newest->name})
+                                : Text(Message::kBackupStatusRestoreFindsNone)) +
+             "\n";
     return lines;
 }
 

@@ -3,10 +3,12 @@
 
 #include <span>
 
+#include "console/messages.h"
+
 namespace upgrade {
 
 enum ExitStatus : int {
-#define EXIT_STATUS(name, number, meaning, whatToDo) name = number,
+#define EXIT_STATUS(name, number, meaning, whatToDo, chineseMeaning, chineseWhatToDo) name = number,
 #include "driver/exit_statuses.def"
 #undef EXIT_STATUS
 };
@@ -18,7 +20,7 @@ struct ExitStatusMeaning {
     const char* whatToDo;
 };
 
-// Every meaning, by number, in the order the usage lists them.
-std::span<const ExitStatusMeaning> ExitStatusMeanings();
+// Every meaning in `language`, by number, in the order the usage lists them.
+std::span<const ExitStatusMeaning> ExitStatusMeanings(Language language);
 
 }  // namespace upgrade

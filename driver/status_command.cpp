@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "driver/backup.h"
 #include "driver/database_files.h"
 #include "driver/database_room.h"
@@ -28,7 +29,7 @@ std::string AsWarning(std::string line) {
                       std::any_of(firstWord.begin() + (firstWord.empty() ? 0 : 1), firstWord.end(),
                                   [](char c) { return c >= 'A' && c <= 'Z'; });
     if (!name && !line.empty() && line[0] >= 'A' && line[0] <= 'Z') line[0] = static_cast<char>(line[0] - 'A' + 'a');
-    return "warning: " + line + "\n";
+    return Text(Message::kStatusWarning, {line}) + "\n";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "chains/common/version_table.h"
 #include "chains/main/main_chain.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/stored_text.h"
 #include "driver/database_location.h"
 #include "driver/exit_status.h"
@@ -42,13 +43,14 @@ Opening OpenExisting(DbConnection& db, const char* file) {
 bool Opened(DbConnection& db, const char* file, std::string& report) {
     const Opening opening = OpenExisting(db, file);
     if (opening == Opening::Opened) return true;
-    report += opening == Opening::Missing ? "  missing\n" : "  cannot be opened\n";
+    const Message line = opening == Opening::Missing ? Message::kStatusFileMissing : Message::kStatusFileCannotBeOpened;
+    report += "  " + Text(line) + "\n";
     return false;
 }
 
 // A warning line of the report, which the result counts.
 void Warn(std::string& report, DatabaseStatus& status, const std::string& text) {
-    report += "  warning: " + text + "\n";
+    report += "  " + Text(Message::kStatusWarning, {text}) + "\n";
     status.warning = true;
 }
 
@@ -56,11 +58,14 @@ void AddStepsLine(const std::vector<Step>& steps, int64_t version, std::string& 
     for (const Step* step : StepsToSend(steps, version)) status.stepsToSend.push_back(step->number);
     const std::vector<int>& numbers = status.stepsToSend;
     if (numbers.empty()) {
-        report += "  a plain run sends no step\n";
+        report += "  " + Text(Message::kStatusNoStepToSend) + "\n";
         return;
     }
-    report += "  a plain run sends " + std::to_string(numbers.size()) + (numbers.size() == 1 ? " step: " : " steps: ") +
-              StepRanges(numbers) + "\n";
+    const std::string ranges = StepRanges(numbers);
+    report += "  " +
+              (numbers.size() == 1 ? Text(Message::kStatusOneStepToSend, {ranges})
+                                   : Text(Message::kStatusStepsToSend, {std::to_string(numbers.size()), ranges})) +
+              "\n";
 }
 
 // What a run refuses without sending a step: a file the engine's quick
@@ -69,24 +74,20 @@ void AddStepsLine(const std::vector<Step>& steps, int64_t version, std::string& 
 void AddDamageWarning(DbConnection& db, std::string& report, DatabaseStatus& status) {
     const std::optional<std::string> finding = QuickCheckFinding(db);
     if (!finding) return;
-    Warn(report, status,
-         "damaged: the engine's check found \"" + EscapeStoredText(*finding) +
-             "\"; a run refuses it (exit status 9): keep the file for support");
+    Warn(report, status, Text(Message::kStatusDamaged, {EscapeStoredText(*finding)}));
 }
 
 void AddStepsLineOf(const std::vector<Step>& steps, VersionTable table, int64_t version, std::string& report,
                     DatabaseStatus& status) {
     if (table == VersionTable::UnknownLayout) {
-        Warn(report, status,
-             "a run refuses a version table it cannot read and sends no step (exit status 9): keep the file for "
-             "support");
+        Warn(report, status, Text(Message::kStatusUnknownVersionTable));
         return;
     }
     AddStepsLine(steps, version, report, status);
 }
 
 void AddNewerWarning(int32_t targetVersion, std::string& report, DatabaseStatus& status) {
-    Warn(report, status, "newer than this tool: a run would store " + std::to_string(targetVersion) + " over it");
+    Warn(report, status, Text(Message::kStatusNewerThanTheTool, {std::to_string(targetVersion)}));
 }
 
 // The layout check of a run's verdict. Below the version this tool brings
@@ -98,7 +99,7 @@ void AddLayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, 
                    std::string& report, DatabaseStatus& status) {
     const Schema schema = ReadSchema(db, layout);
     if (!schema.read) {
-        Warn(report, status, "its tables cannot be read");
+        Warn(report, status, Text(Message::kStatusTablesUnreadable));
         return;
     }
     // A column there with another affinity or default is said apart: a run
@@ -109,73 +110,70 @@ void AddLayoutLine(DbConnection& db, const Layout& layout, bool atFinalVersion, 
         if (gap.find(' ') == std::string::npos) {
             gaps.push_back(gap);
         } else {
-            if (!differences.empty()) differences += "; ";
+            if (!differences.empty()) differences += Text(Message::kReportSemicolon);
             differences += gap;
         }
     }
     if (!differences.empty()) Warn(report, status, differences);
     if (gaps.empty()) {
-        report += "  holds every table and column this tool brings it to\n";
+        report += "  " + Text(Message::kStatusHoldsTheLayout) + "\n";
         return;
     }
     if (!atFinalVersion) {
-        report += "  lacks " + std::to_string(gaps.size()) +
-                  " of the tables and columns this tool brings it to (a run adds them)\n";
+        report += "  " + Text(Message::kStatusLacksSomeOfTheLayout, {std::to_string(gaps.size())}) + "\n";
         return;
     }
     std::string names;
-    for (const std::string& gap : gaps) names += (names.empty() ? "" : ", ") + gap;
+    for (const std::string& gap : gaps) names += (names.empty() ? "" : Text(Message::kReportNameComma)) + gap;
     if (!startVersionSendsSteps) {
-        Warn(report, status,
-             "lacks " + names + ": a plain run sends no step that adds them; keep " + kRunLogFile + " for support");
+        Warn(report, status, Text(Message::kStatusLacksWithNoStep, {names, kRunLogFile}));
         return;
     }
     const std::string first = std::to_string(FirstStepOfTheGaps(layout, schema));
-    Warn(report, status,
-         "lacks " + names + ": a plain run sends no step that adds them; dbupgrade " + first + " sends the steps from " +
-             first + " on again, or dbupgrade --restore puts a backup back");
+    Warn(report, status, Text(Message::kStatusLacksWithStartVersion, {names, first}));
 }
 
 // "NAME (WHAT)" with the file a followed link names.
-std::string Heading(const char* name, const char* what) {
+std::string Heading(const char* name, Message what) {
     const std::string note = LinkNote(LocateDatabase(platform::SystemFileSystem(), name));
-    return std::string(name) + " (" + what + (note.empty() ? "" : ", " + note) + ")\n";
+    if (note.empty()) return Text(Message::kStatusHeading, {name, Text(what)}) + "\n";
+    return Text(Message::kStatusHeadingWithLink, {name, Text(what), note}) + "\n";
 }
 
 // The main database as a run reads it, from the fallback version when it
 // gives no row; `state` gets what was read.
 bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState& state, DatabaseStatus& status) {
-    report += Heading(kMainDatabaseFile, "main database");
+    report += Heading(kMainDatabaseFile, Message::kStatusMainDatabase);
     if (!Opened(db, kMainDatabaseFile, report)) return false;
     AddDamageWarning(db, report, status);
     state = ReadMainDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
-        report += "  cannot be queried\n";
+        report += "  " + Text(Message::kStatusFileCannotBeQueried) + "\n";
         return false;
     }
     int64_t version = kFallbackStartVersion;
     bool runStoresVersion = true;
     if (state.table == VersionTable::Absent) {
-        report += "  no version table\n";
+        report += "  " + Text(Message::kStatusNoVersionTable) + "\n";
         runStoresVersion = false;
     } else if (state.table == VersionTable::UnknownLayout) {
-        report += "  version row cannot be read\n";
+        report += "  " + Text(Message::kStatusVersionRowUnreadable) + "\n";
     } else if (state.version) {
         version = *state.version;
         status.storedVersion = version;
-        report += "  stored version " + std::to_string(version) + ", product version " +
-                  EscapeStoredText(state.productVersion) + "\n";
+        report += "  " +
+                  Text(Message::kStatusMainVersion,
+                       {std::to_string(version), EscapeStoredText(state.productVersion)}) +
+                  "\n";
     } else {
-        report += "  no version row\n";
+        report += "  " + Text(Message::kStatusNoVersionRow) + "\n";
         runStoresVersion = false;
     }
-    report += "  this tool brings it to " + std::to_string(kMainDatabaseVersion) + "\n";
+    report += "  " + Text(Message::kStatusBringsItTo, {std::to_string(kMainDatabaseVersion)}) + "\n";
     AddStepsLineOf(MainChainSteps(), state.table, version, report, status);
     if (version > kMainDatabaseVersion) AddNewerWarning(kMainDatabaseVersion, report, status);
     if (!runStoresVersion) {
-        Warn(report, status,
-             "with no version row a run cannot store " + std::to_string(kMainDatabaseVersion) +
-                 ": every run would send every step again");
+        Warn(report, status, Text(Message::kStatusNoVersionRowToStore, {std::to_string(kMainDatabaseVersion)}));
     }
     AddLayoutLine(db, MainDatabaseLayout(), version >= kMainDatabaseVersion, true, report, status);
     return true;
@@ -186,81 +184,83 @@ bool ReportMainDatabase(DbConnection& db, std::string& report, MainDatabaseState
 // gets what was read.
 bool ReportArbitrageDatabase(DbConnection& db, std::string& report, ArbitrageDatabaseState& state,
                              DatabaseStatus& status) {
-    report += Heading(kArbitrageDatabaseFile, "arbitrage database");
+    report += Heading(kArbitrageDatabaseFile, Message::kStatusArbitrageDatabase);
     // An older client has none: a run creates it, and sends it every step.
     const Opening opening = OpenExisting(db, kArbitrageDatabaseFile);
     if (opening == Opening::Missing) {
-        report += "  not there yet: a plain run creates it\n";
+        report += "  " + Text(Message::kStatusArbitrageNotThereYet) + "\n";
         state.table = VersionTable::Absent;
         for (const Step* step : StepsToSend(ArbitrageChainSteps(), 0)) status.stepsToSend.push_back(step->number);
         return true;
     }
     if (opening == Opening::Failed) {
-        report += "  cannot be opened\n";
+        report += "  " + Text(Message::kStatusFileCannotBeOpened) + "\n";
         return false;
     }
     AddDamageWarning(db, report, status);
     state = ReadArbitrageDatabaseState(db);
     if (state.table == VersionTable::Unreadable) {
-        report += "  cannot be queried\n";
+        report += "  " + Text(Message::kStatusFileCannotBeQueried) + "\n";
         return false;
     }
     int64_t version = 0;
     std::string versionLine;
     if (state.table == VersionTable::Absent) {
-        versionLine = "  no version table yet (a run creates it)\n";
+        versionLine = "  " + Text(Message::kStatusNoVersionTableYet) + "\n";
     } else if (state.table == VersionTable::UnknownLayout) {
-        versionLine = "  version row cannot be read\n";
+        versionLine = "  " + Text(Message::kStatusVersionRowUnreadable) + "\n";
     } else if (!state.version) {
-        versionLine = "  no version row yet (a run adds it)\n";
+        versionLine = "  " + Text(Message::kStatusNoVersionRowYet) + "\n";
     } else {
         version = *state.version;
         status.storedVersion = version;
-        versionLine = "  stored version " + std::to_string(version) + "\n";
+        versionLine = "  " + Text(Message::kStatusArbitrageVersion, {std::to_string(version)}) + "\n";
     }
     bool positionTableExists = false;
     if (version <= 0) {
         const std::optional<int64_t> tables = QueryFirstInteger(db, kPositionTableQuery);
         if (!tables) {
-            report += "  cannot be queried\n";
+            report += "  " + Text(Message::kStatusFileCannotBeQueried) + "\n";
             return false;
         }
         positionTableExists = *tables != 0;
     }
     report += versionLine;
-    report += "  this tool brings it to " + std::to_string(kArbitrageDatabaseVersion) + "\n";
+    report += "  " + Text(Message::kStatusBringsItTo, {std::to_string(kArbitrageDatabaseVersion)}) + "\n";
     AddStepsLineOf(ArbitrageChainSteps(), state.table, version, report, status);
     if (version > kArbitrageDatabaseVersion) AddNewerWarning(kArbitrageDatabaseVersion, report, status);
     if (positionTableExists) {
-        Warn(report, status,
-             "table arpos exists already: a run would fail step 0 and never store " +
-                 std::to_string(kArbitrageDatabaseVersion) + ": every run would send the arbitrage steps again");
+        Warn(report, status, Text(Message::kStatusPositionTableThere, {std::to_string(kArbitrageDatabaseVersion)}));
     }
     AddLayoutLine(db, ArbitrageDatabaseLayout(), version >= kArbitrageDatabaseVersion, false, report, status);
     return true;
 }
 
-std::string LastRunLine() {
-    const std::optional<LastRun> run = ReadLastRun();
-    std::string line = std::string(kRunLogFile) + ": ";
-    if (run && run->log != kRunLogFile) {
-        line = run->log + " (the run could not write " + kRunLogFile + " here): ";
-    }
+// What the run log says of the last run, after the log's name.
+std::string LastRunState(const std::optional<LastRun>& run) {
     // The lock tells a run in progress from one that was killed, which the
     // log alone cannot: neither has a closing line yet.
     if (RunInProgress()) {
         // The run holding the lock may be a rehearsal.
         const std::optional<LastRun> current = ReadLastRun(LoggedRuns::All);
         if (current && !current->started.empty() && !current->finished) {
-            return line + "a run is in progress (started " + current->started + ")\n";
+            return Text(Message::kStatusRunInProgressSince, {current->started});
         }
-        return line + "a run is in progress (its start is not recorded)\n";
+        return Text(Message::kStatusRunInProgress);
     }
-    if (!run) return line + "cannot be read\n";
-    if (run->started.empty()) return line + "no run recorded yet\n";
-    line += "last run " + run->started;
-    if (!run->finished) return line + ", did not finish: run dbupgrade again to continue\n";
-    return line + ", exit status " + std::to_string(run->exitStatus) + "\n";
+    if (!run) return Text(Message::kStatusRunLogUnreadable);
+    if (run->started.empty()) return Text(Message::kStatusNoRunRecorded);
+    if (!run->finished) return Text(Message::kStatusLastRunNotFinished, {run->started});
+    return Text(Message::kStatusLastRunEnded, {run->started, std::to_string(run->exitStatus)});
+}
+
+std::string LastRunLine() {
+    const std::optional<LastRun> run = ReadLastRun();
+    const std::string state = LastRunState(run);
+    if (run && run->log != kRunLogFile) {
+        return Text(Message::kStatusLastRunOfOtherLog, {run->log, kRunLogFile, state}) + "\n";
+    }
+    return Text(Message::kStatusLastRunOfLog, {kRunLogFile, state}) + "\n";
 }
 
 }  // namespace
@@ -292,7 +292,7 @@ StatusResult ReadStatus(CreateVemraDBFunction factory, StoredState* state) {
         result.status = kExitNoConnection;
         return result;
     }
-    std::string report = "dbupgrade " DBUPGRADE_VERSION " status\n\n";
+    std::string report = Text(Message::kStatusTitle, {DBUPGRADE_VERSION}) + "\n\n";
     MainDatabaseState mainState;
     const bool mainAnswered = ReportMainDatabase(*main, report, mainState, result.main);
     report += "\n";

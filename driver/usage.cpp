@@ -1,6 +1,9 @@
 #include "driver/usage.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
@@ -16,98 +19,117 @@ namespace {
 
 constexpr size_t kWidth = 79;
 
-// `text` in words, the first line after `first`, each further one after
-// `indent`, none beyond kWidth unless a single word is.
+// Chinese marks a line neither starts with nor ends with.
+constexpr std::string_view kClosingMarks[] = {"，", "。", "；", "：", "、", "）", "”", "！", "？"};
+constexpr std::string_view kOpeningMarks[] = {"（", "“"};
+
+bool OneOf(std::span<const std::string_view> marks, std::string_view character) {
+    return std::find(marks.begin(), marks.end(), character) != marks.end();
+}
+
+bool IsChinese(std::string_view character) {
+    return !character.empty() && static_cast<unsigned char>(character[0]) >= 0x81;
+}
+
+// A part of a text that a line break never cuts, and whether blanks stood
+// before it.
+struct Unbreakable {
+    std::string_view text;
+    bool afterBlank;
+};
+
+// `text` cut where a line may break: at blanks, which go, and between two
+// characters of which one is Chinese (two bytes in GBK), unless a mark would
+// start or end a line.
+std::vector<Unbreakable> Unbreakables(std::string_view text) {
+    std::vector<Unbreakable> parts;
+    std::string_view previous;
+    bool afterBlank = false;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            afterBlank = true;
+            ++at;
+            continue;
+        }
+        size_t end = at + 1;
+        if (static_cast<unsigned char>(text[at]) >= 0x81) {
+            end = std::min(at + 2, text.size());
+        } else {
+            while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0x81) ++end;
+        }
+        const std::string_view character = text.substr(at, end - at);
+        const bool breaks = afterBlank || ((IsChinese(character) || IsChinese(previous)) &&
+                                           !OneOf(kClosingMarks, character) && !OneOf(kOpeningMarks, previous));
+        if (parts.empty() || breaks) {
+            parts.push_back({character, afterBlank});
+        } else {
+            const size_t start = static_cast<size_t>(parts.back().text.data() - text.data());
+            parts.back().text = text.substr(start, end - start);
+        }
+        previous = character;
+        afterBlank = false;
+        at = end;
+    }
+    return parts;
+}
+
+// `text` in lines, the first after `first`, each further one after `indent`,
+// none beyond kWidth columns unless a single word is. GBK gives a Chinese
+// character two bytes and two columns, so bytes count the columns.
 std::string Wrapped(std::string_view first, std::string_view indent, std::string_view text) {
     std::string wrapped(first);
     size_t lineStart = 0;
     bool lineEmpty = true;
-    while (!text.empty()) {
-        const size_t end = text.find(' ');
-        const std::string_view word = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (word.empty()) continue;
-        if (!lineEmpty && wrapped.size() - lineStart + 1 + word.size() > kWidth) {
+    for (const Unbreakable& part : Unbreakables(text)) {
+        const size_t blank = part.afterBlank ? 1 : 0;
+        if (!lineEmpty && wrapped.size() - lineStart + blank + part.text.size() > kWidth) {
             wrapped += '\n';
             lineStart = wrapped.size();
             wrapped += indent;
             lineEmpty = true;
         }
-        if (!lineEmpty) wrapped += ' ';
-        wrapped += word;
+        if (!lineEmpty && part.afterBlank) wrapped += ' ';
+        wrapped += part.text;
         lineEmpty = false;
     }
     return wrapped + '\n';
 }
 
 std::string ExitStatusLines() {
-    std::string lines = "Exit status, and what to do next:\n";
-    for (const ExitStatusMeaning& entry : ExitStatusMeanings()) {
+    std::string lines = Text(Message::kUsageExitStatuses) + "\n";
+    for (const ExitStatusMeaning& entry : ExitStatusMeanings(CurrentLanguage())) {
         std::string number = std::to_string(static_cast<int>(entry.status));
         number.resize(3, ' ');
-        lines += Wrapped("  " + number, "     ", std::string(entry.meaning) + ": " + entry.whatToDo);
+        lines += Wrapped("  " + number, "     ", Text(Message::kUsageExitStatus, {entry.meaning, entry.whatToDo}));
     }
     return lines;
 }
 
-std::string BuildUsage() {
-    const std::string main = kMainDatabaseFile;
-    const std::string arbitrage = kArbitrageDatabaseFile;
-    return "Usage: dbupgrade [--no-wait] [START_VERSION]\n"
-           "       dbupgrade [--no-wait] --help | --version | --status [--json]\n"
-           "       dbupgrade [--no-wait] --restore [FOLDER]\n"
-           "       dbupgrade [--no-wait] --check [--check-in FOLDER] [--verbose]\n"
-           "\n" +
-           Wrapped("", "",
-                   "Upgrades the client's databases in the working directory, " + main + " to version " +
-                       std::to_string(kMainDatabaseVersion) + " and " + arbitrage + " to version " +
-                       std::to_string(kArbitrageDatabaseVersion) + ", through the client's library " +
-                       platform::LibraryFileName(kLibraryFile) +
-                       ". The main database's steps run from its stored version; with START_VERSION they run "
-                       "from that version instead, so the steps from it on run again even where they have run "
-                       "before. Before its first write a run backs both files up into dbupgrade-backup/, each "
-                       "copy recorded with its SHA-256 checksum; one backup serves an upgrade that takes several "
-                       "runs.") +
-           "\n"
-           "Options:\n"
-           "  -h, --help, -?, /?, /h  show this help\n" +
-           Wrapped("  --version               ", "                          ",
-                   "show this tool's version and the versions it brings the databases to") +
-           Wrapped("  --status                ", "                          ",
-                   "show each database's version, pending steps and warnings, and the backups, sending queries "
-                   "only; its exit status says what it found (below)") +
-           Wrapped("  --json                  ", "                          ",
-                   "with --status: the findings as one JSON object in UTF-8 instead of the report, as in " +
-                       std::string(kResultRecordFile) + ", which a run and --restore write beside the run log") +
-           Wrapped("  --restore [FOLDER]      ", "                          ",
-                   "put back the backup FOLDER of dbupgrade-backup/ (or a path), or the newest verified one a run "
-                   "made; the files as they were go into a -before-restore folder. Close the client first; a "
-                   "restore cut off is finished by the next dbupgrade command") +
-           Wrapped("  --check                 ", "                          ", Text(Message::kUsageCheck)) +
-           Wrapped("  --check-in FOLDER       ", "                          ", Text(Message::kUsageCheckIn)) +
-           Wrapped("  --verbose               ", "                          ", Text(Message::kUsageVerbose)) +
-           Wrapped("  --no-wait               ", "                          ",
-                   "never wait for a key at the end, as a window of its own opened by a double-click does; "
-                   "DBUPGRADE_NO_WAIT=1 in the environment does the same") +
-           "\n" + ExitStatusLines() + "\n" +
-           Wrapped("", "",
-                   "Every upgrade or restore that gets past the check for vemradb.dat and the run lock is "
-                   "recorded in dbupgrade.log in the working directory, or in the temporary folder when the "
-                   "working directory cannot be written.");
-}
-
 }  // namespace
 
-const std::string& Usage() {
-    static const std::string usage = BuildUsage();
-    return usage;
+std::string Usage() {
+    return Text(Message::kUsageSynopsis) + "\n\n" +
+           Wrapped("", "",
+                   Text(Message::kUsageDescription,
+                        {kMainDatabaseFile, std::to_string(kMainDatabaseVersion), kArbitrageDatabaseFile,
+                         std::to_string(kArbitrageDatabaseVersion), platform::LibraryFileName(kLibraryFile)})) +
+           "\n" + Text(Message::kUsageOptions) + "\n" +
+           "  -h, --help, -?, /?, /h  " + Text(Message::kUsageHelpOption) + "\n" +
+           Wrapped("  --version               ", "                          ", Text(Message::kUsageVersionOption)) +
+           Wrapped("  --status                ", "                          ", Text(Message::kUsageStatusOption)) +
+           Wrapped("  --json                  ", "                          ",
+                   Text(Message::kUsageJsonOption, {kResultRecordFile})) +
+           Wrapped("  --restore [FOLDER]      ", "                          ", Text(Message::kUsageRestoreOption)) +
+           Wrapped("  --no-wait               ", "                          ", Text(Message::kUsageNoWaitOption)) +
+           "\n" + ExitStatusLines() + "\n" + Wrapped("", "", Text(Message::kUsageRunLog));
 }
 
 std::string VersionText() {
-    return "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(kToolBits) + "-bit)\nbrings " +
-           std::string(kMainDatabaseFile) + " to version " +
-           std::to_string(kMainDatabaseVersion) + " and " + kArbitrageDatabaseFile + " to version " +
-           std::to_string(kArbitrageDatabaseVersion) + "\n";
+    return Text(Message::kVersionOfTheTool, {DBUPGRADE_VERSION, std::to_string(kToolBits)}) + "\n" +
+           Text(Message::kVersionsItBrings,
+                {kMainDatabaseFile, std::to_string(kMainDatabaseVersion), kArbitrageDatabaseFile,
+                 std::to_string(kArbitrageDatabaseVersion)}) +
+           "\n";
 }
 
 }  // namespace upgrade

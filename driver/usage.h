@@ -5,10 +5,10 @@
 
 namespace upgrade {
 
-// Plain ASCII, every line within 79 columns, ending with a line end; the exit
-// statuses as ExitStatusMeanings lists them, the versions from the chains'
-// constants.
-const std::string& Usage();
+// In the current language (English in plain ASCII), every line within 79
+// columns, ending with a line end; the exit statuses as ExitStatusMeanings
+// lists them, the versions from the chains' constants.
+std::string Usage();
 
 // What --version prints.
 std::string VersionText();

@@ -6,6 +6,7 @@
 
 #include "chains/common/schema.h"
 #include "chains/common/sql_tokens.h"
+#include "console/messages.h"
 #include "driver/refusal_cause.h"
 
 namespace upgrade {
@@ -13,17 +14,13 @@ namespace {
 
 constexpr char kRunLogName[] = "dbupgrade.log";
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
+std::string Joined(const std::vector<std::string>& items, Message separator) {
     std::string joined;
     for (const std::string& item : items) {
-        if (!joined.empty()) joined += separator;
+        if (!joined.empty()) joined += Text(separator);
         joined += item;
     }
     return joined;
-}
-
-std::string Statements(size_t count) {
-    return std::to_string(count) + (count == 1 ? " statement was" : " statements were");
 }
 
 // The causes a refused statement can be explained by, with what each
@@ -31,36 +28,40 @@ std::string Statements(size_t count) {
 // An insert whose key is there adds what is already there, as a column
 // that is there does.
 enum Explanation { kAlreadyThere, kVersionThere, kClientOnlyTable, kExplanations };
-constexpr std::array<std::pair<const char*, const char*>, kExplanations> kExplains{{
-    {"adds what is already there", "add what is already there"},
-    {"stores a version that is there", "store a version that is there"},
-    {"changes a table only the client makes", "change tables only the client makes"},
+constexpr std::array<std::pair<Message, Message>, kExplanations> kExplains{{
+    {Message::kVerdictAddsWhatIsThere, Message::kVerdictAddWhatIsThere},
+    {Message::kVerdictStoresVersionThere, Message::kVerdictStoreVersionThere},
+    {Message::kVerdictChangesClientTable, Message::kVerdictChangeClientTables},
 }};
 
 // "4 statements were refused; each adds what is already there." and the
 // like: how many were refused and what explains them.
 std::string RefusalSentence(size_t refused, const std::array<size_t, kExplanations>& explained, size_t unexplained) {
-    if (refused == 0) return "No statement was refused.";
-    std::string text = Statements(refused) + " refused";
+    if (refused == 0) return Text(Message::kVerdictNoStatementRefused);
+    const std::string count = refused == 1 ? Text(Message::kVerdictOneStatementRefused)
+                                           : Text(Message::kVerdictStatementsRefused, {std::to_string(refused)});
     std::vector<std::string> parts;
     for (size_t cause = 0; cause < kExplanations; ++cause) {
         if (explained[cause] == 0) continue;
         if (explained[cause] == refused) {
-            return text + (refused == 1 ? "; it " : "; each ") + kExplains[cause].first + ".";
+            return Text(refused == 1 ? Message::kVerdictTheOneExplained : Message::kVerdictEachExplained,
+                        {count, Text(kExplains[cause].first)});
         }
-        parts.push_back(std::to_string(explained[cause]) + " " +
-                        (explained[cause] == 1 ? kExplains[cause].first : kExplains[cause].second));
+        parts.push_back(Text(Message::kVerdictExplainedCount,
+                             {std::to_string(explained[cause]),
+                              Text(explained[cause] == 1 ? kExplains[cause].first : kExplains[cause].second)}));
     }
-    if (!parts.empty()) text += "; " + Joined(parts, ", ");
-    if (unexplained == 0) return text + ".";
-    return text + (unexplained == refused ? "; none is explained" : "; the others are not explained") + ".";
+    if (parts.empty()) return Text(Message::kVerdictNoneExplained, {count});
+    const std::string explanations = Joined(parts, Message::kReportClauseComma);
+    if (unexplained == 0) return Text(Message::kVerdictSomeExplained, {count, explanations});
+    return Text(Message::kVerdictOthersNotExplained, {count, explanations});
 }
 
 std::string Where(const RefusedStatement& refused, const char* file) {
-    if (!refused.reported.step) return std::string(file) + ", outside the steps";
-    std::string where = "step " + std::to_string(*refused.reported.step) + " of " + refused.chainFile;
-    if (std::string_view(refused.chainFile) != file) where += ", sent to " + std::string(file);
-    return where;
+    if (!refused.reported.step) return Text(Message::kVerdictOutsideTheSteps, {file});
+    const std::string step = std::to_string(*refused.reported.step);
+    if (std::string_view(refused.chainFile) == file) return Text(Message::kVerdictStepOfChain, {step, file});
+    return Text(Message::kVerdictStepOfChainSentTo, {step, refused.chainFile, file});
 }
 
 bool Named(const std::vector<std::string>& names, std::string_view name) {
@@ -86,7 +87,8 @@ struct Block {
             if (runLog.empty() || at < kShownItems) shown += line;
         }
         if (!runLog.empty() && items.size() > kShownItems) {
-            shown += "  and " + std::to_string(items.size() - kShownItems) + " more in " + runLog + "\n";
+            shown += "  " + Text(Message::kVerdictMoreInLog, {std::to_string(items.size() - kShownItems), runLog}) +
+                     "\n";
         }
     }
 };
@@ -118,10 +120,11 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
         const std::string file = database.file;
         const std::string finalVersion = std::to_string(database.finalVersion);
         const bool atFinalVersion = database.storedVersion == database.finalVersion;
-        versions.push_back(file + (atFinalVersion ? " at " : " not at ") + finalVersion);
+        versions.push_back(
+            Text(atFinalVersion ? Message::kVerdictAtVersion : Message::kVerdictNotAtVersion, {file, finalVersion}));
         if (atFinalVersion && database.newerVersion) {
-            notes.push_back(file + " held version " + std::to_string(*database.newerVersion) +
-                            ", newer than this tool: " + finalVersion + " was stored over it.");
+            notes.push_back(Text(Message::kVerdictNewerStoredOver,
+                                 {file, std::to_string(*database.newerVersion), finalVersion}));
         }
         refused += database.refused.size();
         std::vector<std::string> differences;
@@ -129,15 +132,16 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
         std::vector<std::string> rowsLacking;  // the tables of default rows not all there
         std::optional<Schema> schema;
         if (database.connection == nullptr) {
-            differences.push_back("it could not be opened");
+            differences.push_back(Text(Message::kVerdictCouldNotBeOpened));
         } else {
             schema = ReadSchema(*database.connection, database.layout);
             if (!schema->read) {
-                differences.push_back("its tables could not be read");
+                differences.push_back(Text(Message::kVerdictTablesUnreadable));
             } else {
                 if (database.createdByRun) clientOnly = ClientOnlyTables(database.layout, *schema);
                 for (const std::string& gap : LayoutGaps(database.layout, *schema, clientOnly)) {
-                    differences.push_back(gap.find(' ') == std::string::npos ? "lacks " + gap : gap);
+                    const bool lacking = gap.find(' ') == std::string::npos;
+                    differences.push_back(lacking ? Text(Message::kVerdictLacks, {gap}) : gap);
                 }
                 const std::optional<std::vector<DefaultRowGap>> rows =
                     DefaultRowGaps(*database.connection, database.defaultRows, *schema);
@@ -147,15 +151,15 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
                         rowsLacking.push_back(gap.table);
                     }
                 } else {
-                    differences.push_back("its default rows could not be read");
+                    differences.push_back(Text(Message::kVerdictDefaultRowsUnreadable));
                     for (const DefaultRows& table : database.defaultRows) rowsLacking.push_back(table.table);
                 }
             }
             if (!database.storedVersion) {
-                differences.push_back("its version could not be read back");
+                differences.push_back(Text(Message::kVerdictVersionUnreadable));
             } else if (!atFinalVersion) {
-                differences.push_back("it holds version " + std::to_string(*database.storedVersion) + ", not " +
-                                      finalVersion);
+                differences.push_back(
+                    Text(Message::kVerdictHoldsOtherVersion, {std::to_string(*database.storedVersion), finalVersion}));
             }
         }
         for (const RefusedStatement& statement : database.refused) {
@@ -179,28 +183,29 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
             if (explanation) {
                 ++explained[*explanation];
             } else {
-                unexplained.push_back(Where(statement, database.file) + ": " + text);
+                unexplained.push_back(Text(Message::kVerdictRefusedStatement, {Where(statement, database.file), text}));
             }
         }
         if (!clientOnly.empty() && differences.empty()) {
-            notes.push_back(file + " was created by this run, as for a client that had none: the steps made "
-                            "everything they make in a new file; " + Joined(clientOnly, ", ") +
-                            (clientOnly.size() == 1 ? " is a table" : " are tables") + " only the client makes.");
+            notes.push_back(Text(clientOnly.size() == 1 ? Message::kVerdictCreatedWithClientTable
+                                                        : Message::kVerdictCreatedWithClientTables,
+                                 {file, Joined(clientOnly, Message::kReportNameComma)}));
         }
         if (database.startVersionResends && atFinalVersion && schema && schema->read && !resendFrom) {
             if (const int first = FirstStepOfTheGaps(database.layout, *schema); first != 0) resendFrom = first;
         }
-        block.List(file + " differs from what the release expects:", differences, runLog);
-        if (!differences.empty()) {
-            incomplete.push_back(file + " differs from what the release expects in " +
-                                 std::to_string(differences.size()) + (differences.size() == 1 ? " way" : " ways"));
+        block.List(Text(Message::kVerdictDiffersHeading, {file}), differences, runLog);
+        if (differences.size() == 1) {
+            incomplete.push_back(Text(Message::kVerdictDiffersOneWay, {file}));
+        } else if (!differences.empty()) {
+            incomplete.push_back(Text(Message::kVerdictDiffersWays, {file, std::to_string(differences.size())}));
         }
     }
-    block.List("Refused, and not explained by what the databases hold:", unexplained, runLog);
-    if (!unexplained.empty()) {
-        incomplete.push_back(unexplained.size() == 1 ? "1 refused statement is not explained"
-                                                     : std::to_string(unexplained.size()) +
-                                                           " refused statements are not explained");
+    block.List(Text(Message::kVerdictUnexplainedHeading), unexplained, runLog);
+    if (unexplained.size() == 1) {
+        incomplete.push_back(Text(Message::kVerdictOneUnexplained));
+    } else if (!unexplained.empty()) {
+        incomplete.push_back(Text(Message::kVerdictUnexplained, {std::to_string(unexplained.size())}));
     }
     for (const std::string& note : notes) block.Line(note);
 
@@ -209,20 +214,18 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
     const std::string refusals = RefusalSentence(refused, explained, unexplained.size());
     std::string headline;
     if (verdict.complete) {
-        headline = "Upgrade complete: " + Joined(versions, ", ") + ". " + refusals;
+        headline = Text(Message::kVerdictComplete, {Joined(versions, Message::kReportClauseComma), refusals});
         verdict.summary = headline;
     } else {
         block.Line(refusals);
+        const std::string differences = Joined(incomplete, Message::kReportSemicolon);
+        const std::string log = runLog.empty() ? std::string(kRunLogName) : runLog;
         // Steps skipped by a start version above the stored one, or failed,
         // are sent by no later plain run.
-        const std::string resend = resendFrom ? " dbupgrade " + std::to_string(*resendFrom) + " sends the steps from " +
-                                                    std::to_string(*resendFrom) +
-                                                    " on again, or dbupgrade --restore puts a backup back;"
-                                              : "";
-        headline = "Upgrade finished but incomplete: " + Joined(incomplete, "; ") + " (listed above)." + resend +
-                   (resend.empty() ? " Keep " : " keep ") + (runLog.empty() ? std::string(kRunLogName) : runLog) +
-                   " for support.";
-        verdict.summary = Joined(versions, ", ") + ". " + headline;
+        headline = resendFrom ? Text(Message::kVerdictIncompleteWithStartVersion,
+                                     {differences, std::to_string(*resendFrom), log})
+                              : Text(Message::kVerdictIncomplete, {differences, log});
+        verdict.summary = Text(Message::kVerdictSummary, {Joined(versions, Message::kReportClauseComma), headline});
     }
     block.Line(headline);
     verdict.block = block.full;

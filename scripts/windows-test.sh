@@ -305,14 +305,16 @@ expect_status_exit() {
     fi
 }
 
-# check_record LABEL ARCH DIR FOLDER: DIR/dbupgrade-result.json after a run
-# that went through is JSON in UTF-8 naming the upgrade, its bitness, exit
-# status 0, the samples' versions before and the final ones after, its
-# verified backup, and a working directory whose last part is FOLDER.
+# check_record LABEL ARCH DIR FOLDER [VERDICT]: DIR/dbupgrade-result.json
+# after a run that went through is JSON in UTF-8 naming the upgrade, its
+# bitness, exit status 0, the samples' versions before and the final ones
+# after, a verdict beginning with VERDICT ("Upgrade complete: " unless
+# given), its verified backup, and a working directory whose last part is
+# FOLDER.
 check_record() {
-    local label=$1 arch=$2 dir=$3 folder=$4 bits
+    local label=$1 arch=$2 dir=$3 folder=$4 verdict=${5:-Upgrade complete: } bits
     bits=$([ "$arch" = x64 ] && echo 64 || echo 32)
-    if FOLDER=$folder BITS=$bits VERSION=$(project_version) python3 -c '
+    if FOLDER=$folder BITS=$bits VERSION=$(project_version) VERDICT=$verdict python3 -c '
 import json, os, re, sys
 with open(sys.argv[1], "rb") as f:
     record = json.loads(f.read().decode("utf-8"))
@@ -320,7 +322,7 @@ assert record["format"] == 1
 assert record["tool"] == {"version": os.environ["VERSION"], "bits": int(os.environ["BITS"])}, record["tool"]
 assert record["command"] == "upgrade" and record["exitStatus"] == 0
 assert record["versions"] == {"before": {"main": 30, "arbitrage": None}, "after": {"main": 201, "arbitrage": 44}}
-assert record["verdict"].startswith("Upgrade complete: ") and record["stopLine"] is None
+assert record["verdict"].startswith(os.environ["VERDICT"]) and record["stopLine"] is None
 assert len(record["backups"]) == 1 and record["backups"][0]["verified"] is True
 assert re.split(r"[\\/]", record["directory"])[-1] == os.environ["FOLDER"], record["directory"]
 ' "$dir/dbupgrade-result.json" 2>"$dir/record.err"; then
@@ -654,6 +656,12 @@ run_joined "$linux_joined" "${english_env[@]}" ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
+# The same first run in Chinese, as a Windows program under the Chinese code
+# page gives it.
+linux_chinese=$scratch/linux-chinese
+bash "$root/scripts/sample-databases.sh" "$linux_chinese" >/dev/null &&
+    cp "$linux_build/dbupgrade" "$linux_build/libvemradb.so" "$linux_chinese/"
+run_in "$linux_chinese" env LC_ALL=zh_CN.UTF-8 ./dbupgrade
 run_linux "$linux" 0
 # The Linux tool's Chinese run of the samples and its --status after it.
 linux_chinese=$scratch/linux-chinese
@@ -708,7 +716,7 @@ for arch in "${arches[@]}"; do
         compare_runs "$label" "$linux_run" "$dir"
         if [ "$locale" = cp936 ]; then
             expect_chinese "$label" "$dir/out" "$dir/err"
-            check_record "$label" "$arch" "$dir" "$(basename "$dir")"
+            check_record "$label" "$arch" "$dir" "$(basename "$dir")" "升级完成："
         fi
         # shellcheck disable=SC2046
         run_in "$dir" env $(locale_env "$locale") wine dbupgrade.exe --status
@@ -727,7 +735,7 @@ for arch in "${arches[@]}"; do
             tail -n 1 "$dir/out" | grep -q $'^dbupgrade.log: last run .*, exit status 0\r$'; then
             pass "$label: --status exit status 0, the run's record and its backup read"
         else
-            fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out")"
+            fail "$label: --status exit status $(cat "$dir/status"), last line: $(tail -n 1 "$dir/out" | iconv -c -f GBK -t UTF-8)"
             cat "$dir/err"
         fi
         # shellcheck disable=SC2046

@@ -12,7 +12,9 @@
 
 #include "driver/usage.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/tool_runner.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct ArgumentCase {
     std::vector<std::string> arguments;
     Outcome outcome;
     const char* usageError = "";  // the line before the usage
+    bool chinese = false;         // the user's language is Chinese
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
@@ -44,13 +47,15 @@ struct ArgumentRun {
     bool runLogWritten = false;
 };
 
-ArgumentRun RunWith(const std::vector<std::string>& arguments) {
+ArgumentRun RunWith(const std::vector<std::string>& arguments, bool chinese = false) {
     ScratchDirectory dir;
     testing_db::BuildSampleDatabases(dir.path());
     const std::string mainBefore = reliability::ReadBytes(dir / "vemradb.dat");
     const std::string arbitrageBefore = reliability::ReadBytes(dir / "VarUruzuvozi.dat");
     ArgumentRun run;
-    run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments);
+    run.tool = reliability::RunInterruptible(dir.path(), dir / "statements.log", 0, arguments,
+                                             chinese ? std::vector<std::string>{"LANG=zh_CN.UTF-8"}
+                                                     : std::vector<std::string>{});
     run.statements = reliability::ReadStatementLog(dir / "statements.log");
     for (const auto& statement : run.statements) {
         if (statement.text == kMainStamp) break;
@@ -68,7 +73,7 @@ class ArgumentsTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases) {
     const ArgumentCase& c = GetParam();
-    const ArgumentRun run = RunWith(c.arguments);
+    const ArgumentRun run = RunWith(c.arguments, c.chinese);
     switch (c.outcome) {
         case Outcome::Stored:
         case Outcome::All:
@@ -114,15 +119,25 @@ TEST_P(ArgumentsTest, NumbersStartWhereTheySayAndNothingElseTouchesTheDatabases)
             EXPECT_EQ(run.mainStatements, expected);
             return;
         }
-        case Outcome::Help:
+        case Outcome::Help: {
+            const testing_db::ScopedLanguage language(c.chinese ? upgrade::Language::Chinese
+                                                                : upgrade::Language::English);
             EXPECT_EQ(run.tool.exitStatus, 0);
             EXPECT_EQ(run.tool.output, upgrade::Usage());
             EXPECT_EQ(run.tool.errors, "");
             break;
+        }
         case Outcome::Version:
             EXPECT_EQ(run.tool.exitStatus, 0);
-            EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(sizeof(void*) * 8) + "-bit)"
-                                       "\nbrings vemradb.dat to version 201 and VarUruzuvozi.dat to version 44\n");
+            if (c.chinese) {
+                EXPECT_EQ(run.tool.output,
+                          testing_db::Gbk("dbupgrade " DBUPGRADE_VERSION "（" + std::to_string(sizeof(void*) * 8) +
+                                          " 位）\n把 vemradb.dat 升级到版本 201，把 VarUruzuvozi.dat 升级到版本 44\n"));
+            } else {
+                EXPECT_EQ(run.tool.output, "dbupgrade " DBUPGRADE_VERSION " (" + std::to_string(sizeof(void*) * 8) +
+                                               "-bit)\nbrings vemradb.dat to version 201 and VarUruzuvozi.dat to "
+                                               "version 44\n");
+            }
             EXPECT_EQ(run.tool.errors, "");
             break;
         case Outcome::Status:
@@ -172,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"SlashQuestionMark", {"/?"}, Outcome::Help},
         ArgumentCase{"DashQuestionMark", {"-?"}, Outcome::Help},
         ArgumentCase{"SlashH", {"/h"}, Outcome::Help},
+        ArgumentCase{"HelpInChinese", {"--help"}, Outcome::Help, "", true},
         ArgumentCase{"Version", {"--version"}, Outcome::Version},
+        ArgumentCase{"VersionInChinese", {"--version"}, Outcome::Version, "", true},
         ArgumentCase{"Status", {"--status"}, Outcome::Status},
         ArgumentCase{"Letters", {"abc"}, Outcome::UsageError,
                      "dbupgrade: \"abc\" is neither a start version nor an option"},

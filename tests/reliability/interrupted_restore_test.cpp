@@ -22,6 +22,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/sample_databases.h"
 #include "tests/support/sqlite_file.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
 

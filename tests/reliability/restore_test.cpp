@@ -29,6 +29,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/unprivileged_user.h"
 
@@ -51,16 +52,6 @@ Files DatabaseFiles(const fs::path& directory) {
 }
 
 void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-
-// The tool's lines in `language` for as long as it lives, in English again
-// after.
-class InLanguage {
-public:
-    explicit InLanguage(upgrade::Language language) { upgrade::SetLanguage(language); }
-    ~InLanguage() { upgrade::SetLanguage(upgrade::Language::English); }
-    InLanguage(const InLanguage&) = delete;
-    InLanguage& operator=(const InLanguage&) = delete;
-};
 
 // The sample pair upgraded once, with the backup the run made: built once,
 // copied for each case.
@@ -191,7 +182,7 @@ TEST(RestoreRefusalTest, AFolderItCannotWriteIsRefusedBeforeAnySetIsMade) {
     };
     for (size_t attempt = 0; attempt < std::size(attempts); ++attempt) {
         const reliability::InDirectory in(scratch / "client");
-        const InLanguage language(attempts[attempt].language);
+        const testing_db::ScopedLanguage language(attempts[attempt].language);
         testing_db::FaultyFileSystem files(scratch / ("stash" + std::to_string(attempt)));
         files.FailAt(probeCall, attempts[attempt].reason);
         const testing_db::CapturedConsole console;

@@ -4,6 +4,7 @@
 // and nothing sent but queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -107,6 +108,30 @@ constexpr char kArbitrageLacksAll[] =
     "GridStrategyOrderPosData, GridStrategyArOrderDetail, TradeContract, QuoteContract: a plain run sends no step "
     "that adds them; keep dbupgrade.log for support\n";
 constexpr char kNoRun[] = "dbupgrade.log: no run recorded yet\n";
+constexpr char kSamplesInChinese[] =
+    "vemradb.dat（主数据库）\n"
+    "  存储的版本 30，产品版本 期货套利客户端 3.0.2\n"
+    "  本工具将其升级到 201\n"
+    "  直接运行将发送 169 个步骤：31-127, 129-200\n"
+    "  缺少本工具要求的表和列中的 113 项（运行会添加它们）\n"
+    "\n"
+    "VarUruzuvozi.dat（套利数据库）\n"
+    "  尚无版本表（运行会创建它）\n"
+    "  本工具将其升级到 44\n"
+    "  直接运行将发送 44 个步骤：0-43\n"
+    "  缺少本工具要求的表和列中的 72 项（运行会添加它们）\n";
+constexpr char kUpgradedInChinese[] =
+    "vemradb.dat（主数据库）\n"
+    "  存储的版本 201，产品版本 期货套利客户端 3.0.2\n"
+    "  本工具将其升级到 201\n"
+    "  直接运行不发送任何步骤\n"
+    "  已含有本工具要求的全部表和列\n"
+    "\n"
+    "VarUruzuvozi.dat（套利数据库）\n"
+    "  存储的版本 44\n"
+    "  本工具将其升级到 44\n"
+    "  直接运行不发送任何步骤\n"
+    "  已含有本工具要求的全部表和列\n";
 
 struct StatusCase {
     const char* name;
@@ -119,6 +144,8 @@ struct StatusCase {
     // Standard error: the warnings of the checks a run would refuse with;
     // "{dir}" stands for the working directory.
     std::string warnings = "";
+    // The user's language is Chinese: the report is in Chinese.
+    bool chinese = false;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
@@ -127,7 +154,8 @@ class StatusTest : public testing::TestWithParam<StatusCase> {};
 
 // The list of the backups follows the warnings; the backup tests check it.
 std::string WithoutBackupList(const std::string& errors) {
-    return errors.substr(0, errors.find("backups in dbupgrade-backup:\n"));
+    return errors.substr(
+        0, std::min(errors.find("backups in dbupgrade-backup:\n"), errors.find(Gbk("dbupgrade-backup 中的备份：\n"))));
 }
 
 TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
@@ -140,8 +168,11 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
         before[entry.path().filename().string()] = reliability::ReadBytes(entry.path());
     }
 
-    const testing_db::ToolRun run =
-        reliability::RunInterruptible(dir.path(), logs / "statements.log", 0, {"--status"});
+    const testing_db::ToolRun run = reliability::RunInterruptible(
+        dir.path(), logs / "statements.log", 0, {"--status"},
+        c.chinese ? std::vector<std::string>{"LANG=zh_CN.UTF-8"} : std::vector<std::string>{});
+    const std::string title =
+        c.chinese ? Gbk("dbupgrade " DBUPGRADE_VERSION " 状态\n\n") : "dbupgrade " DBUPGRADE_VERSION " status\n\n";
 
     std::string expected = c.report;
     const size_t started = expected.find("{started}");
@@ -150,7 +181,7 @@ TEST_P(StatusTest, ReportsExactlyAndOnlyQueries) {
         expected.replace(at, 5, fs::canonical(dir.path()).string());
     }
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
-    EXPECT_EQ(run.output, "dbupgrade " DBUPGRADE_VERSION " status\n\n" + Gbk(expected)) << testing_db::Utf8(run.output);
+    EXPECT_EQ(run.output, title + Gbk(expected)) << testing_db::Utf8(run.output);
     std::string warnings = c.warnings;
     if (const size_t at = warnings.find("{dir}"); at != std::string::npos) {
         warnings.replace(at, 5, fs::canonical(dir.path()).string());
@@ -187,6 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kUpgradedMain) + "\n" + kUpgradedArbitrage +
                        "\ndbupgrade.log: last run {started}, exit status 0\n",
                    0},
+        StatusCase{"BeforeAnUpgradeInChinese", testing_db::BuildSampleDatabases,
+                   std::string(kSamplesInChinese) + "\ndbupgrade.log：尚未记录任何运行\n", 13, "", true},
+        StatusCase{"AfterAnUpgradeInChinese",
+                   [](const fs::path& dir) {
+                       testing_db::BuildSampleDatabases(dir);
+                       ASSERT_EQ(testing_db::RunTool(dir).exitStatus, 0);
+                   },
+                   std::string(kUpgradedInChinese) + "\ndbupgrade.log：上次运行于 {started}，退出状态 0\n", 0, "",
+                   true},
         StatusCase{"AfterAKilledRun",
                    [](const fs::path& dir) {
                        testing_db::BuildSampleDatabases(dir);

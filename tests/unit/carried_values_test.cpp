@@ -12,7 +12,7 @@
 #include "chains/main/procedures.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
-#include "tests/support/language.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -289,7 +289,7 @@ TEST(CarriedValuesTest, ARowWithANullKeyIsPassedOverAndNamed) {
     };
     for (const KeylessCase& c : cases) {
         SCOPED_TRACE(c.run.what);
-        const testing_db::MessagesIn language(c.language);
+        const testing_db::ScopedLanguage language(c.language);
         const Ran ran = RunCase(c.run);
         for (const std::string& statement : c.run.sent) {
             EXPECT_EQ(std::find(ran.sent.begin(), ran.sent.end(), statement), ran.sent.end()) << statement;

@@ -1,7 +1,9 @@
-// The exit statuses as the tool lists them in its usage, and as the manual
-// and the Windows guide give them: one table, held against both texts.
+// The exit statuses as the tool lists them in its usage, in English and in
+// Chinese, and as the manual and the Windows guide give them: one table,
+// held against both texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,6 +12,8 @@
 
 #include "driver/exit_status.h"
 #include "driver/usage.h"
+#include "tests/support/gbk.h"
+#include "tests/support/scoped_language.h"
 
 namespace {
 
@@ -45,10 +49,28 @@ std::string WithoutBackticks(std::string text) {
     return text;
 }
 
+std::string WithoutBlanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// The characters of a GBK line: one byte below 0x81, two from there on;
+// nothing when a line ends inside a character.
+std::vector<std::string> GbkCharacters(const std::string& line) {
+    std::vector<std::string> characters;
+    for (size_t at = 0; at < line.size();) {
+        const size_t length = static_cast<unsigned char>(line[at]) >= 0x81 ? 2 : 1;
+        if (at + length > line.size()) return {};
+        characters.push_back(line.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
 TEST(ExitStatusTest, EveryNumberHasAMeaningInOrder) {
     std::set<int> numbers;
     int previous = -1;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         EXPECT_GE(static_cast<int>(entry.status), previous) << entry.meaning;
         previous = entry.status;
         numbers.insert(entry.status);
@@ -57,7 +79,7 @@ TEST(ExitStatusTest, EveryNumberHasAMeaningInOrder) {
 }
 
 TEST(ExitStatusTest, TheUsageListsEveryMeaningWithinItsWidth) {
-    const std::string& usage = upgrade::Usage();
+    const std::string usage = upgrade::Usage();
     for (const std::string& line : Lines(usage)) {
         EXPECT_LE(line.size(), 79u) << line;
         for (const char c : line) EXPECT_TRUE(c >= ' ' && c < 0x7f) << line;
@@ -65,11 +87,42 @@ TEST(ExitStatusTest, TheUsageListsEveryMeaningWithinItsWidth) {
     // Each meaning starts a line with its number, in table order.
     size_t at = usage.find("Exit status, and what to do next:\n");
     ASSERT_NE(at, std::string::npos);
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         std::string start = "\n  " + std::to_string(entry.status);
         start.resize(6, ' ');
         at = usage.find(start + std::string(entry.meaning).substr(0, 20), at);
         EXPECT_NE(at, std::string::npos) << entry.meaning;
+    }
+}
+
+// A Chinese character takes two bytes and two columns: within 79 columns is
+// within 79 bytes. A line breaks between characters, never inside one, and
+// a Chinese mark neither starts a line nor ends one.
+TEST(ExitStatusTest, TheChineseUsageListsEveryMeaningWithinItsWidth) {
+    const testing_db::ScopedLanguage chinese(upgrade::Language::Chinese);
+    const std::string usage = upgrade::Usage();
+    const std::vector<std::string> closing = {testing_db::Gbk("，"), testing_db::Gbk("。"), testing_db::Gbk("；"),
+                                              testing_db::Gbk("："), testing_db::Gbk("、"), testing_db::Gbk("）")};
+    const std::string opening = testing_db::Gbk("（");
+    for (const std::string& line : Lines(usage)) {
+        EXPECT_LE(line.size(), 79u) << testing_db::Utf8(line);
+        if (line.empty()) continue;
+        const std::vector<std::string> characters = GbkCharacters(line);
+        ASSERT_FALSE(characters.empty()) << "a character cut at the end of " << testing_db::Utf8(line);
+        const auto first =
+            std::find_if(characters.begin(), characters.end(), [](const std::string& c) { return c != " "; });
+        ASSERT_NE(first, characters.end()) << "a line of blanks";
+        EXPECT_EQ(std::count(closing.begin(), closing.end(), *first), 0) << testing_db::Utf8(line);
+        EXPECT_NE(characters.back(), opening) << testing_db::Utf8(line);
+    }
+    EXPECT_NE(usage.find(testing_db::Gbk("用法：dbupgrade [--no-wait] [START_VERSION]\n")), std::string::npos);
+    size_t at = usage.find(testing_db::Gbk("退出状态，以及接下来怎么做：\n"));
+    ASSERT_NE(at, std::string::npos);
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::Chinese)) {
+        std::string start = "\n  " + std::to_string(entry.status);
+        start.resize(6, ' ');
+        at = usage.find(start + std::string(entry.meaning).substr(0, 16), at);
+        EXPECT_NE(at, std::string::npos) << testing_db::Utf8(entry.meaning);
     }
 }
 
@@ -79,24 +132,30 @@ TEST(ExitStatusTest, TheManualsTableIsTheToolsTable) {
         if (line.rfind("| ", 0) == 0 && line.rfind("| Status", 0) != 0) rows.push_back(WithoutBackticks(line));
     }
     std::vector<std::string> expected;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) {
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::English)) {
         expected.push_back("| " + std::to_string(entry.status) + " | " + entry.meaning + " | " + entry.whatToDo + " |");
     }
     EXPECT_EQ(rows, expected);
 }
 
-TEST(ExitStatusTest, TheWindowsGuideGivesEveryNumberOnce) {
-    std::set<int> expected;
-    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings()) expected.insert(entry.status);
-    std::vector<int> listed;
+// The guide gives each meaning as the Chinese usage does: its number, then
+// the meaning and what to do, in table order, however the lines break.
+TEST(ExitStatusTest, TheWindowsGuideGivesEveryChineseMeaning) {
+    std::vector<std::string> entries;
     for (const std::string& line :
          Section(FileText("scripts/windows-release-README.txt"), "10. 退出状态", "11. ")) {
         if (line.size() > 3 && line.rfind("  ", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[2]))) {
-            listed.push_back(std::stoi(line.substr(2)));
+            entries.push_back(WithoutBlanks(line));
+        } else if (!entries.empty() && line.rfind("     ", 0) == 0) {
+            entries.back() += WithoutBlanks(line);
         }
     }
-    EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), expected);
-    EXPECT_EQ(listed.size(), expected.size());
+    std::vector<std::string> expected;
+    for (const upgrade::ExitStatusMeaning& entry : upgrade::ExitStatusMeanings(upgrade::Language::Chinese)) {
+        expected.push_back(WithoutBlanks(std::to_string(entry.status) + testing_db::Utf8(entry.meaning) + "：" +
+                                         testing_db::Utf8(entry.whatToDo)));
+    }
+    EXPECT_EQ(entries, expected);
 }
 
 }  // namespace

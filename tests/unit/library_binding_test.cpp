@@ -12,6 +12,7 @@
 #include "driver/pe_machine.h"
 #include "tests/support/gbk.h"
 #include "tests/support/sample_databases.h"
+#include "tests/support/scoped_language.h"
 
 namespace {
 
@@ -150,9 +151,8 @@ TEST_P(LoadFailureReasonTest, NamesTheBitnessOrTheMissingDependencyOrGivesTheSys
     if (const size_t found = expected.find("FOUND"); found != std::string::npos) {
         expected.replace(found, 5, library.fileFound);
     }
-    upgrade::SetLanguage(c.language);
+    const testing_db::ScopedLanguage language(c.language);
     const std::string reason = upgrade::LoadFailureReason(library, c.toolBits);
-    upgrade::SetLanguage(upgrade::Language::English);
     EXPECT_EQ(reason, expected) << testing_db::Utf8(reason);
 }
 

@@ -14,7 +14,7 @@
 #include "console/progress.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
-#include "tests/support/language.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/recording_db.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST(ProgressTest, TheLineShowsTheChainTheStepTheRowsAndALongStatement) {
          Gbk("VarUruzuvozi.dat：第 23 步，24/44，999999999999999999 行，7 秒，已等待数据库引"), Language::Chinese},
     };
     for (const auto& c : cases) {
-        const testing_db::MessagesIn language(c.language);
+        const testing_db::ScopedLanguage language(c.language);
         EXPECT_EQ(Progress::Line(c.state), c.line) << testing_db::Utf8(c.line);
     }
 }

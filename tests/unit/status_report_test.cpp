@@ -14,7 +14,9 @@
 #include "driver/status_command.h"
 #include "driver/status_report.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/gbk.h"
 #include "tests/support/recording_db.h"
+#include "tests/support/scoped_language.h"
 
 namespace {
 
@@ -185,30 +187,50 @@ TEST(StatusReportTest, OpensWithoutCreatingAndOnlyQueries) {
 // What a run would refuse without sending a step is said as such: a file the
 // engine's quick check finds damaged, a version table it cannot read.
 TEST(StatusReportTest, WhatARunRefusesIsAWarningNotAStepCount) {
-    StatusRun run;
-    run.main.Rows(kQuickCheck, {{std::string("*** in database main ***\nPage 7: never used")}});
-    run.main.Rows(kMainVersionQuery, {{int64_t{150}, std::string("p")}});
-    run.arbitrage.Fail(kArbitrageVersionQuery);
-    run.arbitrage.Rows(kVersionTableQuery, {{int64_t{1}}});
-    run.arbitrage.Rows(kPositionTableQuery, {{int64_t{0}}});
-    const upgrade::StatusResult result = run.Run();
-    EXPECT_EQ(result.status, upgrade::kExitDone);
-    EXPECT_TRUE(result.main.warning);
-    EXPECT_TRUE(result.arbitrage.warning);
-    EXPECT_TRUE(result.arbitrage.stepsToSend.empty());
-    EXPECT_NE(run.output.find("vemradb.dat (main database)\n"
-                              "  warning: damaged: the engine's check found \"*** in database main ***\\x0APage 7: "
-                              "never used\"; a run refuses it (exit status 9): keep the file for support\n"
-                              "  stored version 150, product version p\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("  version row cannot be read\n"
-                              "  this tool brings it to 44\n"
-                              "  warning: a run refuses a version table it cannot read and sends no step (exit "
-                              "status 9): keep the file for support\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("a plain run sends 44 steps"), std::string::npos) << run.output;
+    struct Case {
+        upgrade::Language language;
+        std::string damaged;
+        std::string unknownVersionTable;
+        std::string stepCount;
+    };
+    const Case cases[] = {
+        {upgrade::Language::English,
+         "vemradb.dat (main database)\n"
+         "  warning: damaged: the engine's check found \"*** in database main ***\\x0APage 7: "
+         "never used\"; a run refuses it (exit status 9): keep the file for support\n"
+         "  stored version 150, product version p\n",
+         "  version row cannot be read\n"
+         "  this tool brings it to 44\n"
+         "  warning: a run refuses a version table it cannot read and sends no step (exit "
+         "status 9): keep the file for support\n",
+         "a plain run sends 44 steps"},
+        {upgrade::Language::Chinese,
+         testing_db::Gbk("vemradb.dat（主数据库）\n"
+                         "  警告：文件已损坏：数据库引擎的检查发现“*** in database main ***\\x0APage 7: never "
+                         "used”；运行会拒绝处理它（退出状态 9）：请保留该文件以便技术支持\n"
+                         "  存储的版本 150，产品版本 p\n"),
+         testing_db::Gbk("  无法读取版本行\n"
+                         "  本工具将其升级到 44\n"
+                         "  警告：运行会拒绝无法读取的版本表，不发送任何步骤（退出状态 9）：请保留该文件以便技术支持\n"),
+         testing_db::Gbk("直接运行将发送 44 个步骤")},
+    };
+    for (const Case& c : cases) {
+        const testing_db::ScopedLanguage language(c.language);
+        StatusRun run;
+        run.main.Rows(kQuickCheck, {{std::string("*** in database main ***\nPage 7: never used")}});
+        run.main.Rows(kMainVersionQuery, {{int64_t{150}, std::string("p")}});
+        run.arbitrage.Fail(kArbitrageVersionQuery);
+        run.arbitrage.Rows(kVersionTableQuery, {{int64_t{1}}});
+        run.arbitrage.Rows(kPositionTableQuery, {{int64_t{0}}});
+        const upgrade::StatusResult result = run.Run();
+        EXPECT_EQ(result.status, upgrade::kExitDone);
+        EXPECT_TRUE(result.main.warning);
+        EXPECT_TRUE(result.arbitrage.warning);
+        EXPECT_TRUE(result.arbitrage.stepsToSend.empty());
+        EXPECT_NE(run.output.find(c.damaged), std::string::npos) << testing_db::Utf8(run.output);
+        EXPECT_NE(run.output.find(c.unknownVersionTable), std::string::npos) << testing_db::Utf8(run.output);
+        EXPECT_EQ(run.output.find(c.stepCount), std::string::npos) << testing_db::Utf8(run.output);
+    }
 }
 
 TEST(StatusReportTest, NoConnectionFromTheFactoryIsTheUpgradesError) {

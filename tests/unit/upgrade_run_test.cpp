@@ -17,7 +17,7 @@
 #include "driver/verdict.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/gbk.h"
-#include "tests/support/language.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/recorded_pause.h"
 #include "tests/support/recording_db.h"
 #include "tests/support/tool_runner.h"
@@ -673,7 +673,7 @@ TEST(DriverTest, AStopLineSaysWhereWhyAndWhatARunAgainDoes) {
          Language::Chinese},
     };
     for (const auto& c : cases) {
-        const testing_db::MessagesIn language(c.language);
+        const testing_db::ScopedLanguage language(c.language);
         EXPECT_EQ(upgrade::StopLine(c.chain, c.stop), c.line) << testing_db::Utf8(c.line);
     }
 }

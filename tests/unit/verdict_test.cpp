@@ -1,13 +1,15 @@
 // The verdict's pieces over a recording connection: what a layout finds
-// wanting in a schema, and why a refused statement was refused.
+// wanting in a schema, and why a refused statement was refused; and the
+// verdict itself in each language.
 #include <gtest/gtest.h>
 #include <strings.h>
 
 #include "chains/common/schema.h"
 #include "driver/refusal_cause.h"
+#include "driver/verdict.h"
 #include "tests/support/gbk.h"
-#include "tests/support/language.h"
 #include "tests/support/recording_db.h"
+#include "tests/support/scoped_language.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST(VerdictTest, LayoutGaps) {
          {"QUICKINSERTORDER"}, 31},
     };
     for (const Case& c : cases) {
-        const testing_db::MessagesIn language(c.language);
+        const testing_db::ScopedLanguage language(c.language);
         CallLog log;
         RecordingDb db("main", log);
         Script(db, c.tables);
@@ -290,7 +292,7 @@ TEST(VerdictTest, DefaultRowGaps) {
          upgrade::Language::Chinese},
     };
     for (const Case& c : cases) {
-        const testing_db::MessagesIn language(c.language);
+        const testing_db::ScopedLanguage language(c.language);
         CallLog log;
         RecordingDb db("main", log);
         Script(db, {{"LISTCOLUMNS", {}}, {"BigUnilateralTime", {}}, {"AlgorithmSetData", {}}});
@@ -312,6 +314,70 @@ TEST(VerdictTest, DefaultRowGaps) {
     db.Fail(queries[0]);
     // A table whose rows cannot be read leaves nothing to say.
     EXPECT_FALSE(upgrade::DefaultRowGaps(db, defaults, upgrade::ReadSchema(db, kLayout)).has_value());
+}
+
+// A database that holds the layout and whose one refused statement adds
+// what is there is complete; one that could not be opened is not, and a
+// statement on it is explained by nothing. The verdict reads the same in
+// Chinese, the statement as it was sent.
+TEST(VerdictTest, TheVerdictInEachLanguage) {
+    const std::string alter = "ALTER TABLE QUICKINSERTORDER ADD AccountType INTEGER DEFAULT 0;";
+    const std::vector<upgrade::DefaultRows> noDefaultRows;
+    struct Case {
+        upgrade::Language language;
+        bool opened;
+        std::string block;
+        std::string summary;
+    };
+    const std::string complete = "Upgrade complete: vemradb.dat at 201. 1 statement was refused; it adds what is "
+                                 "already there.";
+    const std::string completeInChinese =
+        testing_db::Gbk("升级完成：vemradb.dat 的版本为 201。1 条语句被拒绝；它添加的内容都已存在。");
+    const std::string incomplete =
+        "Upgrade finished but incomplete: vemradb.dat differs from what the release expects in 1 way; 1 refused "
+        "statement is not explained (listed above). Keep dbupgrade.log for support.";
+    const std::string incompleteInChinese =
+        testing_db::Gbk("升级已结束，但不完整：vemradb.dat 有 1 处与该版本客户端的预期不符；1 "
+                        "条被拒绝的语句无法解释（详见上文）。请保留 dbupgrade.log 以便技术支持。");
+    const Case cases[] = {
+        {upgrade::Language::English, true, complete + "\n", complete},
+        {upgrade::Language::Chinese, true, completeInChinese + "\n", completeInChinese},
+        {upgrade::Language::English, false,
+         "vemradb.dat differs from what the release expects:\n"
+         "  it could not be opened\n"
+         "Refused, and not explained by what the databases hold:\n"
+         "  step 31 of vemradb.dat: " + alter + "\n"
+         "1 statement was refused; none is explained.\n" + incomplete + "\n",
+         "vemradb.dat not at 201. " + incomplete},
+        {upgrade::Language::Chinese, false,
+         testing_db::Gbk("vemradb.dat 与该版本客户端的预期不符：\n"
+                         "  无法打开\n"
+                         "被拒绝、且无法用数据库中已有内容解释的语句：\n"
+                         "  vemradb.dat 的步骤 31：") + alter + "\n" +
+             testing_db::Gbk("1 条语句被拒绝；都无法解释。\n") + incompleteInChinese + "\n",
+         testing_db::Gbk("vemradb.dat 的版本不是 201。") + incompleteInChinese},
+    };
+    for (const Case& c : cases) {
+        const testing_db::ScopedLanguage language(c.language);
+        CallLog log;
+        RecordingDb db("main", log);
+        Script(db, {{"QUICKINSERTORDER", {"AccountType|integer|0", "AccountId|text|''", "InstrumentType|blob"}},
+                    {"BigUnilateralTime", {"*ID", "ExchangeID", "Day", "Month"}},
+                    {"MainTradeInstrument", {"exchange", "product", "instrument"}}});
+        std::vector<upgrade::DatabaseOutcome> databases{{.file = "vemradb.dat",
+                                                         .connection = c.opened ? &db : nullptr,
+                                                         .layout = kLayout,
+                                                         .defaultRows = noDefaultRows,
+                                                         .finalVersion = 201,
+                                                         .storedVersion = c.opened ? std::optional<int64_t>(201)
+                                                                                   : std::nullopt,
+                                                         .newerVersion = std::nullopt,
+                                                         .refused = {{"vemradb.dat", {{}, 31, alter}}}}};
+        const upgrade::Verdict verdict = upgrade::GiveVerdict(databases, "");
+        EXPECT_EQ(verdict.complete, c.opened) << testing_db::Utf8(verdict.block);
+        EXPECT_EQ(verdict.block, c.block) << testing_db::Utf8(verdict.block);
+        EXPECT_EQ(verdict.summary, c.summary) << testing_db::Utf8(verdict.summary);
+    }
 }
 
 }  // namespace
