@@ -24,6 +24,12 @@ std::string StateText(const BackupSet& set) {
     return Text(set.partial ? Message::kBackupStatusCutOff : Message::kBackupStatusNoRecord);
 }
 
+// A version the set's record gives, as the list shows it: "none" is the
+// record's word for a database the set does not hold.
+std::string VersionShown(const std::string& recorded) {
+    return recorded == "none" ? Text(Message::kBackupStatusNoVersion) : EscapeStoredText(recorded);
+}
+
 }  // namespace
 
 std::string BackupStatusLines(platform::FileSystem& files) {
@@ -44,8 +50,7 @@ std::string BackupStatusLines(platform::FileSystem& files) {
         } else {
             line = Text(Message::kBackupStatusOfRun,
                         {set.name, EscapeStoredText(set.record.localTime), Mebibytes(set.size),
-                         EscapeStoredText(set.record.mainVersion), EscapeStoredText(set.record.arbitrageVersion),
-                         state});
+                         VersionShown(set.record.mainVersion), VersionShown(set.record.arbitrageVersion), state});
         }
         lines += "  " + line + "\n";
     }

@@ -206,9 +206,14 @@ void Report(const RunOutcome& outcome, const std::string& refusalLine, const Mea
     PrintError(Text(Message::kRehearsalHeadline, {std::to_string(static_cast<int>(outcome.status))}) + "\n");
 }
 
+// The closing line's words for a rehearsal: a mark of the log's format, the
+// same in every language, so that --status reads it back whatever language
+// wrote it.
+constexpr std::string_view kRehearsalMark = "rehearsal on a copy";
+
 std::string Summary(const RunOutcome& outcome) {
     const std::string& what = outcome.stopLine.empty() ? outcome.summary : outcome.stopLine;
-    return what.empty() ? Text(Message::kRehearsalRecorded) : Text(Message::kRehearsalRecordedWith, {what});
+    return what.empty() ? std::string(kRehearsalMark) : std::string(kRehearsalMark) + ": " + what;
 }
 
 // Refused before the run on the copy: the line and the headline, and the
@@ -313,7 +318,7 @@ RunOutcome Rehearse(platform::FileSystem& files, const RehearsalRequest& request
 std::string LastRehearsalLine() {
     const std::optional<LastRun> rehearsal = ReadLastRun(LoggedRuns::Rehearsals);
     if (!rehearsal || rehearsal->started.empty()) return {};
-    const std::string log = rehearsal->log + ": ";
+    const std::string log = Text(Message::kLastRehearsalOfLog, {rehearsal->log});
     if (!rehearsal->finished) return log + Text(Message::kLastRehearsalUnfinished, {rehearsal->started}) + "\n";
     const std::string status = std::to_string(rehearsal->exitStatus);
     const std::string outcome = RehearsalOutcomeOf(rehearsal->summary);
@@ -322,8 +327,8 @@ std::string LastRehearsalLine() {
 }
 
 std::string RehearsalOutcomeOf(const std::string& summary) {
-    if (summary == Text(Message::kRehearsalRecorded)) return {};
-    const std::string recorded = Text(Message::kRehearsalRecordedWith, {""});
+    if (summary == kRehearsalMark) return {};
+    const std::string recorded = std::string(kRehearsalMark) + ": ";
     return summary.starts_with(recorded) ? summary.substr(recorded.size()) : summary;
 }
 

@@ -120,6 +120,9 @@ std::string Usage() {
            Wrapped("  --json                  ", "                          ",
                    Text(Message::kUsageJsonOption, {kResultRecordFile})) +
            Wrapped("  --restore [FOLDER]      ", "                          ", Text(Message::kUsageRestoreOption)) +
+           Wrapped("  --check                 ", "                          ", Text(Message::kUsageCheck)) +
+           Wrapped("  --check-in FOLDER       ", "                          ", Text(Message::kUsageCheckIn)) +
+           Wrapped("  --verbose               ", "                          ", Text(Message::kUsageVerbose)) +
            Wrapped("  --no-wait               ", "                          ", Text(Message::kUsageNoWaitOption)) +
            "\n" + ExitStatusLines() + "\n" + Wrapped("", "", Text(Message::kUsageRunLog));
 }
