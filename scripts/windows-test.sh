@@ -179,7 +179,7 @@ untimed() {
 # write_english_fragments FILE: the English texts of the message table
 # (console/messages.def), each cut at its arguments ({N}) and its line ends,
 # one fragment of 12 or more characters a line: a line of output that holds
-# one is a line of ours left in English.
+# one is a line of ours left in English, but for the client's own lines.
 write_english_fragments() {
     python3 - "$root/console/messages.def" >"$1" <<'PYTHON'
 import re, sys
@@ -203,7 +203,9 @@ PYTHON
 # of $english_fragments, in UTF-8.
 english_lines() {
     local file
-    for file in "$@"; do iconv -c -f GBK -t UTF-8 "$file" | tr -d '\r'; echo; done | grep -F -f "$english_fragments"
+    # The client's own line of the main database's versions is English.
+    for file in "$@"; do iconv -c -f GBK -t UTF-8 "$file" | tr -d '\r'; echo; done | grep -v '^dbversion: ' |
+        grep -F -f "$english_fragments"
 }
 
 # expect_chinese LABEL FILE...: no line of the FILEs is a line of ours in
@@ -656,12 +658,6 @@ run_joined "$linux_joined" "${english_env[@]}" ./dbupgrade
 run_linux "$linux"
 linux_first=$scratch/linux-first
 mkdir "$linux_first" && cp "$linux"/{out,err,status,vemradb.dat,VarUruzuvozi.dat} "$linux_first/"
-# The same first run in Chinese, as a Windows program under the Chinese code
-# page gives it.
-linux_chinese=$scratch/linux-chinese
-bash "$root/scripts/sample-databases.sh" "$linux_chinese" >/dev/null &&
-    cp "$linux_build/dbupgrade" "$linux_build/libvemradb.so" "$linux_chinese/"
-run_in "$linux_chinese" env LC_ALL=zh_CN.UTF-8 ./dbupgrade
 run_linux "$linux" 0
 # The Linux tool's Chinese run of the samples and its --status after it.
 linux_chinese=$scratch/linux-chinese
