@@ -198,10 +198,12 @@ void Report(const RunOutcome& outcome, const std::string& refusalLine, const Mea
                                                             kArbitrageDatabaseFile}) +
                         "\n";
     if (!outcome.stopLine.empty()) lines += Text(Message::kRehearsalWouldStop, {outcome.stopLine}) + "\n";
-    lines += Text(Message::kRehearsalMeasured,
-                  {SecondsText(measured.seconds), Mebibytes(measured.peak, Rounding::Up), measured.folder}) +
-             "\n" + RoomLine(measured) + "\n";
     PrintError(lines);
+    // The run log holds the whole list, as it holds the chains' reports.
+    if (!outcome.refusalsShown.empty()) PrintErrorRecordedInFull(outcome.refusalsShown, outcome.refusalsRecorded);
+    PrintError(Text(Message::kRehearsalMeasured,
+                    {SecondsText(measured.seconds), Mebibytes(measured.peak, Rounding::Up), measured.folder}) +
+               "\n" + RoomLine(measured) + "\n");
     PrintVerdict(outcome);
     PrintError(Text(Message::kRehearsalHeadline, {std::to_string(static_cast<int>(outcome.status))}) + "\n");
 }

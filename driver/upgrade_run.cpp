@@ -144,6 +144,8 @@ RunOutcome GiveTheRunsVerdict(ExitStatus status, const VerdictConnections& conne
             .summary = verdict.summary,
             .verdictShown = "\n" + verdict.shown,
             .verdictRecorded = "\n" + verdict.block,
+            .refusalsShown = verdict.refusalsShown,
+            .refusalsRecorded = verdict.refusalsRecorded,
             .before = {mainVersion, arbitrageVersion},
             .after = {mainAfter, arbitrageAfter}};
 }

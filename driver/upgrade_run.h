@@ -25,6 +25,10 @@ struct RunOutcome {
     // (PrintVerdict), after what the end of the run says of the backups.
     std::string verdictShown = {};
     std::string verdictRecorded = {};
+    // With the verdict: every statement refused with what explains it, for
+    // a report that lists them (the rehearsal's); empty when none was.
+    std::string refusalsShown = {};
+    std::string refusalsRecorded = {};
     // The versions read before the run, once both files answered.
     StoredVersions before = {};
     // After a verdict, the versions read back after the chains; none where

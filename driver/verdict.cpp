@@ -33,6 +33,12 @@ constexpr std::array<std::pair<Message, Message>, kExplanations> kExplains{{
     {Message::kVerdictStoresVersionThere, Message::kVerdictStoreVersionThere},
     {Message::kVerdictChangesClientTable, Message::kVerdictChangeClientTables},
 }};
+// What each says of one statement in the list of every refused statement.
+constexpr std::array<Message, kExplanations> kExplainsOne{
+    Message::kRefusedAddsWhatIsThere,
+    Message::kRefusedStoresVersionThere,
+    Message::kRefusedChangesClientTable,
+};
 
 // "4 statements were refused; each adds what is already there." and the
 // like: how many were refused and what explains them.
@@ -114,6 +120,7 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
     std::optional<int> resendFrom;  // the main step a start version sends again from
     std::vector<std::string> notes;       // said before the headline
     std::vector<std::string> unexplained;
+    std::vector<std::string> everyRefusal;  // each with what explains it
     std::array<size_t, kExplanations> explained{};
     size_t refused = 0;
     for (DatabaseOutcome& database : databases) {
@@ -185,6 +192,9 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
             } else {
                 unexplained.push_back(Text(Message::kVerdictRefusedStatement, {Where(statement, database.file), text}));
             }
+            everyRefusal.push_back(Text(Message::kRefusedWithItsExplanation,
+                                        {Where(statement, database.file), text,
+                                         Text(explanation ? kExplainsOne[*explanation] : Message::kRefusedNotExplained)}));
         }
         if (!clientOnly.empty() && differences.empty()) {
             notes.push_back(Text(clientOnly.size() == 1 ? Message::kVerdictCreatedWithClientTable
@@ -230,6 +240,10 @@ Verdict GiveVerdict(std::vector<DatabaseOutcome>& databases, const std::string& 
     block.Line(headline);
     verdict.block = block.full;
     verdict.shown = block.shown;
+    Block refusalList;
+    refusalList.List(Text(Message::kRefusedHeading), everyRefusal, runLog);
+    verdict.refusalsRecorded = refusalList.full;
+    verdict.refusalsShown = refusalList.shown;
     return verdict;
 }
 

@@ -60,6 +60,11 @@ struct Verdict {
     std::string shown;
     // The headline, for the run log's closing line.
     std::string summary;
+    // Every statement refused, where it was sent and what explains it,
+    // under a heading: in full for the run log, cut as `shown` is for
+    // standard error. Empty when none was refused.
+    std::string refusalsRecorded;
+    std::string refusalsShown;
 };
 
 // Reads each database's schema and default rows (in the order given),

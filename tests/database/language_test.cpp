@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,24 +33,17 @@ bool IsEnglishWord(const std::string& token) {
     return true;
 }
 
-// `line` without what stands between double quotes: a statement the line
-// quotes.
-std::string WithoutQuotes(const std::string& line) {
-    std::string kept;
-    bool quoted = false;
-    for (const char byte : line) {
-        if (byte == '"') {
-            quoted = !quoted;
-        } else if (!quoted) {
-            kept += byte;
-        }
-    }
-    return kept;
+// `line` without the statements it names: what stands between double
+// quotes, and a statement's text from its first word to its ";".
+std::string WithoutStatements(const std::string& line) {
+    static const std::regex statement("(\"[^\"]*\")|\\b(insert|alter|update|create|delete|drop|select)\\b[^;]*;",
+                                      std::regex::icase);
+    return std::regex_replace(line, statement, " ");
 }
 
 // Whether `line` holds English prose: three English words in a row. Names,
 // paths, options and commands to type do not make such a run, nor do the
-// statements a line quotes; the client's reports of a failed statement
+// statements a line names; the client's reports of a failed statement
 // ("Execute sql fail: [...]") and the run log's own record lines (led by its
 // record mark) are not the tool's text.
 bool HoldsEnglishProse(const std::string& line) {
@@ -57,7 +51,7 @@ bool HoldsEnglishProse(const std::string& line) {
     std::string lower = line;
     for (char& letter : lower) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     if (lower.find("sql fail") != std::string::npos) return false;
-    std::istringstream tokens(WithoutQuotes(line));
+    std::istringstream tokens(WithoutStatements(line));
     int inARow = 0;
     for (std::string token; tokens >> token;) {
         inARow = IsEnglishWord(token) ? inARow + 1 : 0;

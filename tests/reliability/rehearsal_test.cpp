@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,18 @@ std::string VerdictShown(const std::string& errors) {
     return blank == std::string::npos ? errors : errors.substr(blank + 2);
 }
 
+// The statements a run's reports of a failed statement name ("... fail: [S]"
+// and the like), on standard output.
+std::vector<std::string> ReportedStatements(const std::string& output) {
+    static const std::regex report("fail[^\\[]*\\[([^\\]]*)\\]", std::regex::icase);
+    std::vector<std::string> statements;
+    for (auto match = std::sregex_iterator(output.begin(), output.end(), report); match != std::sregex_iterator();
+         ++match) {
+        statements.push_back((*match)[1]);
+    }
+    return statements;
+}
+
 struct Pair {
     const char* name;
     const char* arbitrage;  // the fixture, or none
@@ -119,6 +132,14 @@ TEST(RehearsalTest, GivesTheRealRunsOutcomeAndLeavesTheClientsFilesAsTheyWere) {
                 << rehearsal.errors;
         } else {
             EXPECT_NE(rehearsal.errors.find(VerdictShown(run.errors)), std::string::npos) << rehearsal.errors;
+            // Each statement the real run reported refused, listed with what
+            // explains it (the console shows a screenful, the log the rest).
+            const std::vector<std::string> refused = ReportedStatements(run.output);
+            EXPECT_EQ(rehearsal.errors.find("Statements the engine refused") != std::string::npos, !refused.empty());
+            const std::string log = reliability::ReadBytes(rehearsed / "dbupgrade.log");
+            for (const std::string& statement : refused) {
+                EXPECT_NE(log.find(": " + statement + " ("), std::string::npos) << statement;
+            }
         }
         const auto differences =
             reliability::CompareOutcomes(reliability::DumpOutcome(real.path()), reliability::DumpOutcome(kept.path()));
