@@ -1,5 +1,7 @@
 #include "console/messages.h"
 
+#include "console/gbk_characters.h"
+
 namespace upgrade {
 namespace {
 
@@ -30,8 +32,7 @@ std::string TextIn(Language language, Message message, std::initializer_list<std
     for (size_t at = 0; at < text.size(); ++at) {
         // A GBK character's second byte may be "{"; only a "{" after a
         // whole character can open a placeholder.
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x81 && byte <= 0xFE && at + 1 < text.size()) {
+        if (GbkCharacterSize(text, at) == 2) {
             result.append(text, at, 2);
             ++at;
             continue;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/gbk_characters.h"
 #include "console/messages.h"
 
 namespace upgrade {
@@ -23,8 +24,7 @@ constexpr size_t kWidestLine = 79;
 std::string AtMostOneLine(std::string line) {
     size_t kept = 0;
     while (kept < line.size()) {
-        const unsigned char byte = static_cast<unsigned char>(line[kept]);
-        const size_t width = byte >= 0x81 && byte <= 0xFE && kept + 1 < line.size() ? 2 : 1;
+        const size_t width = GbkCharacterSize(line, kept);
         if (kept + width > kWidestLine) break;
         kept += width;
     }

@@ -7,6 +7,7 @@
 
 #include "chains/arbitrage/arbitrage_chain.h"
 #include "chains/main/main_chain.h"
+#include "console/gbk_characters.h"
 #include "console/messages.h"
 #include "driver/database_files.h"
 #include "driver/exit_status.h"
@@ -28,7 +29,7 @@ bool OneOf(std::span<const std::string_view> marks, std::string_view character) 
 }
 
 bool IsChinese(std::string_view character) {
-    return !character.empty() && static_cast<unsigned char>(character[0]) >= 0x81;
+    return !character.empty() && IsGbkLeadByte(character[0]);
 }
 
 // A part of a text that a line break never cuts, and whether blanks stood
@@ -51,11 +52,9 @@ std::vector<Unbreakable> Unbreakables(std::string_view text) {
             ++at;
             continue;
         }
-        size_t end = at + 1;
-        if (static_cast<unsigned char>(text[at]) >= 0x81) {
-            end = std::min(at + 2, text.size());
-        } else {
-            while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0x81) ++end;
+        size_t end = at + GbkCharacterSize(text, at);
+        if (!IsGbkLeadByte(text[at])) {
+            while (end < text.size() && text[end] != ' ' && !IsGbkLeadByte(text[end])) ++end;
         }
         const std::string_view character = text.substr(at, end - at);
         const bool breaks = afterBlank || ((IsChinese(character) || IsChinese(previous)) &&
